@@ -1,0 +1,205 @@
+#include "pictures/bmp_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "pictures/bmp_rle.h"
+#include "pictures/load_error.h"
+#include "pictures/picture_limits.h"
+
+namespace lcdpic::pictures {
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kV2HeaderSize = 52;  // first with the colour masks inside
+constexpr std::uint32_t kV3HeaderSize = 56;  // first with the alpha mask inside
+constexpr std::uint32_t kV5HeaderSize = 124;
+// A run-length picture may claim at most this many pixels per byte of data:
+// a two-byte run gives at most 255 pixels, and a little more leaves room for
+// skipped lines, while a tiny file cannot ask for a huge bitmap.
+constexpr std::uint64_t kMaxRlePixelsPerByte = 256;
+
+// Little-endian fields of a byte range whose length the caller has checked.
+class TLeReader {
+ public:
+  explicit TLeReader(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
+  bool Has(std::size_t end) const { return end <= FBytes.size(); }
+  std::uint16_t U16(std::size_t at) const {
+    return static_cast<std::uint16_t>(FBytes[at] | (FBytes[at + 1] << 8));
+  }
+  std::uint32_t U32(std::size_t at) const {
+    return static_cast<std::uint32_t>(FBytes[at]) | (static_cast<std::uint32_t>(FBytes[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(FBytes[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(FBytes[at + 3]) << 24);
+  }
+  std::int32_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+  std::uint8_t U8(std::size_t at) const { return FBytes[at]; }
+
+ private:
+  std::span<const std::uint8_t> FBytes;
+};
+
+void Require(bool condition) {
+  if (!condition) throw InvalidBitmapError();
+}
+
+bool CompressionFits(std::uint32_t compression, int bitsPerPixel) {
+  switch (compression) {
+    case kBiRgb:
+      return true;
+    case kBiRle8:
+      return bitsPerPixel == 8;
+    case kBiRle4:
+      return bitsPerPixel == 4;
+    case kBiBitFields:
+      return bitsPerPixel == 16 || bitsPerPixel == 32;
+    default:
+      return false;
+  }
+}
+
+void SetDefaultMasks(TPixelFormat& format) {
+  if (format.BitsPerPixel == 16) {
+    format.RedMask = 0x7C00;
+    format.GreenMask = 0x03E0;
+    format.BlueMask = 0x001F;
+  } else if (format.BitsPerPixel == 32) {
+    format.RedMask = 0x00FF0000;
+    format.GreenMask = 0x0000FF00;
+    format.BlueMask = 0x000000FF;
+  }
+}
+
+// Reads the masks when the file gives them and returns where the colour
+// table starts: right after the header, or after masks that follow a
+// 40-byte header.
+std::size_t ReadMasks(const TLeReader& in, std::uint32_t headerSize, TPixelFormat& format) {
+  std::size_t next = kFileHeaderSize + headerSize;
+  if (format.Compression != kBiBitFields) {
+    SetDefaultMasks(format);
+    return next;
+  }
+  std::size_t at = kFileHeaderSize + kInfoHeaderSize;
+  if (headerSize < kV2HeaderSize) {
+    at = next;
+    next += 12;
+  }
+  Require(in.Has(at + 12));
+  format.RedMask = in.U32(at);
+  format.GreenMask = in.U32(at + 4);
+  format.BlueMask = in.U32(at + 8);
+  if (headerSize >= kV3HeaderSize) format.AlphaMask = in.U32(at + 12);
+  return next;
+}
+
+std::vector<TRgbQuad> ReadPalette(const TLeReader& in, std::size_t at, int bitsPerPixel,
+                                  std::uint32_t colorsUsed, std::size_t entrySize) {
+  if (bitsPerPixel > 8) return {};
+  const std::uint32_t most = 1u << bitsPerPixel;
+  const std::uint32_t count = (colorsUsed == 0 || colorsUsed > most) ? most : colorsUsed;
+  Require(in.Has(at + count * entrySize));
+  std::vector<TRgbQuad> palette(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t p = at + i * entrySize;
+    palette[i] = {in.U8(p), in.U8(p + 1), in.U8(p + 2), 0};
+  }
+  return palette;
+}
+
+// Whether the pixel data the headers promise lies inside the file.
+void CheckPixelData(const TBmpHeaders& h, std::uint64_t fileSize) {
+  Require(h.PixelOffset <= fileSize);
+  Require(!ExceedsDecodeCap(static_cast<std::uint64_t>(h.Width), static_cast<std::uint64_t>(h.Height)));
+  const std::uint64_t available = fileSize - h.PixelOffset;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Height);
+  if (h.Format.Compression == kBiRle8 || h.Format.Compression == kBiRle4) {
+    Require(pixels <= kMaxRlePixelsPerByte * available);
+    return;
+  }
+  // The last row may come without its padding.
+  const std::uint64_t stride = TBitmap::StrideFor(h.Width, h.Format.BitsPerPixel);
+  const std::uint64_t lastRow =
+      (static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Format.BitsPerPixel) + 7) / 8;
+  Require(stride * static_cast<std::uint64_t>(h.Height - 1) + lastRow <= available);
+}
+
+void CopyRows(std::span<const std::uint8_t> pixels, bool topDown, TBitmap& bitmap) {
+  const std::size_t stride = bitmap.Stride();
+  const int height = bitmap.Height();
+  for (int r = 0; r < height; ++r) {
+    const std::size_t at = static_cast<std::size_t>(r) * stride;
+    const std::size_t n = std::min(stride, pixels.size() - at);
+    const int y = topDown ? r : height - 1 - r;
+    std::memcpy(bitmap.ScanLine(y), pixels.data() + at, n);
+  }
+}
+
+}  // namespace
+
+TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+  const TLeReader in(head);
+  Require(in.Has(kFileHeaderSize + 4));
+  Require(head[0] == 'B' && head[1] == 'M');
+  const std::uint32_t headerSize = in.U32(kFileHeaderSize);
+
+  TBmpHeaders h;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t colorsUsed = 0;
+  std::size_t paletteEntry = 4;
+  int planes = 0;
+  if (headerSize == kCoreHeaderSize) {
+    Require(in.Has(kFileHeaderSize + kCoreHeaderSize));
+    width = in.U16(18);
+    height = in.U16(20);
+    planes = in.U16(22);
+    h.Format.BitsPerPixel = in.U16(24);
+    paletteEntry = 3;
+  } else {
+    Require(headerSize >= kInfoHeaderSize && headerSize <= kV5HeaderSize);
+    Require(in.Has(kFileHeaderSize + headerSize));
+    width = in.S32(18);
+    height = in.S32(22);
+    planes = in.U16(26);
+    h.Format.BitsPerPixel = in.U16(28);
+    h.Format.Compression = in.U32(30);
+    colorsUsed = in.U32(46);
+  }
+  Require(planes == 1);
+  Require(width > 0 && height != 0 && height != INT32_MIN);
+  const int bpp = h.Format.BitsPerPixel;
+  Require(bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
+  Require(CompressionFits(h.Format.Compression, bpp));
+  h.Width = width;
+  h.Height = height < 0 ? -height : height;
+  h.TopDown = height < 0;
+  const bool runLength = h.Format.Compression == kBiRle8 || h.Format.Compression == kBiRle4;
+  Require(!(runLength && h.TopDown));  // runs count rows from the bottom
+
+  const std::size_t paletteAt = ReadMasks(in, headerSize, h.Format);
+  h.Palette = ReadPalette(in, paletteAt, bpp, colorsUsed, paletteEntry);
+  h.PixelOffset = in.U32(10);
+  Require(h.PixelOffset >= paletteAt);
+  CheckPixelData(h, fileSize);
+  return h;
+}
+
+TBitmap ReadBmp(std::span<const std::uint8_t> file) {
+  const TBmpHeaders h = ReadBmpHeaders(file, file.size());
+  const std::span<const std::uint8_t> pixels = file.subspan(h.PixelOffset);
+  TPixelFormat format = h.Format;
+  const bool runLength = format.Compression == kBiRle8 || format.Compression == kBiRle4;
+  if (runLength) format.Compression = kBiRgb;
+  TBitmap bitmap(h.Width, h.Height, format, h.Palette);
+  if (runLength) {
+    ExpandRle(pixels, h.Format.Compression == kBiRle4, bitmap);
+  } else {
+    CopyRows(pixels, h.TopDown, bitmap);
+  }
+  return bitmap;
+}
+
+}  // namespace lcdpic::pictures

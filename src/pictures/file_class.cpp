@@ -1,0 +1,82 @@
+// Choosing the entry class from a file name, and the virtual constructor.
+#include <algorithm>
+#include <array>
+
+#include "pictures/bmp_class.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/file_info.h"
+#include "pictures/file_stream.h"
+
+namespace lcdpic::pictures {
+namespace {
+
+// Only A to Z: other bytes (UTF-8 or code-page text) stay as they are.
+std::string AsciiLower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+using TCreator = std::unique_ptr<TFileInfo> (*)(TConstructKey, const std::string&);
+
+template <class T>
+std::unique_ptr<TFileInfo> New(TConstructKey key, const std::string& fileName) {
+  return std::make_unique<T>(key, fileName);
+}
+
+struct TClassRow {
+  TFileClass Class;
+  const char* Name;
+  TCreator Create;
+};
+
+constexpr std::array<TClassRow, 7> kClasses{{
+    {TFileClass::FileInfo, "TFileInfo", New<TFileInfo>},
+    {TFileClass::BinFile, "TBinFile", New<TBinFile>},
+    {TFileClass::JpgFile, "TJpgFile", New<TJpgFile>},
+    {TFileClass::BmpFile, "TBmpFile", New<TBmpFile>},
+    {TFileClass::BmpFile16, "TBmpFile16", New<TBmpFile16>},
+    {TFileClass::BmpFile24, "TBmpFile24", New<TBmpFile24>},
+    {TFileClass::BmpFile32, "TBmpFile32", New<TBmpFile32>},
+}};
+
+const TClassRow& RowOf(TFileClass fileClass) {
+  return *std::find_if(kClasses.begin(), kClasses.end(),
+                       [fileClass](const TClassRow& row) { return row.Class == fileClass; });
+}
+
+}  // namespace
+
+const char* FileClassName(TFileClass fileClass) { return RowOf(fileClass).Name; }
+
+TFileClass TFileInfo::GetFileClass(const std::string& fileName) {
+  const std::string name = AsciiLower(fileName);
+  const auto contains = [&name](const char* part) { return name.find(part) != std::string::npos; };
+  if (contains(".bin")) return TFileClass::BinFile;
+  if (contains(".jpg")) return TFileClass::JpgFile;
+  if (contains(".jpeg")) return TFileClass::JpgFile;
+  if (contains(".bmp")) return TBmpFile::GetFileClass(fileName);
+  return TFileClass::FileInfo;
+}
+
+// The pixel format is all in the headers, so only they are read here;
+// the pixels are read once, by Load.
+TFileClass TBmpFile::GetFileClass(const std::string& fileName) {
+  TFileStream stream(fileName);
+  std::vector<std::uint8_t> head(kBmpHeadBytes);
+  head.resize(stream.Read(head.data(), head.size()));
+  const TBmpHeaders headers = ReadBmpHeaders(head, static_cast<std::uint64_t>(stream.Size()));
+  return BmpClassFor(headers.Format);
+}
+
+std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName) {
+  std::unique_ptr<TFileInfo> entry = RowOf(fileClass).Create(TConstructKey{}, fileName);
+  entry->Construct();
+  return entry;
+}
+
+std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName) {
+  return CreateFileInfo(TFileInfo::GetFileClass(fileName), fileName);
+}
+
+}  // namespace lcdpic::pictures

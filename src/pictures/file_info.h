@@ -1,0 +1,175 @@
+// File entries: the in-memory object for one file of the picture list.
+//
+// An entry is built in one step from a file name by CreateFileInfo, which
+// chooses the class from the name (and, for BMP files, from the pixel format),
+// reads the file completely and closes it again. Afterwards the entry never
+// changes, except for FNode, which the owning list row sets right after
+// construction. A failed construction throws LoadError and leaves nothing.
+//
+// Entries are built, read and destroyed on one thread; because they never
+// change, a transfer may read FPayload while the row that owns it lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pictures/bitmap.h"
+#include "pictures/load_error.h"
+
+namespace lcdpic::pictures {
+
+class TFileStream;
+class TFileInfo;
+
+// The entry classes, as values: what GetFileClass returns and what the
+// virtual constructor is keyed by.
+enum class TFileClass {
+  FileInfo,
+  BinFile,
+  JpgFile,
+  BmpFile,
+  BmpFile16,
+  BmpFile24,
+  BmpFile32,
+};
+
+// The class's own name ("TBmpFile24", ...), for scripts and logs.
+const char* FileClassName(TFileClass fileClass);
+
+// Only the virtual constructor can make one, so no entry exists unloaded.
+class TConstructKey {
+  TConstructKey() = default;
+  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+};
+
+// Any file: name and size only.
+class TFileInfo {
+ public:
+  TFileInfo(TConstructKey, std::string fileName);
+  virtual ~TFileInfo();
+  TFileInfo(const TFileInfo&) = delete;
+  TFileInfo& operator=(const TFileInfo&) = delete;
+
+  // Chooses the entry class for a file name: ".bin", ".jpg", ".jpeg", ".bmp"
+  // searched in that order anywhere in the ASCII-lower-cased name. A BMP name
+  // reads the file's headers to choose by pixel format, and so can throw.
+  static TFileClass GetFileClass(const std::string& fileName);
+
+  virtual TFileClass Class() const { return TFileClass::FileInfo; }
+
+  // FFileSize as "1023B", "1.13K", "1.37M", "1.02E3K" (see size_text.h).
+  std::string GetSizeText() const;
+
+  std::string FFileName;       // exactly as given (the window passes full paths)
+  std::int32_t FFileSize = 0;  // bytes
+  std::string FFileType;       // kind text for the list; empty unless the class sets one
+  std::string FPixelSize;      // "800 X 480" for pictures, empty otherwise
+  std::vector<std::uint8_t> FPayload;  // the bytes the board receives
+  // The list row that owns this entry, stored by the row itself. The entry
+  // never reads it; the transfer hands it back in its progress reports.
+  void* FNode = nullptr;
+
+ protected:
+  // Fills the entry from FStream. Every override runs its parent's first.
+  virtual void Load();
+
+  // Open only while the entry is being built.
+  std::unique_ptr<TFileStream> FStream;
+
+ private:
+  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+  void Construct();
+};
+
+// A raw data file sent as it is.
+class TBinFile : public TFileInfo {
+ public:
+  TFileClass Class() const override { return TFileClass::BinFile; }
+  using TFileInfo::TFileInfo;
+
+ protected:
+  void Load() override;
+};
+
+// A picture: adds its size and the decoded picture the preview shows.
+class TImgFile : public TFileInfo {
+ public:
+  // "800 X 480"; the window compares it with its panel resolution.
+  std::string GetPixelSizeText() const;
+
+  std::int32_t FWidth = 0;
+  std::int32_t FHeight = 0;
+  TBitmap FBitmap;
+
+  using TFileInfo::TFileInfo;
+
+ protected:
+  void Load() override;
+  // Takes width, height and pixel-size text from FBitmap and zeroes a
+  // payload of two bytes per pixel.
+  void TakeSizeFromBitmap();
+};
+
+// A BMP picture of a pixel format that has no packer: all-zero payload.
+class TBmpFile : public TImgFile {
+ public:
+  // Chooses among the BMP classes by the file's pixel format.
+  static TFileClass GetFileClass(const std::string& fileName);
+  TFileClass Class() const override { return TFileClass::BmpFile; }
+  using TImgFile::TImgFile;
+
+ protected:
+  void Load() override;
+};
+
+// 16 bits per pixel, 5-6-5 bit fields: pixel words copied as stored.
+class TBmpFile16 : public TBmpFile {
+ public:
+  TFileClass Class() const override { return TFileClass::BmpFile16; }
+  using TBmpFile::TBmpFile;
+
+ protected:
+  void Load() override;
+};
+
+// 24 bits per pixel: packed to RGB565, high byte first.
+class TBmpFile24 : public TBmpFile {
+ public:
+  TFileClass Class() const override { return TFileClass::BmpFile24; }
+  using TBmpFile::TBmpFile;
+
+ protected:
+  void Load() override;
+};
+
+// 32 bits per pixel without masks: packed to RGB565, fourth byte ignored.
+class TBmpFile32 : public TBmpFile {
+ public:
+  TFileClass Class() const override { return TFileClass::BmpFile32; }
+  using TBmpFile::TBmpFile;
+
+ protected:
+  void Load() override;
+};
+
+// A JPEG picture, decoded to 24 bits and packed to RGB565, high byte first.
+class TJpgFile : public TImgFile {
+ public:
+  TFileClass Class() const override { return TFileClass::JpgFile; }
+  using TImgFile::TImgFile;
+
+ protected:
+  void Load() override;
+};
+
+// The virtual constructor: builds a complete entry of the given class.
+std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName);
+// The usual way in: class by TFileInfo::GetFileClass, then the entry.
+std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName);
+
+// Only picture entries (TImgFile and its descendants) are sent to the board.
+bool IsPicture(const TFileInfo& entry);
+
+}  // namespace lcdpic::pictures

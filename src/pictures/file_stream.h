@@ -1,0 +1,35 @@
+// A file opened read-only for the time an entry is being built. The entry
+// reads it whole; errors carry the path and the system's text, as the
+// operator must see them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lcdpic::pictures {
+
+class TFileStream {
+ public:
+  // Throws LoadError("Cannot open file ...") when the file cannot be opened
+  // or its size cannot be learnt.
+  explicit TFileStream(const std::string& fileName);
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::int64_t Size() const { return FSize; }
+  // Reads up to count bytes at the current position; returns how many were
+  // read (fewer only at the end of the file). Throws LoadError on a failed
+  // read, naming the file.
+  std::size_t Read(std::uint8_t* buffer, std::size_t count);
+  // The whole file from its start.
+  std::vector<std::uint8_t> ReadAll();
+
+ private:
+  std::string FFileName;
+  int FHandle = -1;
+  std::int64_t FSize = 0;
+};
+
+}  // namespace lcdpic::pictures

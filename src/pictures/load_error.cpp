@@ -1,0 +1,17 @@
+#include <cstring>
+
+#include "pictures/load_error.h"
+
+namespace lcdpic::pictures {
+
+LoadError OpenError(const std::string& fileName, int errnoValue) {
+  return LoadError("Cannot open file \"" + fileName + "\". " + std::strerror(errnoValue));
+}
+
+LoadError InvalidBitmapError() { return LoadError("Bitmap image is not valid"); }
+
+LoadError JpegError(int messageCode) {
+  return LoadError("JPEG error #" + std::to_string(messageCode));
+}
+
+}  // namespace lcdpic::pictures

@@ -1,0 +1,23 @@
+// The one error type of the picture layer. Its what() is the exact text the
+// operator sees: the window shows it in a message box, the command line
+// prints it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace lcdpic::pictures {
+
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Cannot open file \"<path>\". <system text>" for the errno of the failed call.
+LoadError OpenError(const std::string& fileName, int errnoValue);
+// A file that says BMP but cannot be read as one.
+LoadError InvalidBitmapError();
+// The JPEG decoder stopped; its message number goes into the text.
+LoadError JpegError(int messageCode);
+
+}  // namespace lcdpic::pictures

@@ -1,0 +1,27 @@
+// Packing a decoded picture into the payload the board receives: two bytes
+// per pixel, rows from the top, no padding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pictures/bitmap.h"
+
+namespace lcdpic::pictures {
+
+// Red in bits 15..11, green 10..5, blue 4..0; low channel bits cut off.
+constexpr std::uint16_t Rgb565(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return static_cast<std::uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+}
+
+// Each function below fills a payload already sized to
+// width x height x 2 bytes from a bitmap of the matching bits per pixel.
+
+// 24-bit pixels (blue, green, red): RGB565 high byte first.
+void PackBgr24(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
+// 32-bit pixels (blue, green, red, ignored): RGB565 high byte first.
+void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
+// 16-bit pixel words copied exactly as stored.
+void CopyWords16(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
+
+}  // namespace lcdpic::pictures
