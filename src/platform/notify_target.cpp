@@ -1,0 +1,126 @@
+#include "platform/notify_target.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/notice_registry.h"
+#include "platform/queue_state.h"
+
+namespace lcdpic::platform {
+namespace detail {
+
+class NoticeQueue {
+ public:
+  NoticeQueue(std::shared_ptr<QueueState> queue, ThreadId owner, NoticeHandler handler)
+      : queue_(std::move(queue)), owner_(owner), handler_(std::move(handler)) {}
+
+  bool Post(Message notice) {
+    switch (queue_->Push(std::move(notice))) {
+      case PushResult::kQueued:
+        return true;
+      case PushResult::kFull:
+        SetLastError(kErrorNotEnoughQuota);
+        return false;
+      case PushResult::kClosed:
+        break;
+    }
+    SetLastError(kErrorInvalidWindowHandle);
+    return false;
+  }
+
+  // One notice at a time, with no lock held while the handler runs, so a
+  // handler may post, dispatch again or destroy the target.
+  void Dispatch() {
+    if (CurrentThreadId() != owner_) {
+      return;
+    }
+    Message notice;
+    while (queue_->Pop(&notice)) {
+      handler_(notice);
+      notice = Message{};
+    }
+  }
+
+  void Close() { queue_->Close(); }
+  int Fd() const { return queue_->AsWaitable().fd; }
+  ThreadId Owner() const { return owner_; }
+
+ private:
+  std::shared_ptr<QueueState> queue_;
+  ThreadId owner_;
+  NoticeHandler handler_;
+};
+
+namespace {
+
+std::mutex g_targets_mutex;
+std::vector<std::weak_ptr<NoticeQueue>>& Targets() {
+  static auto* targets = new std::vector<std::weak_ptr<NoticeQueue>>();
+  return *targets;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
+  std::vector<std::shared_ptr<NoticeQueue>> owned;
+  std::lock_guard lock(g_targets_mutex);
+  auto& targets = Targets();
+  std::erase_if(targets, [](const auto& weak) { return weak.expired(); });
+  for (const auto& weak : targets) {
+    if (auto target = weak.lock(); target && target->Owner() == owner) {
+      owned.push_back(std::move(target));
+    }
+  }
+  return owned;
+}
+
+void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
+
+}  // namespace detail
+
+bool NotifyHandle::Post(Message notice) const {
+  if (!queue_) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return false;
+  }
+  return queue_->Post(std::move(notice));
+}
+
+bool NotifyHandle::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                        Block block) const {
+  return Post(Message{message, wParam, lParam, std::move(block)});
+}
+
+std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {
+  auto queue = detail::QueueState::Create(kDefaultQueueCapacity);
+  if (!queue) {
+    return nullptr;
+  }
+  auto notices = std::make_shared<detail::NoticeQueue>(std::move(queue), CurrentThreadId(),
+                                                       std::move(handler));
+  {
+    std::lock_guard lock(detail::g_targets_mutex);
+    detail::Targets().push_back(notices);
+  }
+  return std::unique_ptr<NotifyTarget>(new NotifyTarget(std::move(notices)));
+}
+
+NotifyTarget::~NotifyTarget() { queue_->Close(); }
+
+NotifyHandle NotifyTarget::Handle() const { return NotifyHandle(queue_); }
+
+void NotifyTarget::Dispatch() {
+  // Held by a local so that a handler destroying this target does not pull
+  // the queue out from under the loop.
+  const auto queue = queue_;
+  queue->Dispatch();
+}
+
+int NotifyTarget::Fd() const { return queue_->Fd(); }
+
+ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
+
+}  // namespace lcdpic::platform

@@ -1,0 +1,190 @@
+#include "platform/thread_queue.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/last_error.h"
+#include "platform/queue_state.h"
+
+namespace lcdpic::platform {
+namespace detail {
+
+std::shared_ptr<QueueState> QueueState::Create(std::size_t capacity) {
+  auto wake = Event::Create(false);
+  if (!wake) {
+    return nullptr;
+  }
+  return std::shared_ptr<QueueState>(new QueueState(capacity, std::move(wake)));
+}
+
+PushResult QueueState::Push(Message message) {
+  std::lock_guard lock(mutex_);
+  if (closed_) {
+    return PushResult::kClosed;
+  }
+  if (messages_.size() >= capacity_) {
+    ++refusals_;
+    return PushResult::kFull;
+  }
+  messages_.push_back(std::move(message));
+  wake_->Set();
+  return PushResult::kQueued;
+}
+
+bool QueueState::Pop(Message* out) {
+  std::lock_guard lock(mutex_);
+  if (messages_.empty()) {
+    wake_->Reset();
+    return false;
+  }
+  *out = std::move(messages_.front());
+  messages_.pop_front();
+  if (messages_.empty()) {
+    wake_->Reset();
+  }
+  return true;
+}
+
+void QueueState::Close() {
+  std::deque<Message> dropped;
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  dropped.swap(messages_);
+  wake_->Reset();
+}
+
+void QueueState::SetCapacity(std::size_t capacity) {
+  std::lock_guard lock(mutex_);
+  capacity_ = capacity;
+}
+
+std::size_t QueueState::Refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
+}
+
+namespace {
+
+std::mutex g_registry_mutex;
+std::map<ThreadId, std::weak_ptr<QueueState>>& Registry() {
+  static auto* registry = new std::map<ThreadId, std::weak_ptr<QueueState>>();
+  return *registry;
+}
+
+std::shared_ptr<QueueState> FindQueue(ThreadId id) {
+  std::lock_guard lock(g_registry_mutex);
+  const auto it = Registry().find(id);
+  return it == Registry().end() ? nullptr : it->second.lock();
+}
+
+// The calling thread's queue and id; unregistered when the thread exits.
+struct CurrentThreadQueue {
+  ThreadId id = 0;
+  std::shared_ptr<QueueState> queue;
+
+  ~CurrentThreadQueue() {
+    if (queue) {
+      queue->Close();
+      std::lock_guard lock(g_registry_mutex);
+      Registry().erase(id);
+    }
+  }
+};
+
+thread_local CurrentThreadQueue t_current;
+
+}  // namespace
+
+ThreadId NextThreadId() {
+  static std::atomic<ThreadId> next{1};
+  return next.fetch_add(1);
+}
+
+void RegisterQueue(ThreadId id, const std::shared_ptr<QueueState>& queue) {
+  std::lock_guard lock(g_registry_mutex);
+  Registry()[id] = queue;
+}
+
+void UnregisterQueue(ThreadId id) {
+  std::lock_guard lock(g_registry_mutex);
+  Registry().erase(id);
+}
+
+void AdoptQueue(ThreadId id, std::shared_ptr<QueueState> queue) {
+  t_current.id = id;
+  t_current.queue = std::move(queue);
+}
+
+std::shared_ptr<QueueState> CurrentQueue() {
+  if (!t_current.queue) {
+    auto queue = QueueState::Create(kDefaultQueueCapacity);
+    if (!queue) {
+      return nullptr;
+    }
+    const ThreadId id = NextThreadId();
+    RegisterQueue(id, queue);
+    AdoptQueue(id, std::move(queue));
+  }
+  return t_current.queue;
+}
+
+}  // namespace detail
+
+bool PostThreadMessage(ThreadId id, Message message) {
+  const auto queue = detail::FindQueue(id);
+  if (!queue) {
+    SetLastError(kErrorInvalidThreadId);
+    return false;
+  }
+  switch (queue->Push(std::move(message))) {
+    case detail::PushResult::kQueued:
+      return true;
+    case detail::PushResult::kFull:
+      SetLastError(kErrorNotEnoughQuota);
+      return false;
+    case detail::PushResult::kClosed:
+      break;
+  }
+  SetLastError(kErrorInvalidThreadId);
+  return false;
+}
+
+bool PostThreadMessage(ThreadId id, std::uint32_t message, std::uintptr_t wParam,
+                       std::intptr_t lParam, Block block) {
+  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block)});
+}
+
+ThreadId CurrentThreadId() {
+  detail::CurrentQueue();
+  return detail::t_current.id;
+}
+
+bool PeekMessage(Message* out) {
+  const auto queue = detail::CurrentQueue();
+  return queue && queue->Pop(out);
+}
+
+int MsgWaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeout_ms) {
+  const auto queue = detail::CurrentQueue();
+  if (!queue) {
+    return kWaitFailed;
+  }
+  std::vector<Waitable> all(items.begin(), items.end());
+  all.push_back(queue->AsWaitable());
+  return WaitForMultipleObjects(all, timeout_ms);
+}
+
+void SetCurrentQueueCapacity(std::size_t capacity) {
+  if (const auto queue = detail::CurrentQueue()) {
+    queue->SetCapacity(capacity);
+  }
+}
+
+std::size_t QueueRefusals(ThreadId id) {
+  const auto queue = detail::FindQueue(id);
+  return queue ? queue->Refusals() : 0;
+}
+
+}  // namespace lcdpic::platform

@@ -1,0 +1,225 @@
+// TComm: one serial port, its line settings and timeouts as properties, and
+// the reader and writer threads that run while it is open.
+//
+// Thread contract
+// - The window's thread (the thread that constructs the component) runs the
+//   constructor, destructor, OpenComm, CloseComm, the setters, WriteBlock,
+//   AbortWrite and the notice handler; every event is raised on it, from
+//   platform::ProcessMessages() or NotifyTarget().Dispatch().
+// - The reader thread reads the port and posts UM_RECEIVE_DATA (the block
+//   moves with the notice), UM_RECEIVE_ERROR, UM_MODEM_STATE and
+//   UM_REQUEST_HANGUP to the notification target.
+// - The writer thread takes UM_WRITE_BLOCK / UM_ABORT_WRITE from its own
+//   queue, writes, and posts UM_SEND_EMPTY and UM_REQUEST_HANGUP.
+// - Shared between them: FSendEmpty only (cleared by WriteBlock, set by the
+//   writer, OpenComm and CloseComm; polled by callers that pace writes), and
+//   the blocks whose ownership moves with each message. Nothing else.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/message.h"
+#include "platform/notify_target.h"
+
+namespace lcdpic::platform {
+class Event;
+class SerialDevice;
+}  // namespace lcdpic::platform
+
+namespace lcdpic::serial {
+
+class TComm;
+class TReadThread;
+class TWriteThread;
+
+enum class TDtrControl : std::uint8_t { DtrEnable, DtrDisable, DtrHandshake };
+enum class TRtsControl : std::uint8_t { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
+enum class TByteSize : std::uint8_t { _5, _6, _7, _8 };
+enum class TParity : std::uint8_t { None, Odd, Even, Mark, Space };
+enum class TStopBits : std::uint8_t { _1, _1_5, _2 };
+
+// Notices posted by the threads to the component's notification target.
+inline constexpr std::uint32_t UM_RECEIVE_DATA = platform::kWmUser + 1;
+inline constexpr std::uint32_t UM_RECEIVE_ERROR = platform::kWmUser + 2;
+inline constexpr std::uint32_t UM_REQUEST_HANGUP = platform::kWmUser + 3;
+inline constexpr std::uint32_t UM_MODEM_STATE = platform::kWmUser + 4;
+inline constexpr std::uint32_t UM_SEND_EMPTY = platform::kWmUser + 5;
+
+// Requests in the writer's thread queue.
+inline constexpr std::uint32_t UM_WRITE_BLOCK = platform::kWmUser + 1;
+inline constexpr std::uint32_t UM_ABORT_WRITE = platform::kWmUser + 2;
+
+// OpenComm results.
+inline constexpr std::int32_t kOpenAlreadyOpen = -1003;
+inline constexpr std::int32_t kOpenFailed = -1004;
+inline constexpr std::int32_t kOpenNotCharDevice = -1005;
+inline constexpr std::int32_t kOpenNoBuffers = -1006;
+inline constexpr std::int32_t kOpenNoEvent = -1007;
+inline constexpr std::int32_t kOpenNoReader = -1008;
+inline constexpr std::int32_t kOpenNoWriter = -1009;
+
+// Modem event values of OnModemStateChange.
+inline constexpr std::uint32_t kModemCarrierDetect = 8;
+inline constexpr std::uint32_t kModemRing = 4;
+
+using TReceiveDataEvent =
+    std::function<void(TComm* Sender, const std::uint8_t* Buffer, std::uint16_t BufferLength)>;
+using TReceiveErrorEvent = std::function<void(TComm* Sender, std::uint32_t EventMask)>;
+using TModemStateChangeEvent = std::function<void(TComm* Sender, std::uint32_t ModemEvent)>;
+using TNotifyEvent = std::function<void(TComm* Sender)>;
+using TSendDataEmptyEvent = std::function<void(TComm* Sender)>;
+
+class TComm {
+ public:
+  TComm();
+  // Closes the port if the owner left it open: the threads must not outlive
+  // the notification target they post to.
+  ~TComm();
+  TComm(const TComm&) = delete;
+  TComm& operator=(const TComm&) = delete;
+
+  // 0 on success (ErrorText untouched), else one of kOpen* with its text.
+  std::int32_t OpenComm(std::string& ErrorText);
+  // Stops both threads (signal, purge, join) and closes the port.
+  void CloseComm();
+
+  // Queues a copy of Length bytes for the writer. False when there is no
+  // writer or Length is 0 (nothing else happens), or when the post failed:
+  // then the last error is the post's (kErrorNotEnoughQuota: queue full,
+  // retry the same block), the refusal box was shown for any other error,
+  // the copy is released and FSendEmpty is true again, so a caller that
+  // waits for it does not wait forever.
+  bool WriteBlock(const std::uint8_t* Data, std::uint16_t Length);
+  // Queues a stop request for the writer; does nothing without a writer.
+  void AbortWrite();
+
+  void ApplyLineSettings();
+  void ApplyTimeouts();
+
+  // Non-zero while the port is open.
+  std::uint32_t ComHandle() const;
+
+  // Properties. Setters store and re-apply to an open port only when the
+  // value changes; CommName and Parity are plain stores.
+  const std::string& CommName() const { return FCommName; }
+  void SetCommName(std::string Value) { FCommName = std::move(Value); }
+  std::uint32_t BaudRate() const { return FBaudRate; }
+  void SetBaudRate(std::uint32_t Value);
+  bool ParityCheck() const { return FParityCheck; }
+  void SetParityCheck(bool Value);
+  bool Outx_CtsFlow() const { return FOutx_CtsFlow; }
+  void SetOutx_CtsFlow(bool Value);
+  bool Outx_DsrFlow() const { return FOutx_DsrFlow; }
+  void SetOutx_DsrFlow(bool Value);
+  TDtrControl DtrControl() const { return FDtrControl; }
+  void SetDtrControl(TDtrControl Value);
+  bool DsrSensitivity() const { return FDsrSensitivity; }
+  void SetDsrSensitivity(bool Value);
+  bool TxContinueOnXoff() const { return FTxContinueOnXoff; }
+  void SetTxContinueOnXoff(bool Value);
+  bool Outx_XonXoffFlow() const { return FOutx_XonXoffFlow; }
+  void SetOutx_XonXoffFlow(bool Value);
+  bool Inx_XonXoffFlow() const { return FInx_XonXoffFlow; }
+  void SetInx_XonXoffFlow(bool Value);
+  bool ReplaceWhenParityError() const { return FReplaceWhenParityError; }
+  void SetReplaceWhenParityError(bool Value);
+  bool IgnoreNullChar() const { return FIgnoreNullChar; }
+  void SetIgnoreNullChar(bool Value);
+  TRtsControl RtsControl() const { return FRtsControl; }
+  void SetRtsControl(TRtsControl Value);
+  std::uint16_t XonLimit() const { return FXonLimit; }
+  void SetXonLimit(std::uint16_t Value);
+  std::uint16_t XoffLimit() const { return FXoffLimit; }
+  void SetXoffLimit(std::uint16_t Value);
+  TByteSize ByteSize() const { return FByteSize; }
+  void SetByteSize(TByteSize Value);
+  TParity Parity() const { return FParity; }
+  void SetParity(TParity Value) { FParity = Value; }
+  TStopBits StopBits() const { return FStopBits; }
+  void SetStopBits(TStopBits Value);
+  char XonChar() const { return FXonChar; }
+  void SetXonChar(char Value);
+  char XoffChar() const { return FXoffChar; }
+  void SetXoffChar(char Value);
+  char ReplacedChar() const { return FReplacedChar; }
+  void SetReplacedChar(char Value);
+  std::uint32_t ReadIntervalTimeout() const { return FReadIntervalTimeout; }
+  void SetReadIntervalTimeout(std::uint32_t Value);
+  std::uint32_t ReadTotalTimeoutMultiplier() const { return FReadTotalTimeoutMultiplier; }
+  void SetReadTotalTimeoutMultiplier(std::uint32_t Value);
+  std::uint32_t ReadTotalTimeoutConstant() const { return FReadTotalTimeoutConstant; }
+  void SetReadTotalTimeoutConstant(std::uint32_t Value);
+  std::uint32_t WriteTotalTimeoutMultiplier() const { return FWriteTotalTimeoutMultiplier; }
+  void SetWriteTotalTimeoutMultiplier(std::uint32_t Value);
+  std::uint32_t WriteTotalTimeoutConstant() const { return FWriteTotalTimeoutConstant; }
+  void SetWriteTotalTimeoutConstant(std::uint32_t Value);
+
+  // The notification target; a window's event loop may watch its Fd() and
+  // call Dispatch().
+  platform::NotifyTarget& NotifyWnd() { return *FNotifyWnd; }
+
+  // The running threads (null while closed). A thread that ended on a
+  // failure stays here, Finished(), until CloseComm.
+  TReadThread* ReadThread() const { return FReadThread.get(); }
+  TWriteThread* WriteThread() const { return FWriteThread.get(); }
+
+  // Capacity of the writer's request queue for the next OpenComm.
+  void SetWriteQueueCapacity(std::size_t capacity) { FWriteQueueCapacity = capacity; }
+
+  // True when the writer has no unwritten block.
+  std::atomic<bool> FSendEmpty{true};
+
+  TReceiveDataEvent OnReceiveData;
+  TNotifyEvent OnRequestHangup;
+  TReceiveErrorEvent OnReceiveError;
+  TModemStateChangeEvent OnModemStateChange;
+  TSendDataEmptyEvent OnSendDataEmpty;
+
+ private:
+  void HandleNotice(platform::Message& notice);
+  void SetLine(bool changed);
+  void SetTimeout(bool changed);
+  void StopReader();
+  void StopWriter();
+  std::int32_t FailOpen(std::int32_t code, std::string& ErrorText);
+
+  std::unique_ptr<TReadThread> FReadThread;
+  std::unique_ptr<TWriteThread> FWriteThread;
+  std::unique_ptr<platform::SerialDevice> FPortHandle;
+  std::unique_ptr<platform::Event> FCloseEvent;
+  std::unique_ptr<platform::NotifyTarget> FNotifyWnd;
+  std::size_t FWriteQueueCapacity;
+
+  std::string FCommName = "COM2";
+  std::uint32_t FBaudRate = 9600;
+  bool FParityCheck = false;
+  bool FOutx_CtsFlow = true;
+  bool FOutx_DsrFlow = true;
+  TDtrControl FDtrControl = TDtrControl::DtrEnable;
+  bool FDsrSensitivity = false;
+  bool FTxContinueOnXoff = true;
+  bool FOutx_XonXoffFlow = false;
+  bool FInx_XonXoffFlow = false;
+  bool FReplaceWhenParityError = false;
+  bool FIgnoreNullChar = false;
+  TRtsControl FRtsControl = TRtsControl::RtsEnable;
+  std::uint16_t FXonLimit = 10;
+  std::uint16_t FXoffLimit = 10;
+  TByteSize FByteSize = TByteSize::_8;
+  TParity FParity = TParity::None;
+  TStopBits FStopBits = TStopBits::_1;
+  char FXonChar = 17;
+  char FXoffChar = 19;
+  char FReplacedChar = 0;
+  std::uint32_t FReadIntervalTimeout = 10;
+  std::uint32_t FReadTotalTimeoutMultiplier = 0;
+  std::uint32_t FReadTotalTimeoutConstant = 0;
+  std::uint32_t FWriteTotalTimeoutMultiplier = 0;
+  std::uint32_t FWriteTotalTimeoutConstant = 0;
+};
+
+}  // namespace lcdpic::serial

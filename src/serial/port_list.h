@@ -1,0 +1,64 @@
+// The serial ports this machine offers, for the port chooser and
+// `lcdpic ports`: the tty devices backed by real hardware, then the virtual
+// ports that a running board emulator has registered.
+//
+// A virtual port is a symlink NAME -> pseudo-terminal slave in the per-user
+// folder VirtualPortFolder(), beside NAME.lock, which the emulator keeps
+// locked (flock) while it lives. A port is listed only while its lock is
+// held, so links left behind by an emulator that died never show.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os_error.h"
+
+namespace lcdpic::serial {
+
+struct PortEntry {
+  std::string path;         // what TComm opens: /dev/ttyUSB0, <folder>/NAME
+  bool is_virtual = false;
+};
+
+// $XDG_RUNTIME_DIR/lcdpic/ports, or /tmp/lcdpic-<uid>/ports when that
+// variable is unset or empty.
+std::filesystem::path VirtualPortFolder();
+
+// Real ports in name order, then live virtual ports in name order.
+std::vector<PortEntry> LoadPorts();
+std::vector<PortEntry> LoadPorts(const std::filesystem::path& sys_class_tty,
+                                 const std::filesystem::path& virtual_folder);
+std::vector<std::string> LoadPortNames();
+
+// Registers NAME -> target in the virtual-port folder and holds NAME.lock
+// locked until destroyed, then removes both.
+class VirtualPortRegistration {
+ public:
+  // Null on failure with *error filled when given: a name that is empty or
+  // holds '/', a folder that cannot be made, or NAME already held by a live
+  // emulator. A stale NAME (its lock free) is taken over.
+  static std::unique_ptr<VirtualPortRegistration> Create(const std::string& name,
+                                                         const std::string& target,
+                                                         platform::OsError* error = nullptr);
+  static std::unique_ptr<VirtualPortRegistration> Create(const std::filesystem::path& folder,
+                                                         const std::string& name,
+                                                         const std::string& target,
+                                                         platform::OsError* error = nullptr);
+  ~VirtualPortRegistration();
+  VirtualPortRegistration(const VirtualPortRegistration&) = delete;
+  VirtualPortRegistration& operator=(const VirtualPortRegistration&) = delete;
+
+  // The path to open: <folder>/NAME.
+  const std::filesystem::path& LinkPath() const { return link_; }
+
+ private:
+  VirtualPortRegistration(std::filesystem::path link, std::filesystem::path lock, int lock_fd)
+      : link_(std::move(link)), lock_(std::move(lock)), lock_fd_(lock_fd) {}
+  std::filesystem::path link_;
+  std::filesystem::path lock_;
+  int lock_fd_;
+};
+
+}  // namespace lcdpic::serial
