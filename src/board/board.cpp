@@ -1,0 +1,207 @@
+#include "board/board.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "protocol/constants.h"
+#include "protocol/wire.h"
+
+namespace lcdpic::board {
+
+namespace p = lcdpic::protocol;
+
+namespace {
+
+// Never reserve more than this up front: the header's size comes off the
+// wire and may be nonsense.
+constexpr std::size_t kMaxReserve = 4u << 20;
+
+// Before an echo a burst must stay under 3 bytes: the tool takes index 2 of
+// any block of 3 bytes or more as the echoed code.
+constexpr std::size_t kGarbageBeforeEcho = 2;
+constexpr std::size_t kGarbageBeforeAck = 8;
+
+bool IsAckByte(std::uint8_t byte) {
+  return byte == p::kAck77 || byte == p::kAck88 || byte == p::kAck99;
+}
+
+bool IsFlowControl(std::uint8_t byte) { return byte == p::kXon || byte == p::kXoff; }
+
+}  // namespace
+
+TBoard::TBoard(TBoardOptions options) : FOptions(options), FRandom(options.GarbageSeed) {}
+
+std::vector<TBoardOutput> TBoard::Feed(const std::uint8_t* data, std::size_t length,
+                                       std::uint64_t nowMs) {
+  std::vector<TBoardOutput> out;
+  if (FHungUp || length == 0) return out;
+
+  const int replyLead = FOptions.AckDelayMs + (FOptions.Garbage ? kGarbageLeadMs : 0);
+  if (FInPayload && nowMs - FLastByteMs > static_cast<std::uint64_t>(kStallMs + replyLead)) {
+    if (Events.OnAbandoned) Events.OnAbandoned(FCurrent.Number, FCurrent.Payload.size(), FExpected);
+    FInPayload = false;
+    FCurrent = {};
+  }
+  FLastByteMs = nowMs;
+
+  for (std::size_t i = 0; i < length && !FHungUp; ++i) TakeByte(data[i], out);
+  FlushIgnored();
+  return out;
+}
+
+void TBoard::TakeByte(std::uint8_t byte, std::vector<TBoardOutput>& out) {
+  if (FInPayload) {
+    TakePayloadByte(byte, out);
+  } else {
+    TakeFrameByte(byte, out);
+  }
+}
+
+std::size_t TBoard::ExpectedFrameLength() const {
+  switch (FFrame[p::kFrameCodeIndex]) {
+    case p::kCmdLinkTest:
+      return p::kLinkTestFrameLength;
+    case p::kCmdPictureHeader:
+      return p::kPictureHeaderLength;
+    default:
+      return 0;
+  }
+}
+
+void TBoard::TakeFrameByte(std::uint8_t byte, std::vector<TBoardOutput>& out) {
+  if (FFrame.empty() && byte != p::kFrameHead) {
+    FIgnored.push_back(byte);
+    return;
+  }
+  FFrame.push_back(byte);
+  if (FFrame.size() <= p::kFrameCodeIndex) return;
+
+  const std::size_t expected = ExpectedFrameLength();
+  if (expected == 0) {
+    Resync(out);
+    return;
+  }
+  if (FFrame.size() < expected) return;
+
+  if (!p::EndsWithTail(FFrame)) {
+    Resync(out);
+    return;
+  }
+  FlushIgnored();
+  std::vector<std::uint8_t> frame;
+  frame.swap(FFrame);
+  HandleFrame(frame, out);
+}
+
+// The bytes gathered so far are no frame: the head is ignored and the rest
+// is read again, since a real head may hide among them.
+void TBoard::Resync(std::vector<TBoardOutput>& out) {
+  std::vector<std::uint8_t> rest(FFrame.begin() + 1, FFrame.end());
+  FIgnored.push_back(FFrame.front());
+  FFrame.clear();
+  for (const std::uint8_t byte : rest) TakeByte(byte, out);
+}
+
+void TBoard::FlushIgnored() {
+  if (FIgnored.empty()) return;
+  if (Events.OnIgnored) Events.OnIgnored(FIgnored);
+  FIgnored.clear();
+}
+
+void TBoard::HandleFrame(const std::vector<std::uint8_t>& frame, std::vector<TBoardOutput>& out) {
+  if (Events.OnFrame) Events.OnFrame(frame);
+
+  if (frame[p::kFrameCodeIndex] == p::kCmdLinkTest) {
+    std::vector<std::uint8_t> echo = frame;
+    if (FOptions.WrongEcho) {
+      // Another valid code, never the one received.
+      echo[p::kEchoCodeIndex] = static_cast<std::uint8_t>(echo[p::kEchoCodeIndex] % 5 + 1);
+    }
+    Reply(TReplyKind::Echo, std::move(echo), out);
+    return;
+  }
+
+  FCurrent = {};
+  FCurrent.Number = frame[p::kHeaderNumberIndex];
+  FCurrent.Width = p::ReadLe16(frame, p::kHeaderWidthIndex);
+  FCurrent.Height = p::ReadLe16(frame, p::kHeaderHeightIndex);
+  FExpected = static_cast<std::size_t>(FCurrent.Width) * FCurrent.Height * p::kBytesPerPixel;
+  FCurrent.Payload.reserve(std::min(FExpected, kMaxReserve));
+  if (CheckHangUp(out)) return;
+  Acknowledge(out);
+  if (FExpected == 0) {
+    CompletePicture();
+  } else {
+    FInPayload = true;
+  }
+}
+
+void TBoard::TakePayloadByte(std::uint8_t byte, std::vector<TBoardOutput>& out) {
+  FCurrent.Payload.push_back(byte);
+  ++FPayloadBytes;
+  if (CheckHangUp(out)) return;
+  const std::size_t received = FCurrent.Payload.size();
+  if (received % p::kAckBlockBytes == 0 || received == FExpected) Acknowledge(out);
+  if (received == FExpected) CompletePicture();
+}
+
+bool TBoard::CheckHangUp(std::vector<TBoardOutput>& out) {
+  if (FOptions.HangupAfter < 0 || FPayloadBytes < FOptions.HangupAfter) return false;
+  FHungUp = true;
+  FInPayload = false;
+  out.push_back({TBoardOutput::TKind::HangUp, 0, {}});
+  if (Events.OnHangUp) Events.OnHangUp(FPayloadBytes);
+  return true;
+}
+
+void TBoard::CompletePicture() {
+  FInPayload = false;
+  const int number = FCurrent.Number;
+  FPictures[number] = std::move(FCurrent);
+  FCurrent = {};
+  if (Events.OnPicture) Events.OnPicture(FPictures[number]);
+}
+
+void TBoard::Acknowledge(std::vector<TBoardOutput>& out) {
+  ++FAcks;
+  if (FAcks == FOptions.DropAck) {
+    if (Events.OnReply) Events.OnReply(TReplyKind::Ack, {FOptions.AckByte}, true);
+    return;
+  }
+  Reply(TReplyKind::Ack, {FOptions.AckByte}, out);
+}
+
+void TBoard::Reply(TReplyKind kind, std::vector<std::uint8_t> bytes,
+                   std::vector<TBoardOutput>& out) {
+  if (FOptions.Silent) {
+    if (Events.OnReply) Events.OnReply(kind, bytes, true);
+    return;
+  }
+  int delay = FOptions.AckDelayMs;
+  if (FOptions.Garbage) {
+    auto burst = GarbageBurst(kind == TReplyKind::Echo ? kGarbageBeforeEcho : kGarbageBeforeAck);
+    if (Events.OnReply) Events.OnReply(TReplyKind::Garbage, burst, false);
+    out.push_back({TBoardOutput::TKind::Send, delay, std::move(burst)});
+    delay = kGarbageLeadMs;
+  }
+  if (Events.OnReply) Events.OnReply(kind, bytes, false);
+  out.push_back({TBoardOutput::TKind::Send, delay, std::move(bytes)});
+}
+
+// Stray bytes the tool must ignore: never flow control characters, and never
+// starting with an acknowledgement byte.
+std::vector<std::uint8_t> TBoard::GarbageBurst(std::size_t maxLength) {
+  std::uniform_int_distribution<std::size_t> lengthDist(1, maxLength);
+  std::uniform_int_distribution<int> byteDist(0, 255);
+  std::vector<std::uint8_t> burst(lengthDist(FRandom));
+  for (std::size_t i = 0; i < burst.size(); ++i) {
+    std::uint8_t byte;
+    do {
+      byte = static_cast<std::uint8_t>(byteDist(FRandom));
+    } while (IsFlowControl(byte) || (i == 0 && IsAckByte(byte)));
+    burst[i] = byte;
+  }
+  return burst;
+}
+
+}  // namespace lcdpic::board

@@ -1,0 +1,159 @@
+#include "board/board_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace lcdpic::board {
+
+namespace {
+
+// When paced, take at most this much line time per read, so that bursts
+// stay short.
+constexpr std::chrono::microseconds kPaceSlice{5000};
+// Lateness of the poll wake-up that pacing forgives, so that it does not add
+// up over a transfer; idle time beyond it gives no credit.
+constexpr std::chrono::microseconds kPaceSlack{2000};
+constexpr std::size_t kReadBuffer = 1024;
+
+TLineResult LineError(const char* call, int error) {
+  char text[256];
+  TLineResult result;
+  result.End = TLineResult::TEnd::LineError;
+  result.Errno = error;
+  result.Text = std::string(call) + ": " + strerror_r(error, text, sizeof text);
+  return result;
+}
+
+bool Retryable(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+}  // namespace
+
+TBoardLine::TBoardLine(int fd, TBoard& board, int paceBaud)
+    : FFd(fd), FBoard(board), FPaceBaud(paceBaud), FStart(TClock::now()) {
+  if (pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    FWakeErrno = errno;
+    FWake[0] = FWake[1] = -1;
+  }
+}
+
+TBoardLine::~TBoardLine() {
+  for (const int fd : FWake) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void TBoardLine::Stop() {
+  if (FWake[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(FWake[1], &byte, 1);
+}
+
+TLineResult TBoardLine::Run() {
+  if (FWakeErrno != 0) return LineError("pipe2", FWakeErrno);
+  const int flags = fcntl(FFd, F_GETFL);
+  if (flags < 0 || fcntl(FFd, F_SETFL, flags | O_NONBLOCK) < 0) return LineError("fcntl", errno);
+
+  TLineResult result;
+  for (;;) {
+    const auto now = TClock::now();
+    const bool paced = FPaceBaud > 0 && now < FPaceNext;
+    pollfd fds[2] = {{FWake[0], POLLIN, 0}, {FFd, 0, 0}};
+    if (!paced) fds[1].events |= POLLIN;
+    if (!FQueue.empty() && FQueue.front().Due <= now) fds[1].events |= POLLOUT;
+
+    if (poll(fds, 2, PollTimeoutMs()) < 0) {
+      if (errno == EINTR) continue;
+      return LineError("poll", errno);
+    }
+    if (fds[0].revents & POLLIN) return result;
+
+    bool hungUp = false;
+    if (!WriteDue(result, hungUp)) return result;
+    if (hungUp) {
+      result.End = TLineResult::TEnd::HungUp;
+      return result;
+    }
+    if (!paced && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (!ReadAvailable(result)) return result;
+    }
+  }
+}
+
+std::size_t TBoardLine::ReadChunk() const {
+  if (FPaceBaud <= 0) return kReadBuffer;
+  const auto perSlice = static_cast<std::size_t>(FPaceBaud / 10 * kPaceSlice.count() / 1000000);
+  return std::clamp<std::size_t>(perSlice, 1, kReadBuffer);
+}
+
+bool TBoardLine::ReadAvailable(TLineResult& result) {
+  std::uint8_t buffer[kReadBuffer];
+  const ssize_t count = read(FFd, buffer, ReadChunk());
+  if (count < 0) {
+    if (Retryable(errno)) return true;
+    result = LineError("read", errno);
+    return false;
+  }
+  if (count == 0) {
+    result = LineError("read", EPIPE);
+    result.Text = "read: the line was closed";
+    return false;
+  }
+  const auto now = TClock::now();
+  if (FPaceBaud > 0) {
+    // A byte is 10 bits on the line: start, 8 data, stop.
+    const auto lineTime = std::chrono::microseconds(count * 10'000'000LL / FPaceBaud);
+    FPaceNext = std::max(FPaceNext, now - kPaceSlack) + lineTime;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - FStart).count();
+  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), static_cast<std::uint64_t>(ms)));
+  return true;
+}
+
+void TBoardLine::Schedule(std::vector<TBoardOutput> outputs) {
+  auto base = TClock::now();
+  for (auto& output : outputs) {
+    auto due = base + std::chrono::milliseconds(output.DelayMs);
+    if (!FQueue.empty()) due = std::max(due, FQueue.back().Due);
+    FQueue.push_back({due, std::move(output), 0});
+    base = due;
+  }
+}
+
+bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
+  while (!FQueue.empty() && FQueue.front().Due <= TClock::now()) {
+    TPending& head = FQueue.front();
+    if (head.Output.Kind == TBoardOutput::TKind::HangUp) {
+      hungUp = true;
+      return true;
+    }
+    const auto& bytes = head.Output.Bytes;
+    const ssize_t written = write(FFd, bytes.data() + head.Offset, bytes.size() - head.Offset);
+    if (written < 0) {
+      if (Retryable(errno)) return true;
+      result = LineError("write", errno);
+      return false;
+    }
+    head.Offset += static_cast<std::size_t>(written);
+    if (head.Offset < bytes.size()) return true;
+    FQueue.pop_front();
+  }
+  return true;
+}
+
+int TBoardLine::PollTimeoutMs() const {
+  const auto now = TClock::now();
+  auto wake = TClock::time_point::max();
+  if (!FQueue.empty() && FQueue.front().Due > now) wake = FQueue.front().Due;
+  if (FPaceBaud > 0 && FPaceNext > now) wake = std::min(wake, FPaceNext);
+  if (wake == TClock::time_point::max()) return -1;
+  // Round up, so the wake-up is never early.
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wake - now).count();
+  return static_cast<int>((us + 999) / 1000);
+}
+
+}  // namespace lcdpic::board
