@@ -1,0 +1,39 @@
+#include "window/action_state.h"
+
+namespace lcdpic::window {
+
+TControlEnabling DeriveEnabling(TState state) {
+  const bool sending = state & sfSending;
+  const bool portOpen = state & sfPortOpen;
+  const bool listEmpty = state & sfListEmpty;
+  const bool nodeFocused = state & sfNodeFocused;
+  const bool lcdSizeSet = state & sfLcdSizeSet;
+  const bool firstFocused = state & sfFirstFocused;
+  const bool lastFocused = state & sfLastFocused;
+
+  TControlEnabling e;
+  e.ActFileAdd = !sending && lcdSizeSet;
+  e.ActComClose = !sending && portOpen;
+  e.ActComOpen = !sending && !portOpen;
+  e.ActFileDel = nodeFocused && !sending;
+  e.ActFileClear = !sending && !listEmpty;
+  e.ActSelAll = !sending && !listEmpty;
+  e.ActUnSelAll = !sending && !listEmpty;
+  e.ActOpenList = !sending && lcdSizeSet;
+  e.ActSaveList = !listEmpty && !sending;
+  e.ActSendFile = portOpen && !listEmpty && !sending;
+  e.ActFileUp = !sending && nodeFocused && !firstFocused;
+  e.ActFileDown = !sending && nodeFocused && !lastFocused;
+  e.ActComTest = !sending && portOpen && lcdSizeSet;
+  e.chkWaitBack = !sending;
+  e.StatusConnected = portOpen;
+  e.SendButtonStops = sending;
+  e.cbbComPort = !sending;
+  e.cbbLcdSize = !sending;
+  e.cbbBandRate = !portOpen;
+  return e;
+}
+
+bool SendStopEnabled(TState state) { return state & sfSending; }
+
+}  // namespace lcdpic::window

@@ -1,0 +1,78 @@
+#include "window/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace lcdpic::window {
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(TMsgIcon icon) {
+  switch (icon) {
+    case TMsgIcon::Error: return QMessageBox::Critical;
+    case TMsgIcon::Information: return QMessageBox::Information;
+    case TMsgIcon::Question: return QMessageBox::Question;
+    case TMsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQtButtons(TMsgButtons buttons) {
+  switch (buttons) {
+    case TMsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case TMsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case TMsgButtons::Ok: break;
+  }
+  return QMessageBox::Ok;
+}
+
+TMsgAnswer FromQtAnswer(int answer) {
+  switch (answer) {
+    case QMessageBox::Cancel: return TMsgAnswer::Cancel;
+    case QMessageBox::Yes: return TMsgAnswer::Yes;
+    case QMessageBox::No: return TMsgAnswer::No;
+    default: return TMsgAnswer::Ok;
+  }
+}
+
+// Qt's filter syntax: "Description (*.a *.b)". Our descriptions already name
+// their patterns, so the appended group is only for Qt to read and is hidden.
+QString ToQtFilter(const TFileFilter& filter) {
+  QString patterns = filter.Patterns;
+  patterns.replace(u';', u' ');
+  return filter.Description + QStringLiteral(" (") + patterns + u')';
+}
+
+}  // namespace
+
+TMsgAnswer TQtDialogs::ShowMessage(const TMessageRequest& request) {
+  QMessageBox box(ToQtIcon(request.Icon), request.Title, request.Text,
+                  ToQtButtons(request.Buttons), FOwner);
+  return FromQtAnswer(box.exec());
+}
+
+QStringList TQtDialogs::AskFiles(const TFileDialogRequest& request) {
+  QFileDialog dialog(FOwner);
+  QStringList filters;
+  for (const TFileFilter& filter : request.Filters) filters << ToQtFilter(filter);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(filters);
+  dialog.setDirectory(request.InitialDir);
+  if (request.Kind == TFileDialogKind::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.ConfirmOverwrite);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.MultiSelect) {
+      dialog.setFileMode(QFileDialog::ExistingFiles);
+    } else {
+      dialog.setFileMode(request.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+}  // namespace lcdpic::window

@@ -1,0 +1,64 @@
+// The one way the window asks the operator something: message boxes and file
+// dialogs. The window only ever calls this interface, so a test can script the
+// operator's answers while the real window shows Qt's modal dialogs.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace lcdpic::window {
+
+enum class TMsgIcon { None, Error, Information, Question };
+enum class TMsgButtons { Ok, YesNo, OkCancel };
+enum class TMsgAnswer { Ok, Cancel, Yes, No };
+
+struct TMessageRequest {
+  QString Title;
+  QString Text;
+  TMsgIcon Icon = TMsgIcon::None;
+  TMsgButtons Buttons = TMsgButtons::Ok;
+};
+
+struct TFileFilter {
+  QString Description;  // "BMP图片文件(*.bmp)"
+  QString Patterns;     // "*.bmp;*.jpg"
+};
+
+enum class TFileDialogKind { Open, Save };
+
+struct TFileDialogRequest {
+  TFileDialogKind Kind = TFileDialogKind::Open;
+  std::vector<TFileFilter> Filters;  // the first is preselected
+  QString InitialDir;
+  bool MultiSelect = false;        // open: several files at once
+  bool MustExist = false;          // open: path and file must exist
+  bool ConfirmOverwrite = false;   // save: ask before replacing a file
+  QString DefaultSuffix;           // save: added to a name typed without one
+};
+
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+
+  // Modal; returns when the operator has answered.
+  virtual TMsgAnswer ShowMessage(const TMessageRequest& request) = 0;
+  // The chosen files' full paths; empty when the operator cancelled.
+  virtual QStringList AskFiles(const TFileDialogRequest& request) = 0;
+};
+
+// The real dialogs, owned by the given window.
+class TQtDialogs final : public TDialogs {
+ public:
+  explicit TQtDialogs(QWidget* owner) : FOwner(owner) {}
+
+  TMsgAnswer ShowMessage(const TMessageRequest& request) override;
+  QStringList AskFiles(const TFileDialogRequest& request) override;
+
+ private:
+  QWidget* FOwner;
+};
+
+}  // namespace lcdpic::window

@@ -1,0 +1,40 @@
+// How the picture list draws and edits its typed cells: a centred check box
+// that flips on a click, a spin edit limited to the picture number range, and
+// a blue progress bar. Text cells are left to Qt.
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+namespace lcdpic::window {
+
+class TFileListModel;
+
+inline const QColor kProgressColor{0x1f, 0x4f, 0xe0};
+
+class TFileListCells : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit TFileListCells(const TFileListModel& model, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+
+ protected:
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ private:
+  void PaintCheck(QPainter* painter, const QStyleOptionViewItem& option, bool checked) const;
+  void PaintProgress(QPainter* painter, const QStyleOptionViewItem& option, int percent) const;
+
+  const TFileListModel& FModel;
+};
+
+}  // namespace lcdpic::window

@@ -1,0 +1,170 @@
+#include "window/file_list_model.h"
+
+#include <stdexcept>
+
+namespace lcdpic::window {
+
+namespace {
+
+const QString kTrueText = QStringLiteral("True");
+const QString kFalseText = QStringLiteral("False");
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+}  // namespace
+
+const std::vector<TFileListColumn>& FileListColumns() {
+  static const std::vector<TFileListColumn> columns{
+      {QStringLiteral("colChk"), QStringLiteral("选择"), TCellKind::Check, 30, true},
+      {QStringLiteral("ColFileIndex"), QStringLiteral("序号"), TCellKind::Spin, 50, true},
+      {QStringLiteral("colFileName"), QStringLiteral("文件名"), TCellKind::Text, 238, false},
+      {QStringLiteral("colFileType"), QStringLiteral("文件类型"), TCellKind::Text, 59, false},
+      {QStringLiteral("ColFileSize"), QStringLiteral("文件大小"), TCellKind::Text, 68, false},
+      {QStringLiteral("ColPixelSize"), QStringLiteral("像素大小"), TCellKind::Text, 70, false},
+      {QStringLiteral("ColSendProcess"), QStringLiteral("发送速度"), TCellKind::Progress, 0, false},
+  };
+  return columns;
+}
+
+bool SameColumnName(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode())) return false;
+  }
+  return true;
+}
+
+int CellTextToInt(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  return ok ? value : 0;
+}
+
+bool CellTextToBool(const QString& text) {
+  if (text.compare(kTrueText, Qt::CaseInsensitive) == 0) return true;
+  return CellTextToInt(text) != 0;
+}
+
+QString BoolToCellText(bool value) { return value ? kTrueText : kFalseText; }
+
+TFileListModel::TFileListModel(std::vector<TFileListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), FColumns(std::move(columns)) {}
+
+const TFileListColumn& TFileListModel::Column(int column) const {
+  return FColumns.at(static_cast<std::size_t>(column));
+}
+
+int TFileListModel::FindColumn(QStringView name) const {
+  for (std::size_t i = 0; i < FColumns.size(); ++i) {
+    if (SameColumnName(FColumns[i].Name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TFileListModel::AppendRow() {
+  const int row = rowCount();
+  beginInsertRows({}, row, row);
+  QStringList cells;
+  for (std::size_t i = 0; i < FColumns.size(); ++i) cells << QString();
+  FRows.push_back(cells);
+  endInsertRows();
+  return row;
+}
+
+void TFileListModel::DeleteRow(int row) {
+  if (row < 0 || row >= rowCount()) throw std::out_of_range("no such list row");
+  beginRemoveRows({}, row, row);
+  FRows.erase(FRows.begin() + row);
+  endRemoveRows();
+}
+
+void TFileListModel::MoveRow(int from, int to) {
+  const int count = rowCount();
+  if (from < 0 || from >= count || to < 0 || to >= count) {
+    throw std::out_of_range("no such list row");
+  }
+  if (from == to) return;
+  // Qt counts the destination in the list before the move.
+  const int destination = to > from ? to + 1 : to;
+  beginMoveRows({}, from, from, {}, destination);
+  QStringList cells = std::move(FRows[static_cast<std::size_t>(from)]);
+  FRows.erase(FRows.begin() + from);
+  FRows.insert(FRows.begin() + to, std::move(cells));
+  endMoveRows();
+}
+
+void TFileListModel::Clear() {
+  if (FRows.empty()) return;
+  beginResetModel();
+  FRows.clear();
+  endResetModel();
+}
+
+bool TFileListModel::ValidCell(int row, int column) const {
+  return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
+}
+
+QString TFileListModel::CellText(int row, int column) const {
+  if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
+  return FRows[static_cast<std::size_t>(row)][column];
+}
+
+void TFileListModel::SetCellText(int row, int column, const QString& text) {
+  if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
+  QString& cell = FRows[static_cast<std::size_t>(row)][column];
+  if (cell == text) return;
+  cell = text;
+  const QModelIndex changed = index(row, column);
+  emit dataChanged(changed, changed);
+}
+
+int TFileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TFileListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
+}
+
+QVariant TFileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !ValidCell(index.row(), index.column())) return {};
+  const QString& text = FRows[static_cast<std::size_t>(index.row())][index.column()];
+  const TCellKind kind = Column(index.column()).Kind;
+  switch (role) {
+    case Qt::DisplayRole:
+      // Check and progress cells are drawn by the list, not as text.
+      return (kind == TCellKind::Check || kind == TCellKind::Progress) ? QVariant() : QVariant(text);
+    case Qt::EditRole:
+      return kind == TCellKind::Spin ? QVariant(CellTextToInt(text)) : QVariant(text);
+    case Qt::TextAlignmentRole:
+      return kind == TCellKind::Spin ? QVariant(Qt::AlignCenter) : QVariant();
+    default:
+      return {};
+  }
+}
+
+bool TFileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid()) return false;
+  SetCellText(index.row(), index.column(), value.toString());
+  return true;
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // Check cells change on a click, through the list, not through an editor.
+  if (Column(index.column()).Kind == TCellKind::Spin && Column(index.column()).Editable) {
+    flags |= Qt::ItemIsEditable;
+  }
+  return flags;
+}
+
+QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Vertical) return {};  // the row indicator carries no text
+  if (section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole) return Column(section).Caption;
+  if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignCenter);
+  return {};
+}
+
+}  // namespace lcdpic::window

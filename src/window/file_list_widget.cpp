@@ -1,0 +1,80 @@
+#include "window/file_list_widget.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+#include "window/file_list_cells.h"
+
+namespace lcdpic::window {
+
+namespace {
+
+constexpr int kRowIndicatorWidth = 12;
+
+}  // namespace
+
+TFileListWidget::TFileListWidget(QWidget* parent)
+    : QTableView(parent),
+      FModel(new TFileListModel(FileListColumns(), this)),
+      FCells(new TFileListCells(*FModel, this)) {
+  setObjectName(QStringLiteral("ctlFileList"));
+  setModel(FModel);
+  setItemDelegate(FCells);
+  setShowGrid(true);
+  setSortingEnabled(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                  QAbstractItemView::EditKeyPressed);
+  setWordWrap(false);
+  ApplyColumnLayout();
+
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            emit FocusedNodeChanged(previous.isValid() ? previous.row() : -1,
+                                    current.isValid() ? current.row() : -1);
+          });
+
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, &TFileListWidget::ShowPopupMenu);
+}
+
+void TFileListWidget::ApplyColumnLayout() {
+  QHeaderView* header = horizontalHeader();
+  header->setDefaultAlignment(Qt::AlignCenter);
+  header->setSectionsClickable(false);
+  header->setStretchLastSection(true);
+  for (int column = 0; column < FModel->columnCount(); ++column) {
+    const TFileListColumn& def = FModel->Column(column);
+    if (def.Width > 0) setColumnWidth(column, def.Width);
+    if (def.Kind == TCellKind::Check) header->setSectionResizeMode(column, QHeaderView::Fixed);
+  }
+  header->setMinimumSectionSize(FileListColumns().front().Width);
+
+  // The row indicator: a narrow bar at the left that marks the focused row.
+  QHeaderView* indicator = verticalHeader();
+  indicator->setVisible(true);
+  indicator->setFixedWidth(kRowIndicatorWidth);
+  indicator->setSectionsClickable(false);
+  indicator->setHighlightSections(true);
+}
+
+int TFileListWidget::FocusedRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TFileListWidget::SetFocusedRow(int row) {
+  if (row < 0 || row >= RowCount()) {
+    setCurrentIndex({});
+    return;
+  }
+  const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+  setCurrentIndex(FModel->index(row, column));
+}
+
+void TFileListWidget::ShowPopupMenu(const QPoint& position) {
+  if (FPopupMenu) FPopupMenu->popup(viewport()->mapToGlobal(position));
+}
+
+}  // namespace lcdpic::window

@@ -1,0 +1,63 @@
+// The picture list ctlFileList: a flat list of rows with typed cells, a row
+// indicator at the left, grid lines, columns found by name, a popup menu on
+// the right mouse button and a notice whenever the focused row changes.
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+#include "window/file_list_model.h"
+
+#include <QMenu>
+
+namespace lcdpic::window {
+
+class TFileListCells;
+
+class TFileListWidget : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TFileListWidget(QWidget* parent = nullptr);
+
+  TFileListModel& Model() { return *FModel; }
+  const TFileListModel& Model() const { return *FModel; }
+
+  // -1 when no column has that name (ASCII case ignored).
+  int FindColumn(QStringView name) const { return FModel->FindColumn(name); }
+
+  int RowCount() const { return FModel->rowCount(); }
+  int AppendRow() { return FModel->AppendRow(); }
+  void DeleteRow(int row) { FModel->DeleteRow(row); }
+  // The focus stays with the row it was on, wherever that row goes.
+  void MoveRow(int from, int to) { FModel->MoveRow(from, to); }
+  void Clear() { FModel->Clear(); }
+
+  QString CellText(int row, int column) const { return FModel->CellText(row, column); }
+  void SetCellText(int row, int column, const QString& text) { FModel->SetCellText(row, column, text); }
+  int CellInt(int row, int column) const { return CellTextToInt(CellText(row, column)); }
+  void SetCellInt(int row, int column, int value) { SetCellText(row, column, QString::number(value)); }
+  bool CellBool(int row, int column) const { return CellTextToBool(CellText(row, column)); }
+  void SetCellBool(int row, int column, bool value) { SetCellText(row, column, BoolToCellText(value)); }
+
+  // -1 when no row is focused.
+  int FocusedRow() const;
+  void SetFocusedRow(int row);
+
+  void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+  QMenu* PopupMenu() const { return FPopupMenu; }
+
+ signals:
+  // The focused row changed; either row may be -1 (none).
+  void FocusedNodeChanged(int previousRow, int focusedRow);
+
+ private:
+  void ApplyColumnLayout();
+  void ShowPopupMenu(const QPoint& position);
+
+  TFileListModel* FModel;
+  TFileListCells* FCells;
+  QPointer<QMenu> FPopupMenu;
+};
+
+}  // namespace lcdpic::window

@@ -1,0 +1,237 @@
+#include "window/frm_main_layout.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "window/action_button.h"
+#include "window/file_list_widget.h"
+#include "window/image_box.h"
+#include "window/image_list.h"
+
+namespace lcdpic::window {
+
+namespace {
+
+constexpr int kSplitterWidth = 8;
+constexpr int kRightPanelWidth = 288;
+constexpr int kSysSetHeight = 145;
+constexpr int kOperBtnHeight = 192;
+constexpr int kStatusBarHeight = 24;
+constexpr int kStatusPaneWidth = 95;
+constexpr int kVersionPaneWidth = 160;
+constexpr int kSendButtonFontPixels = 14;
+
+template <typename T>
+T* Named(T* object, const char* name) {
+  object->setObjectName(QString::fromLatin1(name));
+  return object;
+}
+
+QAction* MakeAction(TFrmMainUi& ui, const char* name, const QString& caption, int glyph = -1) {
+  auto* action = Named(new QAction(caption, ui.ActList), name);
+  if (glyph >= 0) action->setIcon(ui.ImgActList->Icon(glyph));
+  ui.ActList->addAction(action);
+  return action;
+}
+
+void BuildActions(QMainWindow& window, TFrmMainUi& ui) {
+  ui.ImgStatus = CreateImgStatus(&window);
+  ui.ImgActList = CreateImgActList(&window);
+  ui.ActList = Named(new QActionGroup(&window), "ActList");
+  ui.ActList->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+
+  ui.ActFileAdd = MakeAction(ui, "ActFileAdd", QStringLiteral("添加图片"), 0);
+  ui.ActFileDel = MakeAction(ui, "ActFileDel", QStringLiteral("剔除选中图片"));
+  ui.ActFileClear = MakeAction(ui, "ActFileClear", QStringLiteral("清空图片"));
+  ui.ActSelAll = MakeAction(ui, "ActSelAll", QStringLiteral("全部选中"));
+  ui.ActUnSelAll = MakeAction(ui, "ActUnSelAll", QStringLiteral("全不选中"));
+  ui.ActFileUp = MakeAction(ui, "ActFileUp", QStringLiteral("文件上移"));
+  ui.ActFileDown = MakeAction(ui, "ActFileDown", QStringLiteral("文件下移"));
+  ui.ActOpenList = MakeAction(ui, "ActOpenList", QStringLiteral("打开列表"), 2);
+  ui.ActSaveList = MakeAction(ui, "ActSaveList", QStringLiteral("保存列表"), 3);
+  ui.ActComOpen = MakeAction(ui, "ActComOpen", QStringLiteral("打开端口"), 5);
+  ui.ActComClose = MakeAction(ui, "ActComClose", QStringLiteral("关闭端口"), 4);
+  ui.ActComTest = MakeAction(ui, "ActComTest", QStringLiteral("通信测试"));
+  ui.ActSendFile = MakeAction(ui, "ActSendFile", QStringLiteral("发送文件"));
+  ui.ActSendStop = MakeAction(ui, "ActSendStop", QStringLiteral("停止发送"));
+}
+
+void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
+  ui.PmFileOper = Named(new QMenu(&window), "PmFileOper");
+  ui.PmFileOper->addAction(ui.ActOpenList);
+  ui.PmFileOper->addAction(ui.ActSaveList);
+  ui.PmFileOper->addSeparator();
+  ui.PmFileOper->addAction(ui.ActFileAdd);
+  ui.PmFileOper->addAction(ui.ActFileClear);
+  ui.PmFileOper->addAction(ui.ActFileDel);
+  ui.PmFileOper->addSeparator();
+  ui.PmFileOper->addAction(ui.ActSelAll);
+  ui.PmFileOper->addAction(ui.ActUnSelAll);
+  ui.PmFileOper->addAction(ui.ActFileUp);
+  ui.PmFileOper->addAction(ui.ActFileDown);
+  ui.ctlFileList->SetPopupMenu(ui.PmFileOper);
+}
+
+QLabel* PlaceLabel(QWidget* group, const char* name, const QString& caption, int left, int top) {
+  auto* label = Named(new QLabel(caption, group), name);
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+QComboBox* PlaceCombo(QWidget* group, const char* name, const QRect& geometry) {
+  auto* combo = Named(new QComboBox(group), name);
+  combo->setEditable(false);
+  combo->setGeometry(geometry);
+  return combo;
+}
+
+TActionButton* PlaceButton(QWidget* group, const char* name, QAction* action, const QRect& geometry) {
+  auto* button = Named(new TActionButton(group), name);
+  button->SetAction(action);
+  button->setGeometry(geometry);
+  return button;
+}
+
+// The two spin edits fix the send delay and the packet size; they are part
+// of the window's definition but never shown to the operator.
+QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum, int step,
+                     int value) {
+  auto* spin = Named(new QSpinBox(group), name);
+  spin->setRange(minimum, maximum);
+  spin->setSingleStep(step);
+  spin->setValue(value);
+  spin->setVisible(false);
+  return spin;
+}
+
+void BuildSysSet(TFrmMainUi& ui) {
+  QGroupBox* group = ui.rgbSysSet;
+  ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
+  ui.cbbComPort = PlaceCombo(group, "cbbComPort", {80, 21, 79, 20});
+  ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
+  ui.cbbBandRate = PlaceCombo(group, "cbbBandRate", {80, 50, 79, 20});
+  ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
+                            QStringLiteral("256000"), QStringLiteral("512000"),
+                            QStringLiteral("921600")});
+  ui.cbbBandRate->setCurrentIndex(-1);
+  ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
+  ui.cbbLcdSize = PlaceCombo(group, "cbbLcdSize", {80, 80, 79, 20});
+  const QStringList sizes{QStringLiteral("320 X 240"), QStringLiteral("480 X 272"),
+                          QStringLiteral("640 X 480"), QStringLiteral("800 X 480"),
+                          QStringLiteral("800 X 600")};
+  for (int i = 0; i < sizes.size(); ++i) ui.cbbLcdSize->addItem(sizes[i], QString::number(i + 1));
+  ui.cbbLcdSize->setCurrentIndex(-1);
+
+  ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {163, 20, 113, 49});
+  ui.BitBtn4 = PlaceButton(group, "BitBtn4", ui.ActComTest, {163, 80, 113, 47});
+  ui.chkWaitBack = Named(new QCheckBox(QStringLiteral("上传时需要校验数据包"), group), "chkWaitBack");
+  ui.chkWaitBack->setGeometry(7, 110, 154, 21);
+  ui.chkWaitBack->setChecked(true);
+
+  ui.LabDelay = PlaceLabel(group, "LabDelay", QStringLiteral("发送延时(ms)："), 10, 115);
+  ui.LabDelay->setVisible(false);
+  ui.seDelay = HiddenSpin(group, "seDelay", 5, 1000, 1, 10);
+  ui.LabSendLen = PlaceLabel(group, "LabSendLen", QStringLiteral("发送包大小(B)："), 10, 115);
+  ui.LabSendLen->setVisible(false);
+  ui.SpeSendLen = HiddenSpin(group, "SpeSendLen", 8, 1024, 32, 1024);
+}
+
+void BuildOperButtons(TFrmMainUi& ui) {
+  QGroupBox* group = ui.rgbOperBtn;
+  ui.BitBtn5 = PlaceButton(group, "BitBtn5", ui.ActFileAdd, {24, 24, 105, 65});
+  ui.BitBtn2 = PlaceButton(group, "BitBtn2", ui.ActFileClear, {144, 24, 127, 25});
+  ui.BitBtn3 = PlaceButton(group, "BitBtn3", ui.ActFileDel, {144, 64, 129, 25});
+  ui.BtnOpenList = PlaceButton(group, "BtnOpenList", ui.ActOpenList, {24, 104, 105, 25});
+  ui.BtnSaveList = PlaceButton(group, "BtnSaveList", ui.ActSaveList, {144, 104, 129, 25});
+  ui.BbtnSend = PlaceButton(group, "BbtnSend", ui.ActSendFile, {24, 136, 250, 46});
+  QFont bold = ui.BbtnSend->font();
+  bold.setBold(true);
+  bold.setPixelSize(kSendButtonFontPixels);
+  ui.BbtnSend->setFont(bold);
+}
+
+void BuildRightPanel(TFrmMainUi& ui) {
+  ui.PanRight = Named(new QWidget, "PanRight");
+  ui.PanRight->setMinimumWidth(kRightPanelWidth);
+  auto* column = new QVBoxLayout(ui.PanRight);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  ui.rgbSysSet = Named(new QGroupBox(QStringLiteral("参数设置")), "rgbSysSet");
+  ui.rgbSysSet->setFixedHeight(kSysSetHeight);
+  BuildSysSet(ui);
+
+  ui.rgbPreview = Named(new QGroupBox(QStringLiteral("图像预览")), "rgbPreview");
+  auto* previewLayout = new QVBoxLayout(ui.rgbPreview);
+  ui.ImgPreview = Named(new TImageBox, "ImgPreview");
+  previewLayout->addWidget(ui.ImgPreview);
+
+  ui.rgbOperBtn = Named(new QGroupBox(QStringLiteral("系统操作")), "rgbOperBtn");
+  ui.rgbOperBtn->setFixedHeight(kOperBtnHeight);
+  BuildOperButtons(ui);
+
+  column->addWidget(ui.rgbSysSet);
+  column->addWidget(ui.rgbPreview, 1);
+  column->addWidget(ui.rgbOperBtn);
+}
+
+void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
+  QStatusBar* bar = window.statusBar();
+  bar->setFixedHeight(kStatusBarHeight);
+  bar->setSizeGripEnabled(false);
+
+  ui.rspStatus = Named(new QWidget, "rspStatus");
+  ui.rspStatus->setFixedWidth(kStatusPaneWidth);
+  auto* row = new QHBoxLayout(ui.rspStatus);
+  row->setContentsMargins(2, 0, 2, 0);
+  row->setSpacing(4);
+  ui.rspStatusGlyph = Named(new QLabel, "rspStatusGlyph");
+  ui.rspStatusGlyph->setFixedSize(ui.ImgStatus->ImageSize(), ui.ImgStatus->ImageSize());
+  ui.rspStatusText = Named(new QLabel, "rspStatusText");
+  row->addWidget(ui.rspStatusGlyph);
+  row->addWidget(ui.rspStatusText, 1);
+
+  ui.rspInfo = Named(new QLabel(QStringLiteral("选择液晶分辨率、添加图片，打开端口并通信测试后即可发送")),
+                     "rspInfo");
+  ui.rspVersion = Named(new QLabel(QStringLiteral("lcdpic " LCDPIC_VERSION)), "rspVersion");
+  ui.rspVersion->setFixedWidth(kVersionPaneWidth);
+
+  bar->addWidget(ui.rspStatus);
+  bar->addWidget(ui.rspInfo, 1);
+  bar->addPermanentWidget(ui.rspVersion);
+}
+
+}  // namespace
+
+void BuildFrmMain(QMainWindow& window, TFrmMainUi& ui) {
+  BuildActions(window, ui);
+
+  ui.ctlFileList = new TFileListWidget;
+  BuildRightPanel(ui);
+  BuildPopupMenu(window, ui);
+
+  ui.Splitter = Named(new QSplitter(Qt::Horizontal), "Splitter");
+  ui.Splitter->setHandleWidth(kSplitterWidth);
+  ui.Splitter->setChildrenCollapsible(false);
+  ui.Splitter->addWidget(ui.ctlFileList);
+  ui.Splitter->addWidget(ui.PanRight);
+  ui.Splitter->setStretchFactor(0, 1);
+  ui.Splitter->setStretchFactor(1, 0);
+  window.setCentralWidget(ui.Splitter);
+
+  BuildStatusBar(window, ui);
+}
+
+}  // namespace lcdpic::window

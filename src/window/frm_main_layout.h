@@ -1,0 +1,87 @@
+// The controls of the main window, built from the window's layout. Every
+// control, action, group box, menu, image list and status pane carries its
+// name as its Qt object name, so code and tests can find it by name.
+#pragma once
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QSpinBox;
+class QSplitter;
+class QWidget;
+
+namespace lcdpic::window {
+
+class TActionButton;
+class TFileListWidget;
+class TImageBox;
+class TImageList;
+
+struct TFrmMainUi {
+  TImageList* ImgStatus = nullptr;
+  TImageList* ImgActList = nullptr;
+
+  QActionGroup* ActList = nullptr;
+  QAction* ActFileAdd = nullptr;
+  QAction* ActFileDel = nullptr;
+  QAction* ActFileClear = nullptr;
+  QAction* ActSelAll = nullptr;
+  QAction* ActUnSelAll = nullptr;
+  QAction* ActFileUp = nullptr;
+  QAction* ActFileDown = nullptr;
+  QAction* ActOpenList = nullptr;
+  QAction* ActSaveList = nullptr;
+  QAction* ActComOpen = nullptr;
+  QAction* ActComClose = nullptr;
+  QAction* ActComTest = nullptr;
+  QAction* ActSendFile = nullptr;
+  QAction* ActSendStop = nullptr;
+
+  TFileListWidget* ctlFileList = nullptr;
+  QMenu* PmFileOper = nullptr;
+  QSplitter* Splitter = nullptr;
+  QWidget* PanRight = nullptr;
+
+  QGroupBox* rgbSysSet = nullptr;
+  QLabel* LabPort = nullptr;
+  QComboBox* cbbComPort = nullptr;
+  QLabel* LabBandRate = nullptr;
+  QComboBox* cbbBandRate = nullptr;
+  QLabel* LabLcdSize = nullptr;
+  QComboBox* cbbLcdSize = nullptr;
+  TActionButton* BtnComOpen = nullptr;
+  TActionButton* BitBtn4 = nullptr;
+  QCheckBox* chkWaitBack = nullptr;
+  QLabel* LabDelay = nullptr;
+  QSpinBox* seDelay = nullptr;
+  QLabel* LabSendLen = nullptr;
+  QSpinBox* SpeSendLen = nullptr;
+
+  QGroupBox* rgbPreview = nullptr;
+  TImageBox* ImgPreview = nullptr;
+
+  QGroupBox* rgbOperBtn = nullptr;
+  TActionButton* BitBtn5 = nullptr;
+  TActionButton* BitBtn2 = nullptr;
+  TActionButton* BitBtn3 = nullptr;
+  TActionButton* BtnOpenList = nullptr;
+  TActionButton* BtnSaveList = nullptr;
+  TActionButton* BbtnSend = nullptr;
+
+  QWidget* rspStatus = nullptr;
+  QLabel* rspStatusGlyph = nullptr;
+  QLabel* rspStatusText = nullptr;
+  QLabel* rspInfo = nullptr;
+  QLabel* rspVersion = nullptr;
+};
+
+// Builds every control into the window with its caption and default; wires
+// nothing to handlers.
+void BuildFrmMain(QMainWindow& window, TFrmMainUi& ui);
+
+}  // namespace lcdpic::window

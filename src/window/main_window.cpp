@@ -1,0 +1,162 @@
+#include "window/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <exception>
+
+#include "serial/comm_device.h"
+#include "window/action_button.h"
+#include "window/action_state.h"
+#include "window/dialogs.h"
+#include "window/image_list.h"
+#include "window/notice_pump.h"
+#include "window/port_controls.h"
+#include "window/window_font.h"
+
+namespace lcdpic::window {
+
+namespace {
+
+constexpr int kInitialWidth = 936;
+constexpr int kInitialHeight = 596;
+constexpr int kRightPanelWidth = 288;
+constexpr int kBaudRateAtStart = 1;  // "128000"
+
+}  // namespace
+
+QString ApplicationTitle() { return QStringLiteral("lcdpic 液晶屏图片下载"); }
+
+TFrmMain::TFrmMain(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent) {
+  if (dialogs == nullptr) {
+    FOwnDialogs = std::make_unique<TQtDialogs>(this);
+    dialogs = FOwnDialogs.get();
+  }
+  FDialogs = dialogs;
+  setWindowTitle(ApplicationTitle());
+  setFont(WindowFont());
+  BuildFrmMain(*this, FUi);
+  PlaceOnDesktop();
+  StartUp();
+  ConnectHandlers();
+}
+
+TFrmMain::~TFrmMain() {
+  // The device closes the port; nothing may dispatch its notices after that.
+  FPortControls.reset();
+  FNoticePump.reset();
+  FCommDevice.reset();
+  platform::SetMessageBoxHandler(std::move(FPreviousMessageBox));
+}
+
+void TFrmMain::PlaceOnDesktop() {
+  resize(kInitialWidth, kInitialHeight);
+  FUi.Splitter->setSizes({kInitialWidth - kRightPanelWidth - FUi.Splitter->handleWidth(),
+                          kRightPanelWidth});
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void TFrmMain::StartUp() {
+  FCommDevice = std::make_unique<serial::TCommDevice>(std::string(), false);
+  FCommDevice->FSendDelay = FUi.seDelay->value();
+  // Installing the handler makes the device create its port component now,
+  // so its notices can be wired to the window's event loop at once.
+  FCommDevice->SetModemHandler([this](serial::TComm*, std::uint32_t) { OnModemStateChange(); });
+  FNoticePump = std::make_unique<TNoticePump>(FCommDevice->GetComm()->NotifyWnd());
+  FPreviousMessageBox = platform::SetMessageBoxHandler([this](std::string_view text) {
+    FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())),
+                           TMsgIcon::None, TMsgButtons::Ok});
+  });
+  FPortControls = std::make_unique<TPortControls>(
+      FUi, *FCommDevice, *FDialogs, FState, [this](TState state) { SetState(state); });
+
+  FUi.cbbBandRate->setCurrentIndex(kBaudRateAtStart);
+  if (!FUi.cbbBandRate->currentText().isEmpty()) {
+    FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
+  }
+  QStringList ports;
+  TPortControls::LoadComPorts(ports);
+  FUi.cbbComPort->addItems(ports);
+  // Chosen from code, not by the operator: the port is not opened.
+  if (ports.size() == 1) FUi.cbbComPort->setCurrentIndex(0);
+  SetState(FState | sfListEmpty);
+}
+
+// The board's modem lines mean nothing to the tool.
+void TFrmMain::OnModemStateChange() {}
+
+void TFrmMain::SetState(TState state) {
+  FState = state;
+  RefreshControls();
+  ActSendStopUpdate();
+}
+
+void TFrmMain::RefreshControls() {
+  const TControlEnabling e = DeriveEnabling(FState);
+  FUi.ActFileAdd->setEnabled(e.ActFileAdd);
+  FUi.ActComClose->setEnabled(e.ActComClose);
+  FUi.ActComOpen->setEnabled(e.ActComOpen);
+  FUi.ActFileDel->setEnabled(e.ActFileDel);
+  FUi.ActFileClear->setEnabled(e.ActFileClear);
+  FUi.ActSelAll->setEnabled(e.ActSelAll);
+  FUi.ActUnSelAll->setEnabled(e.ActUnSelAll);
+  FUi.ActOpenList->setEnabled(e.ActOpenList);
+  FUi.ActSaveList->setEnabled(e.ActSaveList);
+  FUi.ActSendFile->setEnabled(e.ActSendFile);
+  FUi.ActFileUp->setEnabled(e.ActFileUp);
+  FUi.ActFileDown->setEnabled(e.ActFileDown);
+  FUi.ActComTest->setEnabled(e.ActComTest);
+  FUi.chkWaitBack->setEnabled(e.chkWaitBack);
+  FUi.rspStatusGlyph->setPixmap(FUi.ImgStatus->Image(e.StatusConnected ? 0 : 1));
+  FUi.rspStatusText->setText(e.StatusConnected ? QStringLiteral("已连接串口")
+                                               : QStringLiteral("未连接串口"));
+  FUi.BbtnSend->SetAction(e.SendButtonStops ? FUi.ActSendStop : FUi.ActSendFile);
+  FUi.cbbComPort->setEnabled(e.cbbComPort);
+  FUi.cbbLcdSize->setEnabled(e.cbbLcdSize);
+  FUi.LabLcdSize->setEnabled(FUi.cbbLcdSize->isEnabled());
+  FUi.LabPort->setEnabled(FUi.cbbComPort->isEnabled());
+  FUi.cbbBandRate->setEnabled(e.cbbBandRate);
+  FUi.LabBandRate->setEnabled(FUi.cbbBandRate->isEnabled());
+}
+
+// Qt has no idle-time update of actions; evaluating the rule at every state
+// change gives the same result by the time the window is idle.
+void TFrmMain::ActSendStopUpdate() { FUi.ActSendStop->setEnabled(SendStopEnabled(FState)); }
+
+void TFrmMain::cbbLcdSizeChange() { SetState(FState | sfLcdSizeSet); }
+
+void TFrmMain::RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(error.what()), TMsgIcon::Error,
+                           TMsgButtons::Ok});
+  }
+}
+
+template <typename Sender, typename Signal>
+void TFrmMain::Bind(Sender* sender, Signal signal, std::function<void()> handler) {
+  connect(sender, signal, this, [this, handler = std::move(handler)] { RunHandler(handler); });
+}
+
+void TFrmMain::ConnectHandlers() {
+  TPortControls& ports = *FPortControls;
+  Bind(FUi.cbbComPort, &QComboBox::activated, [&ports] { ports.cbbComPortChange(); });
+  Bind(FUi.ActComOpen, &QAction::triggered, [&ports] { ports.ActComOpenExecute(); });
+  Bind(FUi.ActComClose, &QAction::triggered, [&ports] { ports.ActComCloseExecute(); });
+  Bind(FUi.cbbBandRate, &QComboBox::activated, [&ports] { ports.cbbBandRateChange(); });
+  Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
+  Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
+  Bind(FUi.cbbLcdSize, &QComboBox::activated, [this] { cbbLcdSizeChange(); });
+}
+
+}  // namespace lcdpic::window

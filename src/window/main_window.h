@@ -1,0 +1,77 @@
+// TFrmMain: the tool's only window. It owns the comm device for its whole
+// life and records what it is doing in the state word FState; every change of
+// that word goes through SetState, which re-derives the enabling of all
+// actions and controls (RefreshControls). The picture list, the port controls
+// and the dialogs are parts of their own; the window binds them together.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "platform/message_box.h"
+#include "window/frm_main_layout.h"
+#include "window/state_flags.h"
+
+namespace lcdpic::serial {
+class TCommDevice;
+}
+
+namespace lcdpic::window {
+
+class TDialogs;
+class TNoticePump;
+class TPortControls;
+
+// The caption of the window and of the boxes that show an unexpected error.
+QString ApplicationTitle();
+
+class TFrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Runs the whole start-up. `dialogs` answers every message box and file
+  // dialog and must outlive the window; null means Qt's own dialogs.
+  explicit TFrmMain(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+  ~TFrmMain() override;
+
+  TState State() const { return FState; }
+  // Stores the word and refreshes every control, also when it did not change.
+  void SetState(TState state);
+  void RefreshControls();
+  // The stop action's own rule, outside the enabling table.
+  void ActSendStopUpdate();
+
+  // Runs one handler. An error it raises ends the handler and its text is
+  // shown in a message box; the window stays usable and FState keeps what the
+  // handler had set before the error.
+  void RunHandler(const std::function<void()>& handler);
+
+  void cbbLcdSizeChange();
+
+  const TFrmMainUi& Ui() const { return FUi; }
+  serial::TCommDevice& CommDevice() { return *FCommDevice; }
+  TPortControls& PortControls() { return *FPortControls; }
+
+ private:
+  void StartUp();
+  void PlaceOnDesktop();
+  void ConnectHandlers();
+  void OnModemStateChange();
+  // Connects a control's signal to a handler that runs under RunHandler.
+  template <typename Sender, typename Signal>
+  void Bind(Sender* sender, Signal signal, std::function<void()> handler);
+
+  std::unique_ptr<TDialogs> FOwnDialogs;
+  TDialogs* FDialogs;
+  TFrmMainUi FUi;
+  TState FState = 0;
+  // Destroyed in reverse order: the port controls and the notice pump go
+  // before the device whose component they serve.
+  std::unique_ptr<serial::TCommDevice> FCommDevice;
+  std::unique_ptr<TNoticePump> FNoticePump;
+  std::unique_ptr<TPortControls> FPortControls;
+  platform::MessageBoxHandler FPreviousMessageBox;
+};
+
+}  // namespace lcdpic::window
