@@ -58,6 +58,11 @@ class Thread {
  protected:
   virtual void Execute() = 0;
 
+  // Refuses every later post to this thread and releases what is queued; a
+  // body calls it before its last words when a post accepted after them
+  // would never be handled.
+  void CloseQueue();
+
  private:
   void Run();
 

@@ -106,6 +106,12 @@ bool Thread::WaitFor(std::uint32_t timeout_ms) {
   return state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended);
 }
 
+void Thread::CloseQueue() {
+  if (state_->queue) {
+    state_->queue->Close();
+  }
+}
+
 void Thread::Join() {
   if (!state_->thread.joinable()) {
     return;

@@ -1,0 +1,360 @@
+#include "serial/comm.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/event.h"
+#include "platform/last_error.h"
+#include "platform/message_box.h"
+#include "platform/serial_device.h"
+#include "platform/thread_queue.h"
+#include "serial/comm_threads.h"
+#include "serial/device_path.h"
+
+namespace lcdpic::serial {
+namespace {
+
+using platform::CommState;
+using platform::CommTimeouts;
+
+// Driver queue sizes requested at open.
+constexpr std::uint32_t kInputQueueSize = 2048;
+constexpr std::uint32_t kOutputQueueSize = 1024;
+
+// How long CloseComm waits for a thread before asking it to terminate.
+constexpr std::uint32_t kThreadStopWaitMs = 10000;
+
+constexpr const char* kTextAlreadyOpen = "端口已被打开!";
+constexpr const char* kTextOpenFailed = "端口打开失败!";
+constexpr const char* kTextNotCharDevice = "文件句柄不是通讯句柄!";
+constexpr const char* kTextNoBuffers = "不能够安装通讯缓存!";
+constexpr const char* kTextNoEvent = "不能产生事件!";
+constexpr const char* kTextNoReader = "不能产生读进程!";
+constexpr const char* kTextNoWriter = "不能产生写进程!";
+constexpr const char* kTextPostFailed = "PostThreadMessage GetLastError=";
+
+std::uint32_t DtrBits(TDtrControl value) {
+  switch (value) {
+    case TDtrControl::DtrEnable:
+      return platform::kDcbDtrControlEnable;
+    case TDtrControl::DtrDisable:
+      return platform::kDcbDtrControlDisable;
+    case TDtrControl::DtrHandshake:
+      return platform::kDcbDtrControlHandshake;
+  }
+  return platform::kDcbDtrControlDisable;
+}
+
+std::uint32_t RtsBits(TRtsControl value) {
+  switch (value) {
+    case TRtsControl::RtsEnable:
+      return platform::kDcbRtsControlEnable;
+    case TRtsControl::RtsDisable:
+      return platform::kDcbRtsControlDisable;
+    case TRtsControl::RtsHandshake:
+      return platform::kDcbRtsControlHandshake;
+    case TRtsControl::RtsTransmissionAvailable:
+      return platform::kDcbRtsControlToggle;
+  }
+  return platform::kDcbRtsControlDisable;
+}
+
+std::uint32_t FlagIf(bool on, std::uint32_t bit) { return on ? bit : 0; }
+
+}  // namespace
+
+TComm::TComm() : FWriteQueueCapacity(platform::kDefaultQueueCapacity) {
+  FNotifyWnd = platform::NotifyTarget::Create(
+      [this](platform::Message& notice) { HandleNotice(notice); });
+  if (!FNotifyWnd) {
+    throw std::runtime_error("TComm: the notification target cannot be made");
+  }
+}
+
+TComm::~TComm() { CloseComm(); }
+
+std::uint32_t TComm::ComHandle() const { return FPortHandle ? FPortHandle->Handle() : 0; }
+
+std::int32_t TComm::FailOpen(std::int32_t code, std::string& ErrorText) {
+  switch (code) {
+    case kOpenFailed:
+      ErrorText = kTextOpenFailed;
+      break;
+    case kOpenNotCharDevice:
+      ErrorText = kTextNotCharDevice;
+      break;
+    case kOpenNoBuffers:
+      ErrorText = kTextNoBuffers;
+      break;
+    case kOpenNoEvent:
+      ErrorText = kTextNoEvent;
+      break;
+    case kOpenNoReader:
+      ErrorText = kTextNoReader;
+      break;
+    case kOpenNoWriter:
+      ErrorText = kTextNoWriter;
+      break;
+    default:
+      ErrorText = kTextAlreadyOpen;
+      break;
+  }
+  return code;
+}
+
+std::int32_t TComm::OpenComm(std::string& ErrorText) {
+  if (FPortHandle) {
+    return FailOpen(kOpenAlreadyOpen, ErrorText);
+  }
+  auto port = platform::SerialDevice::Open(DevicePath(FCommName));
+  if (!port) {
+    return FailOpen(kOpenFailed, ErrorText);
+  }
+  if (!port->IsCharacterDevice()) {
+    return FailOpen(kOpenNotCharDevice, ErrorText);
+  }
+  if (!port->Setup(kInputQueueSize, kOutputQueueSize)) {
+    return FailOpen(kOpenNoBuffers, ErrorText);
+  }
+  FPortHandle = std::move(port);
+  FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeRxAbort | platform::kPurgeTxClear |
+                     platform::kPurgeRxClear);
+  FSendEmpty.store(true);
+  ApplyTimeouts();
+  ApplyLineSettings();
+
+  FCloseEvent = platform::Event::Create(false);
+  if (!FCloseEvent) {
+    FPortHandle.reset();
+    return FailOpen(kOpenNoEvent, ErrorText);
+  }
+  FReadThread = std::make_unique<TReadThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle());
+  if (!FReadThread->Create()) {
+    FReadThread.reset();
+    FCloseEvent.reset();
+    FPortHandle.reset();
+    return FailOpen(kOpenNoReader, ErrorText);
+  }
+  FReadThread->SetPriority(platform::ThreadPriority::kHighest);
+  FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle(),
+                                                FSendEmpty);
+  if (!FWriteThread->Create()) {
+    StopReader();
+    FWriteThread.reset();
+    FCloseEvent.reset();
+    FPortHandle.reset();
+    return FailOpen(kOpenNoWriter, ErrorText);
+  }
+  FWriteThread->SetPriority(platform::ThreadPriority::kAboveNormal);
+  FWriteThread->SetQueueCapacity(FWriteQueueCapacity);
+  FReadThread->Resume();
+  FWriteThread->Resume();
+  return 0;
+}
+
+void TComm::CloseComm() {
+  if (!FPortHandle) {
+    return;
+  }
+  StopReader();
+  StopWriter();
+  FCloseEvent.reset();
+  FPortHandle.reset();
+}
+
+void TComm::StopReader() {
+  if (!FReadThread) {
+    return;
+  }
+  FCloseEvent->Set();
+  FPortHandle->Purge(platform::kPurgeRxAbort | platform::kPurgeRxClear);
+  if (!FReadThread->WaitFor(kThreadStopWaitMs)) {
+    FReadThread->Terminate();
+  }
+  FReadThread.reset();
+}
+
+void TComm::StopWriter() {
+  if (!FWriteThread) {
+    return;
+  }
+  FCloseEvent->Set();
+  FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  FSendEmpty.store(true);
+  if (!FWriteThread->WaitFor(kThreadStopWaitMs)) {
+    FWriteThread->Terminate();
+  }
+  FWriteThread.reset();
+}
+
+bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
+  // The refusals set a last error of their own, so that a caller that
+  // retries on a full queue does not read a stale one and retry forever.
+  if (!FWriteThread) {
+    platform::SetLastError(platform::kErrorInvalidHandle);
+    return false;
+  }
+  if (Length == 0) {
+    platform::SetLastError(platform::kErrorInvalidParameter);
+    return false;
+  }
+  platform::Block block(static_cast<std::size_t>(Length) + 1, 0);
+  std::memcpy(block.data(), Data, Length);
+  const bool was_empty = FSendEmpty.exchange(false);
+  if (platform::PostThreadMessage(FWriteThread->Id(), UM_WRITE_BLOCK, Length, 0,
+                                  std::move(block))) {
+    return true;
+  }
+  const std::uint32_t code = platform::GetLastError();
+  // The copy is gone with the failed post: give back the flag it cleared so
+  // that nobody waits for a block the writer will never see.
+  if (was_empty) {
+    FSendEmpty.store(true);
+  }
+  platform::ShowMessageBox(kTextPostFailed + std::to_string(code));
+  platform::SetLastError(code);
+  return false;
+}
+
+void TComm::AbortWrite() {
+  if (FWriteThread) {
+    (void)platform::PostThreadMessage(FWriteThread->Id(), UM_ABORT_WRITE, 0, 0);
+  }
+}
+
+void TComm::ApplyLineSettings() {
+  if (!FPortHandle) {
+    return;
+  }
+  CommState dcb;
+  (void)FPortHandle->GetState(&dcb);
+  dcb.BaudRate = FBaudRate;
+  dcb.Flags = platform::kDcbBinary | FlagIf(FParityCheck, platform::kDcbParity) |
+              FlagIf(FOutx_CtsFlow, platform::kDcbOutxCtsFlow) |
+              FlagIf(FOutx_DsrFlow, platform::kDcbOutxDsrFlow) | DtrBits(FDtrControl) |
+              FlagIf(FDsrSensitivity, platform::kDcbDsrSensitivity) |
+              FlagIf(FTxContinueOnXoff, platform::kDcbTxContinueOnXoff) |
+              FlagIf(FOutx_XonXoffFlow, platform::kDcbOutX) |
+              FlagIf(FInx_XonXoffFlow, platform::kDcbInX) |
+              FlagIf(FReplaceWhenParityError, platform::kDcbErrorChar) |
+              FlagIf(FIgnoreNullChar, platform::kDcbNull) | RtsBits(FRtsControl);
+  dcb.XonLim = FXonLimit;
+  dcb.XoffLim = FXoffLimit;
+  dcb.ByteSize = static_cast<std::uint8_t>(static_cast<std::uint8_t>(FByteSize) + 5);
+  dcb.Parity = static_cast<std::uint8_t>(FParity);
+  dcb.StopBits = static_cast<std::uint8_t>(FStopBits);
+  dcb.XonChar = FXonChar;
+  dcb.XoffChar = FXoffChar;
+  dcb.ErrorChar = FReplacedChar;
+  (void)FPortHandle->SetState(dcb);
+}
+
+void TComm::ApplyTimeouts() {
+  if (!FPortHandle) {
+    return;
+  }
+  CommTimeouts timeouts;
+  (void)FPortHandle->GetTimeouts(&timeouts);
+  timeouts.ReadIntervalTimeout = FReadIntervalTimeout;
+  timeouts.ReadTotalTimeoutMultiplier = FReadTotalTimeoutMultiplier;
+  timeouts.ReadTotalTimeoutConstant = FReadTotalTimeoutConstant;
+  timeouts.WriteTotalTimeoutMultiplier = FWriteTotalTimeoutMultiplier;
+  timeouts.WriteTotalTimeoutConstant = FWriteTotalTimeoutConstant;
+  (void)FPortHandle->SetTimeouts(timeouts);
+}
+
+void TComm::HandleNotice(platform::Message& notice) {
+  switch (notice.message) {
+    case UM_RECEIVE_DATA:
+      if (OnReceiveData) {
+        const auto length = static_cast<std::uint16_t>(notice.wParam & 0xFFFF);
+        OnReceiveData(this, notice.block.data(), length);
+      }
+      break;
+    case UM_RECEIVE_ERROR:
+      if (OnReceiveError) {
+        OnReceiveError(this, static_cast<std::uint32_t>(notice.lParam));
+      }
+      break;
+    case UM_REQUEST_HANGUP:
+      if (OnRequestHangup) {
+        OnRequestHangup(this);
+      }
+      break;
+    case UM_MODEM_STATE:
+      if (OnModemStateChange) {
+        OnModemStateChange(this, static_cast<std::uint32_t>(notice.lParam));
+      }
+      break;
+    case UM_SEND_EMPTY:
+      if (OnSendDataEmpty) {
+        OnSendDataEmpty(this);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// A line property changed: store happened in the caller; push it to an open
+// port.
+void TComm::SetLine(bool changed) {
+  if (changed && FPortHandle) {
+    ApplyLineSettings();
+  }
+}
+
+void TComm::SetTimeout(bool changed) {
+  if (changed && FPortHandle) {
+    ApplyTimeouts();
+  }
+}
+
+namespace {
+
+template <typename T>
+bool Store(T& field, T value) {
+  if (field == value) {
+    return false;
+  }
+  field = value;
+  return true;
+}
+
+}  // namespace
+
+void TComm::SetBaudRate(std::uint32_t Value) { SetLine(Store(FBaudRate, Value)); }
+void TComm::SetParityCheck(bool Value) { SetLine(Store(FParityCheck, Value)); }
+void TComm::SetOutx_CtsFlow(bool Value) { SetLine(Store(FOutx_CtsFlow, Value)); }
+void TComm::SetOutx_DsrFlow(bool Value) { SetLine(Store(FOutx_DsrFlow, Value)); }
+void TComm::SetDtrControl(TDtrControl Value) { SetLine(Store(FDtrControl, Value)); }
+void TComm::SetDsrSensitivity(bool Value) { SetLine(Store(FDsrSensitivity, Value)); }
+void TComm::SetTxContinueOnXoff(bool Value) { SetLine(Store(FTxContinueOnXoff, Value)); }
+void TComm::SetOutx_XonXoffFlow(bool Value) { SetLine(Store(FOutx_XonXoffFlow, Value)); }
+void TComm::SetInx_XonXoffFlow(bool Value) { SetLine(Store(FInx_XonXoffFlow, Value)); }
+void TComm::SetReplaceWhenParityError(bool Value) { SetLine(Store(FReplaceWhenParityError, Value)); }
+void TComm::SetIgnoreNullChar(bool Value) { SetLine(Store(FIgnoreNullChar, Value)); }
+void TComm::SetRtsControl(TRtsControl Value) { SetLine(Store(FRtsControl, Value)); }
+void TComm::SetXonLimit(std::uint16_t Value) { SetLine(Store(FXonLimit, Value)); }
+void TComm::SetXoffLimit(std::uint16_t Value) { SetLine(Store(FXoffLimit, Value)); }
+void TComm::SetByteSize(TByteSize Value) { SetLine(Store(FByteSize, Value)); }
+void TComm::SetStopBits(TStopBits Value) { SetLine(Store(FStopBits, Value)); }
+void TComm::SetXonChar(char Value) { SetLine(Store(FXonChar, Value)); }
+void TComm::SetXoffChar(char Value) { SetLine(Store(FXoffChar, Value)); }
+void TComm::SetReplacedChar(char Value) { SetLine(Store(FReplacedChar, Value)); }
+void TComm::SetReadIntervalTimeout(std::uint32_t Value) { SetTimeout(Store(FReadIntervalTimeout, Value)); }
+void TComm::SetReadTotalTimeoutMultiplier(std::uint32_t Value) {
+  SetTimeout(Store(FReadTotalTimeoutMultiplier, Value));
+}
+void TComm::SetReadTotalTimeoutConstant(std::uint32_t Value) {
+  SetTimeout(Store(FReadTotalTimeoutConstant, Value));
+}
+void TComm::SetWriteTotalTimeoutMultiplier(std::uint32_t Value) {
+  SetTimeout(Store(FWriteTotalTimeoutMultiplier, Value));
+}
+void TComm::SetWriteTotalTimeoutConstant(std::uint32_t Value) {
+  SetTimeout(Store(FWriteTotalTimeoutConstant, Value));
+}
+
+}  // namespace lcdpic::serial

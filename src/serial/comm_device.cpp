@@ -1,0 +1,147 @@
+#include "serial/comm_device.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/last_error.h"
+#include "platform/message_box.h"
+#include "platform/process_messages.h"
+#include "platform/ticks.h"
+
+namespace lcdpic::serial {
+
+TCommDevice::TCommDevice(std::string Name, bool CloseOnReply)
+    : FPortName(Name), FOpenName(std::move(Name)), FCloseOnReply(CloseOnReply) {}
+
+TCommDevice::~TCommDevice() {
+  if (FComm) {
+    ClosePort();
+    FComm.reset();
+  }
+}
+
+TComm* TCommDevice::GetComm() {
+  if (!FComm) {
+    FComm = std::make_unique<TComm>();
+    FComm->OnReceiveData = [this](TComm* Sender, const std::uint8_t* Buffer,
+                                  std::uint16_t BufferLength) {
+      CommReceiveData(Sender, Buffer, BufferLength);
+    };
+    FComm->OnReceiveError = [this](TComm* Sender, std::uint32_t EventMask) {
+      CommReceiveError(Sender, EventMask);
+    };
+  }
+  FComm->SetBaudRate(static_cast<std::uint32_t>(FBaudRate));
+  return FComm.get();
+}
+
+// The board's line profile: 8N1, XON/XOFF both ways, no hardware handshake,
+// DTR and RTS on, a read ends 20 ms after the last byte, no write timeout.
+// The order matters: each setter re-applies to an open port.
+void TCommDevice::ApplyDeviceSettings(TComm& comm, const std::string& name) {
+  comm.SetCommName(name);
+  if (comm.BaudRate() == 0) {
+    comm.SetBaudRate(9600);
+  }
+  comm.SetParityCheck(false);
+  comm.SetOutx_CtsFlow(false);
+  comm.SetOutx_DsrFlow(false);
+  comm.SetDtrControl(TDtrControl::DtrEnable);
+  comm.SetDsrSensitivity(false);
+  comm.SetTxContinueOnXoff(true);
+  comm.SetInx_XonXoffFlow(true);
+  comm.SetReplaceWhenParityError(false);
+  comm.SetIgnoreNullChar(false);
+  comm.SetRtsControl(TRtsControl::RtsEnable);
+  comm.SetXonLimit(kBoardXonXoffLimit);
+  comm.SetOutx_XonXoffFlow(true);
+  comm.SetXoffLimit(kBoardXonXoffLimit);
+  comm.SetByteSize(TByteSize::_8);
+  comm.SetParity(TParity::None);
+  comm.SetStopBits(TStopBits::_1);
+  comm.SetXonChar(kBoardXonChar);
+  comm.SetXoffChar(kBoardXoffChar);
+  comm.SetReplacedChar(0);
+  comm.SetReadIntervalTimeout(kBoardReadIntervalMs);
+  comm.SetReadTotalTimeoutMultiplier(0);
+  comm.SetReadTotalTimeoutConstant(0);
+  comm.SetWriteTotalTimeoutMultiplier(0);
+  comm.SetWriteTotalTimeoutConstant(0);
+}
+
+bool TCommDevice::OpenPort(const std::string& Name) {
+  if (FPortState == kPortOpen) {
+    return true;
+  }
+  if (!Name.empty()) {
+    FOpenName = Name;
+  }
+  ApplyDeviceSettings(*GetComm(), FOpenName);
+  std::string error_text;
+  const std::int32_t result = GetComm()->OpenComm(error_text);
+  FPortState = result < 0 ? kPortOpenFailed : kPortOpen;
+  return result >= 0;
+}
+
+void TCommDevice::ClosePort() {
+  FPortState = kPortClosed;
+  GetComm()->CloseComm();
+}
+
+// Sleeps in short steps until the writer has nothing left, letting the
+// window's thread handle replies and the operator's actions meanwhile.
+void TCommDevice::WaitUntilDrained() {
+  while (!GetComm()->FSendEmpty.load()) {
+    platform::Sleep(kDrainPollMs);
+    platform::ProcessMessages();
+  }
+}
+
+bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t Count) {
+  if (GetComm()->ComHandle() == 0 && !OpenPort(std::string(FOpenName))) {
+    return false;
+  }
+  FStopFlag = false;
+  const auto available = static_cast<std::int64_t>(Bytes.size());
+  std::int64_t remaining = std::clamp<std::int64_t>(Count, 0, available);
+  std::size_t offset = 0;
+  while (remaining > 0 && !FStopFlag) {
+    const auto piece = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, kSendPieceSize));
+    if (!GetComm()->WriteBlock(Bytes.data() + offset, piece) &&
+        platform::GetLastError() == platform::kErrorNotEnoughQuota) {
+      platform::Sleep(static_cast<std::uint32_t>(std::max(FSendDelay, 0)));
+      continue;
+    }
+    offset += piece;
+    remaining -= piece;
+    WaitUntilDrained();
+    platform::Sleep(static_cast<std::uint32_t>(std::max(FSendDelay, 0)));
+  }
+  return true;
+}
+
+void TCommDevice::StopSending() {
+  GetComm()->AbortWrite();
+  FStopFlag = true;
+}
+
+void TCommDevice::SetModemHandler(TModemStateChangeEvent Handler) {
+  GetComm()->OnModemStateChange = std::move(Handler);
+}
+
+void TCommDevice::CommReceiveData(TComm* /*Sender*/, const std::uint8_t* Buffer,
+                                  std::uint16_t BufferLength) {
+  // A copy: the handler may replace or clear OnReply while it runs.
+  if (const TReceiveDataEvent reply = OnReply) {
+    reply(GetComm(), Buffer, BufferLength);
+  }
+  if (FCloseOnReply) {
+    ClosePort();
+  }
+}
+
+void TCommDevice::CommReceiveError(TComm* /*Sender*/, std::uint32_t /*EventMask*/) {
+  platform::ShowMessageBox(kReceiveErrorText);
+}
+
+}  // namespace lcdpic::serial

@@ -1,0 +1,107 @@
+#include <algorithm>
+#include <cerrno>
+#include <span>
+
+#include "platform/thread_queue.h"
+#include "platform/wait.h"
+#include "serial/comm.h"
+#include "serial/comm_threads.h"
+
+namespace lcdpic::serial {
+
+using platform::IoStatus;
+
+TWriteThread::TWriteThread(platform::SerialDevice& port, const platform::Event& close_event,
+                           platform::NotifyHandle notify_wnd, std::atomic<bool>& send_empty_flag)
+    : FPortHandle(port),
+      FCloseEvent(close_event),
+      FNotifyWnd(std::move(notify_wnd)),
+      FSendEmptyFlag(send_empty_flag) {}
+
+TWriteThread::~TWriteThread() { Join(); }
+
+void TWriteThread::PostHangup() { (void)FNotifyWnd.Post(UM_REQUEST_HANGUP, 0, 0); }
+
+// The queue was found empty: announce it once, then sleep until a request,
+// the close event or the line going away.
+TWriteThread::IdleOutcome TWriteThread::IdlePass(bool& announce_idle) {
+  FSendEmptyFlag.store(true);
+  if (announce_idle && !FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0)) {
+    PostHangup();
+    return IdleOutcome::kEnd;
+  }
+  announce_idle = false;
+  const platform::Waitable items[] = {FCloseEvent.AsWaitable(), FPortHandle.HangupWaitable()};
+  switch (platform::MsgWaitForMultipleObjects(items, platform::kInfinite)) {
+    case 0:
+      return IdleOutcome::kEnd;
+    case 1:
+      // The line is gone; the reader reports it, and nothing can be written.
+      return IdleOutcome::kEnd;
+    case 2:
+      return IdleOutcome::kNewInput;
+    default:
+      PostHangup();
+      return IdleOutcome::kEnd;
+  }
+}
+
+void TWriteThread::Execute() {
+  bool announce_idle = true;
+  for (;;) {
+    platform::Message request;
+    if (!platform::PeekMessage(&request)) {
+      if (IdlePass(announce_idle) == IdleOutcome::kEnd) {
+        break;
+      }
+      continue;
+    }
+    if (FCloseEvent.IsSet()) {
+      break;  // the request is dropped unwritten
+    }
+    if (request.message == UM_WRITE_BLOCK) {
+      if (!WriteOut(request.block, request.wParam)) {
+        break;
+      }
+      announce_idle = true;
+      FSendEmptyFlag.store(true);
+    } else if (request.message == UM_ABORT_WRITE) {
+      announce_idle = true;
+      FSendEmptyFlag.store(true);
+      (void)FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0);
+    }
+  }
+  (void)FPortHandle.Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  // Closed before the flag is set, so that no block can be accepted after
+  // it and then wait for a writer that is gone.
+  CloseQueue();
+  FSendEmptyFlag.store(true);
+}
+
+bool TWriteThread::WriteOut(const platform::Block& block, std::size_t length) {
+  // The block carries one spare zero byte after the data.
+  const std::size_t size = std::min(length, block.empty() ? 0 : block.size() - 1);
+  const platform::WriteResult written =
+      FPortHandle.Write(std::span<const std::uint8_t>(block.data(), size), FCloseEvent);
+  switch (written.status) {
+    case IoStatus::kDone:
+      if (written.count != length) {
+        PostHangup();  // a short write is a failure; the rest is not retried
+        return false;
+      }
+      return true;
+    case IoStatus::kClosed:
+      return false;
+    case IoStatus::kHangup:
+      PostHangup();
+      return false;
+    case IoStatus::kFailed:
+      if (written.error.number != EBADF) {
+        PostHangup();
+      }
+      return false;
+  }
+  return false;
+}
+
+}  // namespace lcdpic::serial
