@@ -1,0 +1,63 @@
+// TCmdBase: one command to the LCD board, bound to the comm device for as
+// long as it lives. Constructing a command makes it the device's reply
+// handler (OnReply) and the component's send-empty handler; destroying it
+// clears both, so no block or notice can reach a freed command. The command
+// created last receives the replies.
+//
+// Everything runs on the window's thread. Replies arrive only while a wait
+// lets that thread process its pending messages (platform::ProcessMessages).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "protocol/constants.h"
+
+namespace lcdpic::serial {
+class TComm;
+class TCommDevice;
+}  // namespace lcdpic::serial
+
+namespace lcdpic::protocol {
+
+// Progress of a picture transfer: the list row of the entry being sent (the
+// entry's FNode), payload bytes sent so far, payload length.
+using TSendProgressEvent = std::function<void(void* Row, std::int32_t Sent, std::int32_t Total)>;
+
+class TCmdBase {
+ public:
+  explicit TCmdBase(serial::TCommDevice& Device);
+  virtual ~TCmdBase();
+  TCmdBase(const TCmdBase&) = delete;
+  TCmdBase& operator=(const TCmdBase&) = delete;
+
+  // Copies the block to the start of FReply; bytes past its end keep their
+  // old values. A block longer than FReply is cut to FReply's size.
+  virtual void DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
+                         std::uint16_t BufferLength);
+  // The component's OnSendDataEmpty; no command needs it.
+  virtual void DoSendEmpty(serial::TComm* Sender);
+  // Sends the whole frame through the device; false only when the port was
+  // closed and could not be opened.
+  virtual bool Execute();
+
+  std::vector<std::uint8_t> FFrame;
+  std::array<std::uint8_t, kReplyBufferSize> FReply{};
+  serial::TCommDevice& FDevice;
+  TSendProgressEvent FOnProgress;
+  bool FWaitBack = false;
+  std::int32_t FSendLen = 0;
+
+ protected:
+  // Waits, processing messages, until the port's writer has nothing left.
+  // False when the writer is gone (the port was closed, or its thread ended
+  // on a line failure): what it was handed may never reach the line, and
+  // the send-empty flag would then be no sign of progress.
+  bool WaitUntilDrained();
+  // The writer exists and has not ended.
+  bool WriterAlive();
+};
+
+}  // namespace lcdpic::protocol
