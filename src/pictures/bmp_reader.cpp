@@ -95,11 +95,16 @@ std::size_t ReadMasks(const TLeReader& in, std::uint32_t headerSize, TPixelForma
   return next;
 }
 
-std::vector<TRgbQuad> ReadPalette(const TLeReader& in, std::size_t at, int bitsPerPixel,
-                                  std::uint32_t colorsUsed, std::size_t entrySize) {
+// The table holds the count the header gives (all 2^bpp when it gives none),
+// never more than 2^bpp entries are used, and none that would overlap the
+// pixel data: core headers carry no count, and some writers store a short
+// table.
+std::vector<TRgbQuad> ReadPalette(const TLeReader& in, std::size_t at, std::size_t pixelOffset,
+                                  int bitsPerPixel, std::uint32_t colorsUsed, std::size_t entrySize) {
   if (bitsPerPixel > 8) return {};
   const std::uint32_t most = 1u << bitsPerPixel;
-  const std::uint32_t count = (colorsUsed == 0 || colorsUsed > most) ? most : colorsUsed;
+  std::uint32_t count = (colorsUsed == 0 || colorsUsed > most) ? most : colorsUsed;
+  count = static_cast<std::uint32_t>(std::min<std::size_t>(count, (pixelOffset - at) / entrySize));
   Require(in.Has(at + count * entrySize));
   std::vector<TRgbQuad> palette(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -180,9 +185,9 @@ TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fil
   Require(!(runLength && h.TopDown));  // runs count rows from the bottom
 
   const std::size_t paletteAt = ReadMasks(in, headerSize, h.Format);
-  h.Palette = ReadPalette(in, paletteAt, bpp, colorsUsed, paletteEntry);
   h.PixelOffset = in.U32(10);
   Require(h.PixelOffset >= paletteAt);
+  h.Palette = ReadPalette(in, paletteAt, h.PixelOffset, bpp, colorsUsed, paletteEntry);
   CheckPixelData(h, fileSize);
   return h;
 }

@@ -1,0 +1,113 @@
+// The shared BMP suite: good files load with the class their format implies
+// and show the picture they should; bad and questionable files never crash.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "pictures/bitmap_convert.h"
+#include "pictures/file_info.h"
+
+namespace lcdpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using pictures::TFileClass;
+
+fs::path Suite() { return fs::path(LCDPIC_TESTDATA_DIR) / "bmpsuite"; }
+
+class BmpSuite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(Suite() / "g")) GTEST_SKIP() << "BMP suite not found at " << Suite();
+  }
+};
+
+const std::map<std::string, TFileClass> kGoodClasses{
+    {"pal1.bmp", TFileClass::BmpFile},       {"pal1bg.bmp", TFileClass::BmpFile},
+    {"pal1wb.bmp", TFileClass::BmpFile},     {"pal4.bmp", TFileClass::BmpFile},
+    {"pal4gs.bmp", TFileClass::BmpFile},     {"pal4rle.bmp", TFileClass::BmpFile},
+    {"pal8-0.bmp", TFileClass::BmpFile},     {"pal8.bmp", TFileClass::BmpFile},
+    {"pal8gs.bmp", TFileClass::BmpFile},     {"pal8nonsquare.bmp", TFileClass::BmpFile},
+    {"pal8os2.bmp", TFileClass::BmpFile},    {"pal8rle.bmp", TFileClass::BmpFile},
+    {"pal8topdown.bmp", TFileClass::BmpFile}, {"pal8v4.bmp", TFileClass::BmpFile},
+    {"pal8v5.bmp", TFileClass::BmpFile},     {"pal8w124.bmp", TFileClass::BmpFile},
+    {"pal8w125.bmp", TFileClass::BmpFile},   {"pal8w126.bmp", TFileClass::BmpFile},
+    {"rgb16-565.bmp", TFileClass::BmpFile16}, {"rgb16-565pal.bmp", TFileClass::BmpFile16},
+    {"rgb16.bmp", TFileClass::BmpFile},      {"rgb16bfdef.bmp", TFileClass::BmpFile},
+    {"rgb24.bmp", TFileClass::BmpFile24},    {"rgb24pal.bmp", TFileClass::BmpFile24},
+    {"rgb32.bmp", TFileClass::BmpFile32},    {"rgb32bf.bmp", TFileClass::BmpFile},
+    {"rgb32bfdef.bmp", TFileClass::BmpFile},
+};
+
+std::vector<std::uint8_t> Rgb(const std::string& name) {
+  const auto entry = pictures::CreateFileInfo((Suite() / "g" / name).string());
+  return pictures::ToRgb24(dynamic_cast<const pictures::TImgFile&>(*entry).FBitmap);
+}
+
+TEST_F(BmpSuite, GoodFilesLoadWithTheClassOfTheirFormat) {
+  std::size_t seen = 0;
+  for (const auto& file : fs::directory_iterator(Suite() / "g")) {
+    const std::string name = file.path().filename().string();
+    SCOPED_TRACE(name);
+    const auto it = kGoodClasses.find(name);
+    ASSERT_NE(it, kGoodClasses.end()) << "a good file this test does not know";
+    const auto entry = pictures::CreateFileInfo(file.path().string());
+    EXPECT_EQ(entry->Class(), it->second);
+    const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
+    EXPECT_EQ(picture.FPayload.size(), static_cast<std::size_t>(picture.FWidth) * picture.FHeight * 2);
+    ++seen;
+  }
+  EXPECT_EQ(seen, kGoodClasses.size()) << "good files missing from the suite";
+}
+
+// Files that store one picture in different ways must show it identically.
+TEST_F(BmpSuite, OnePictureStoredManyWaysShowsTheSame) {
+  const std::vector<std::vector<std::string>> groups{
+      {"pal8.bmp", "pal8-0.bmp", "pal8os2.bmp", "pal8rle.bmp", "pal8topdown.bmp", "pal8v4.bmp", "pal8v5.bmp"},
+      {"pal4.bmp", "pal4rle.bmp"},
+      {"rgb24.bmp", "rgb24pal.bmp", "rgb32.bmp", "rgb32bf.bmp", "rgb32bfdef.bmp"},
+      {"rgb16.bmp", "rgb16bfdef.bmp"},
+      {"rgb16-565.bmp", "rgb16-565pal.bmp"},
+  };
+  for (const auto& group : groups) {
+    const auto first = Rgb(group[0]);
+    for (std::size_t i = 1; i < group.size(); ++i) EXPECT_EQ(Rgb(group[i]), first) << group[i] << " vs " << group[0];
+  }
+}
+
+// Fewer bits per channel may only cost the precision they lack.
+TEST_F(BmpSuite, SixteenBitPicturesMatchTheTrueColourOne) {
+  const auto reference = Rgb("rgb24.bmp");
+  for (const auto& [name, tolerance] : std::vector<std::pair<std::string, int>>{{"rgb16.bmp", 8}, {"rgb16-565.bmp", 8}}) {
+    const auto picture = Rgb(name);
+    ASSERT_EQ(picture.size(), reference.size()) << name;
+    int worst = 0;
+    for (std::size_t i = 0; i < picture.size(); ++i) worst = std::max(worst, std::abs(picture[i] - reference[i]));
+    EXPECT_LE(worst, tolerance) << name;
+  }
+}
+
+// Bad and questionable files either load consistently or fail with one of
+// the operator's texts; a crash, hang or huge allocation fails the run.
+TEST_F(BmpSuite, BadAndQuestionableFilesLoadOrFailCleanly) {
+  for (const char* folder : {"b", "q", "x"}) {
+    if (!fs::is_directory(Suite() / folder)) continue;
+    for (const auto& file : fs::directory_iterator(Suite() / folder)) {
+      SCOPED_TRACE(file.path().string());
+      try {
+        const auto entry = pictures::CreateFileInfo(file.path().string());
+        const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
+        EXPECT_EQ(picture.FPayload.size(), static_cast<std::size_t>(picture.FWidth) * picture.FHeight * 2);
+        EXPECT_EQ(picture.FBitmap.Width(), picture.FWidth);
+        EXPECT_EQ(pictures::ToRgb24(picture.FBitmap).size(), picture.FPayload.size() / 2 * 3);
+      } catch (const pictures::LoadError& e) {
+        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lcdpic::testing

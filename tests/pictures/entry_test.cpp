@@ -1,0 +1,197 @@
+// What each entry holds after construction, and how construction fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "entry_helpers.h"
+#include "jpeg_writer.h"
+
+namespace lcdpic::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using pictures::CreateFileInfo;
+using pictures::LoadError;
+using pictures::TFileClass;
+
+TEST(BinEntry, CarriesTheWholeFileAsPayload) {
+  TTempDir dir;
+  const Bytes bytes{0x00, 0x01, 0xFE, 0xFF, 0x42};
+  const auto entry = LoadFile(dir, "firmware.BIN", bytes);
+  EXPECT_EQ(entry->Class(), TFileClass::BinFile);
+  EXPECT_EQ(entry->FFileSize, 5);
+  EXPECT_EQ(entry->FFileType, "BIN文件");
+  EXPECT_EQ(entry->FPixelSize, "");
+  EXPECT_EQ(entry->FPayload, bytes);
+  EXPECT_FALSE(pictures::IsPicture(*entry));
+}
+
+TEST(BinEntry, EmptyFileHasNoPayload) {
+  TTempDir dir;
+  const auto entry = LoadFile(dir, "x.bin", {});
+  EXPECT_EQ(entry->FFileSize, 0);
+  EXPECT_EQ(entry->GetSizeText(), "0B");
+  EXPECT_TRUE(entry->FPayload.empty());
+}
+
+TEST(OtherEntry, KeepsOnlyNameAndSize) {
+  TTempDir dir;
+  const std::string path = dir.Write("notes.png", Bytes(1536, 0x7F));
+  const auto entry = CreateFileInfo(path);
+  EXPECT_EQ(entry->Class(), TFileClass::FileInfo);
+  EXPECT_EQ(entry->FFileName, path);
+  EXPECT_EQ(entry->FFileSize, 1536);
+  EXPECT_EQ(entry->GetSizeText(), "1.5K");
+  EXPECT_EQ(entry->FFileType, "");
+  EXPECT_EQ(entry->FPixelSize, "");
+  EXPECT_TRUE(entry->FPayload.empty());
+  EXPECT_EQ(entry->FNode, nullptr);
+  EXPECT_FALSE(pictures::IsPicture(*entry));
+}
+
+struct TPanelCase {
+  const char* Name;
+  int Width;
+  int Height;
+  const char* PixelSize;
+  const char* SizeText;
+};
+
+class PanelSizedBmp : public ::testing::TestWithParam<TPanelCase> {};
+
+TEST_P(PanelSizedBmp, HasPixelSizeSizeTextAndPayloadLength) {
+  const TPanelCase& c = GetParam();
+  TBmpSpec spec;
+  spec.Width = c.Width;
+  spec.Height = c.Height;
+  spec.Rows = GradientRows24(c.Width, c.Height);
+  TTempDir dir;
+  const auto entry = LoadBmp(dir, spec);
+  const auto& picture = AsPicture(*entry);
+  const int stride = (c.Width * 3 + 3) / 4 * 4;
+  EXPECT_EQ(entry->FFileSize, 54 + stride * c.Height);
+  EXPECT_EQ(entry->GetSizeText(), c.SizeText);
+  EXPECT_EQ(picture.FWidth, c.Width);
+  EXPECT_EQ(picture.FHeight, c.Height);
+  EXPECT_EQ(picture.FPixelSize, c.PixelSize);
+  EXPECT_EQ(picture.GetPixelSizeText(), c.PixelSize);
+  EXPECT_EQ(picture.FPayload.size(), static_cast<std::size_t>(c.Width) * c.Height * 2);
+  EXPECT_EQ(picture.FBitmap.Width(), c.Width);
+  EXPECT_EQ(picture.FBitmap.Height(), c.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelSizedBmp,
+                         ::testing::Values(TPanelCase{"P320x240", 320, 240, "320 X 240", "225K"},
+                                           TPanelCase{"P800x480", 800, 480, "800 X 480", "1.1M"},
+                                           TPanelCase{"P800x600", 800, 600, "800 X 600", "1.37M"},
+                                           TPanelCase{"P1x1", 1, 1, "1 X 1", "58B"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The exact text the operator is shown, or a crash-free failure.
+std::string ErrorOf(const std::string& path, TFileClass forced = TFileClass::FileInfo, bool force = false) {
+  try {
+    if (force) {
+      CreateFileInfo(forced, path);
+    } else {
+      CreateFileInfo(path);
+    }
+  } catch (const LoadError& e) {
+    return e.what();
+  }
+  return "(loaded)";
+}
+
+TEST(OpenErrors, NameThePathAndTheSystemText) {
+  TTempDir dir;
+  for (const char* name : {"missing.bmp", "missing.jpg", "missing.bin", "missing.txt"}) {
+    const std::string path = (dir.Path() / name).string();
+    EXPECT_EQ(ErrorOf(path), "Cannot open file \"" + path + "\". No such file or directory") << name;
+  }
+}
+
+TEST(OpenErrors, AFolderIsNoFile) {
+  TTempDir dir;
+  const std::filesystem::path folder = dir.Path() / "pictures.bin";
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(ErrorOf(folder.string()), "Cannot open file \"" + folder.string() + "\". Is a directory");
+}
+
+struct TBadBmpCase {
+  const char* Name;
+  Bytes File;
+};
+
+TBmpSpec Good24(int width = 2, int height = 2) {
+  TBmpSpec spec;
+  spec.Width = width;
+  spec.Height = height;
+  spec.Rows = GradientRows24(width, height);
+  return spec;
+}
+
+Bytes With(TBmpSpec spec, void (*change)(TBmpSpec&)) {
+  change(spec);
+  return BuildBmp(spec);
+}
+
+Bytes Patched32(Bytes file, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return file;
+}
+
+Bytes Truncated(Bytes file, std::size_t drop) {
+  file.resize(file.size() - drop);
+  return file;
+}
+
+TBmpSpec Rle8(Bytes data) {
+  TBmpSpec spec = Good24();
+  spec.BitsPerPixel = 8;
+  spec.Compression = 1;
+  spec.Palette = Bytes(1024, 0);
+  spec.Rows.clear();
+  spec.RawPixels = std::move(data);
+  return spec;
+}
+
+Bytes SomeJpeg() { return EncodeJpeg(8, 8, 3, Bytes(8 * 8 * 3, 0x80)); }
+
+class BadBmp : public ::testing::TestWithParam<TBadBmpCase> {};
+
+// Whether the class is chosen by name or forced, the file is refused with
+// the one text, before anything large is allocated.
+TEST_P(BadBmp, IsNotAValidBitmap) {
+  TTempDir dir;
+  const std::string path = dir.Write("bad.bmp", GetParam().File);
+  EXPECT_EQ(ErrorOf(path), "Bitmap image is not valid");
+  EXPECT_EQ(ErrorOf(path, TFileClass::BmpFile, true), "Bitmap image is not valid");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadBmp,
+    ::testing::Values(
+        TBadBmpCase{"JpegData", SomeJpeg()}, TBadBmpCase{"Empty", {}}, TBadBmpCase{"OnlyBM", {'B', 'M'}},
+        TBadBmpCase{"WrongSignature", Patched32(BuildBmp(Good24()), 0, 0x0000'4142)},
+        TBadBmpCase{"TwoPlanes", With(Good24(), [](TBmpSpec& s) { s.Planes = 2; })},
+        TBadBmpCase{"HeaderSize20", Patched32(BuildBmp(Good24()), 14, 20)},
+        TBadBmpCase{"HeaderLongerThanFile", Patched32(BuildBmp(Good24()), 14, 124)},
+        TBadBmpCase{"ZeroWidth", Patched32(BuildBmp(Good24()), 18, 0)},
+        TBadBmpCase{"NegativeWidth", Patched32(BuildBmp(Good24()), 18, 0xFFFF'FFFE)},
+        TBadBmpCase{"ZeroHeight", Patched32(BuildBmp(Good24()), 22, 0)},
+        TBadBmpCase{"Bits64", With(Good24(), [](TBmpSpec& s) { s.BitsPerPixel = 64; })},
+        TBadBmpCase{"BitFieldsWith24Bits", With(Good24(), [](TBmpSpec& s) { s.Compression = 3; })},
+        TBadBmpCase{"JpegCompression", With(Good24(), [](TBmpSpec& s) { s.Compression = 4; })},
+        TBadBmpCase{"RunLengthTopDown", With(Rle8({2, 0, 0, 0, 2, 0, 0, 1}), [](TBmpSpec& s) { s.Height = -2; })},
+        TBadBmpCase{"PixelDataCut", Truncated(BuildBmp(Good24(4, 4)), 16)},
+        TBadBmpCase{"PixelOffsetBeyondFile", Patched32(BuildBmp(Good24()), 10, 100000)},
+        TBadBmpCase{"PixelOffsetInsideHeader", Patched32(BuildBmp(Good24()), 10, 20)},
+        // Sizes whose product overflows 32 and nearly 64 bits, in a tiny file.
+        TBadBmpCase{"HugeSizes", Patched32(Patched32(With(Good24(), [](TBmpSpec& s) { s.BitsPerPixel = 32; }), 18,
+                                                     0x7FFF'FFFF),
+                                           22, 0x7FFF'FFFF)},
+        // 16 million pixels claimed by two bytes of run-length data.
+        TBadBmpCase{"HugeRunLength", Patched32(Patched32(BuildBmp(Rle8({0, 1})), 18, 4000), 22, 4000)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace lcdpic::testing
