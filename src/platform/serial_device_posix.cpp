@@ -21,6 +21,7 @@
 
 #include "platform/last_error.h"
 #include "platform/serial_baud.h"
+#include "platform/serial_termios.h"
 #include "platform/ticks.h"
 
 namespace lcdpic::platform {
@@ -121,54 +122,6 @@ std::uint8_t ParityOf(tcflag_t cflag) {
   return odd ? kOddParity : kEvenParity;
 }
 
-// The termios image of `state`: raw always, so binary bytes pass untouched;
-// the parts termios has no word for are left out (the XON/XOFF limits, DSR
-// flow and sensitivity, continuing after XOFF, null stripping, the error
-// replacement character).
-void ComposeTermios(const CommState& state, termios* tio) {
-  cfmakeraw(tio);
-  tio->c_cflag |= CLOCAL | CREAD;
-  tio->c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  tio->c_cflag |= ByteSizeBits(state.ByteSize) | ParityBits(state.Parity);
-  if (state.StopBits != kOneStopBit) {
-    tio->c_cflag |= CSTOPB;
-  }
-  const bool rts_handshake = (state.Flags & kDcbRtsControlMask) == kDcbRtsControlHandshake;
-  if ((state.Flags & kDcbOutxCtsFlow) != 0 || rts_handshake) {
-    tio->c_cflag |= CRTSCTS;
-  }
-  tio->c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
-  if ((state.Flags & kDcbOutX) != 0) {
-    tio->c_iflag |= IXON;
-  }
-  if ((state.Flags & kDcbInX) != 0) {
-    tio->c_iflag |= IXOFF;
-  }
-  if ((state.Flags & kDcbParity) != 0) {
-    tio->c_iflag |= INPCK;
-  }
-  tio->c_cc[VSTART] = static_cast<cc_t>(state.XonChar);
-  tio->c_cc[VSTOP] = static_cast<cc_t>(state.XoffChar);
-  tio->c_cc[VMIN] = 1;
-  tio->c_cc[VTIME] = 0;
-}
-
-// Overwrites the fields of `state` that termios holds.
-void ReadTermiosInto(const termios& tio, CommState* state) {
-  state->ByteSize = ByteSizeOf(tio.c_cflag);
-  state->Parity = ParityOf(tio.c_cflag);
-  state->StopBits = (tio.c_cflag & CSTOPB) != 0 ? kTwoStopBits : kOneStopBit;
-  auto set_flag = [state](std::uint32_t bit, bool on) {
-    state->Flags = on ? (state->Flags | bit) : (state->Flags & ~bit);
-  };
-  set_flag(kDcbOutX, (tio.c_iflag & IXON) != 0);
-  set_flag(kDcbInX, (tio.c_iflag & IXOFF) != 0);
-  set_flag(kDcbParity, (tio.c_iflag & INPCK) != 0);
-  set_flag(kDcbOutxCtsFlow, (tio.c_cflag & CRTSCTS) != 0);
-  state->XonChar = static_cast<char>(tio.c_cc[VSTART]);
-  state->XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
-}
-
 // DTR and RTS follow their control modes; a pseudo-terminal has no modem
 // lines and answers ENOTTY, which changes nothing.
 void ApplyModemLines(int fd, std::uint32_t flags) {
@@ -204,6 +157,50 @@ struct EventCounters {
 };
 
 }  // namespace
+
+// Raw always, so that binary bytes pass untouched.
+void ComposeTermios(const CommState& state, termios* tio) {
+  cfmakeraw(tio);
+  tio->c_cflag |= CLOCAL | CREAD;
+  tio->c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  tio->c_cflag |= ByteSizeBits(state.ByteSize) | ParityBits(state.Parity);
+  if (state.StopBits != kOneStopBit) {
+    tio->c_cflag |= CSTOPB;
+  }
+  const bool rts_handshake = (state.Flags & kDcbRtsControlMask) == kDcbRtsControlHandshake;
+  if ((state.Flags & kDcbOutxCtsFlow) != 0 || rts_handshake) {
+    tio->c_cflag |= CRTSCTS;
+  }
+  tio->c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+  if ((state.Flags & kDcbOutX) != 0) {
+    tio->c_iflag |= IXON;
+  }
+  if ((state.Flags & kDcbInX) != 0) {
+    tio->c_iflag |= IXOFF;
+  }
+  if ((state.Flags & kDcbParity) != 0) {
+    tio->c_iflag |= INPCK;
+  }
+  tio->c_cc[VSTART] = static_cast<cc_t>(state.XonChar);
+  tio->c_cc[VSTOP] = static_cast<cc_t>(state.XoffChar);
+  tio->c_cc[VMIN] = 1;
+  tio->c_cc[VTIME] = 0;
+}
+
+void ReadTermiosInto(const termios& tio, CommState* state) {
+  state->ByteSize = ByteSizeOf(tio.c_cflag);
+  state->Parity = ParityOf(tio.c_cflag);
+  state->StopBits = (tio.c_cflag & CSTOPB) != 0 ? kTwoStopBits : kOneStopBit;
+  auto set_flag = [state](std::uint32_t bit, bool on) {
+    state->Flags = on ? (state->Flags | bit) : (state->Flags & ~bit);
+  };
+  set_flag(kDcbOutX, (tio.c_iflag & IXON) != 0);
+  set_flag(kDcbInX, (tio.c_iflag & IXOFF) != 0);
+  set_flag(kDcbParity, (tio.c_iflag & INPCK) != 0);
+  set_flag(kDcbOutxCtsFlow, (tio.c_cflag & CRTSCTS) != 0);
+  state->XonChar = static_cast<char>(tio.c_cc[VSTART]);
+  state->XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+}
 
 struct SerialDevice::Backend {
   int fd = -1;

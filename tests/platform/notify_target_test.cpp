@@ -1,0 +1,121 @@
+#include "platform/notify_target.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/message_box.h"
+#include "platform/process_messages.h"
+#include "platform/wait.h"
+
+namespace lcdpic::platform {
+namespace {
+
+constexpr std::uint32_t kGenerousMs = 10000;
+
+bool Pending(const NotifyTarget& target) {
+  return WaitForMultipleObjects({Waitable{target.Fd(), 1}}, 0) == 0;
+}
+
+TEST(NotifyTargetTest, NoticesFromOtherThreadsAreHandledOnTheOwnerInOrder) {
+  std::vector<std::pair<std::uintptr_t, std::thread::id>> handled;
+  auto target = NotifyTarget::Create([&](Message& notice) {
+    handled.emplace_back(notice.wParam, std::this_thread::get_id());
+  });
+  ASSERT_TRUE(target);
+  const NotifyHandle handle = target->Handle();
+  std::thread poster([handle] {
+    for (std::uintptr_t i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(handle.Post(1025, i, 0));
+    }
+  });
+  poster.join();
+  EXPECT_TRUE(handled.empty()) << "nothing runs until the owner processes its messages";
+  EXPECT_TRUE(Pending(*target));
+
+  ProcessMessages();
+  ASSERT_EQ(handled.size(), 3u);
+  for (std::size_t i = 0; i < handled.size(); ++i) {
+    EXPECT_EQ(handled[i].first, i + 1);
+    EXPECT_EQ(handled[i].second, std::this_thread::get_id());
+  }
+  EXPECT_FALSE(Pending(*target));
+}
+
+TEST(NotifyTargetTest, DispatchOnAnotherThreadHandlesNothing) {
+  int handled = 0;
+  auto target = NotifyTarget::Create([&](Message&) { ++handled; });
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(target->Handle().Post(1025, 0, 0));
+  std::thread other([&] {
+    target->Dispatch();
+    ProcessMessages();
+  });
+  other.join();
+  EXPECT_EQ(handled, 0);
+  target->Dispatch();
+  EXPECT_EQ(handled, 1);
+}
+
+TEST(NotifyTargetTest, HandlerMayProcessMessagesAgain) {
+  std::vector<std::uintptr_t> handled;
+  std::unique_ptr<NotifyTarget> target;
+  target = NotifyTarget::Create([&](Message& notice) {
+    handled.push_back(notice.wParam);
+    if (notice.wParam == 1) {
+      ASSERT_TRUE(target->Handle().Post(1025, 3, 0));
+      ProcessMessages();  // a handler that waits, as a reply wait does
+    }
+  });
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(target->Handle().Post(1025, 1, 0));
+  ASSERT_TRUE(target->Handle().Post(1025, 2, 0));
+  ProcessMessages();
+  EXPECT_EQ(handled, (std::vector<std::uintptr_t>{1, 2, 3}));
+}
+
+TEST(NotifyTargetTest, PostsFailOnceTheTargetIsGoneOrFull) {
+  auto target = NotifyTarget::Create([](Message&) {});
+  ASSERT_TRUE(target);
+  const NotifyHandle handle = target->Handle();
+  std::size_t posted = 0;
+  while (handle.Post(1025, 0, 0)) {
+    ++posted;
+  }
+  EXPECT_EQ(GetLastError(), kErrorNotEnoughQuota);
+  EXPECT_EQ(posted, kDefaultQueueCapacity);
+
+  target.reset();
+  SetLastError(0);
+  EXPECT_FALSE(handle.Post(1025, 0, 0));
+  EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
+}
+
+TEST(ProcessMessagesTest, RunsTheHookOnlyOnTheThreadThatInstalledIt) {
+  int runs = 0;
+  auto previous = SetProcessMessagesHook([&] { ++runs; });
+  ProcessMessages();
+  std::thread other([] { ProcessMessages(); });
+  other.join();
+  SetProcessMessagesHook(std::move(previous));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(MessageBoxTest, InstalledHandlerReceivesTheTextsAndCanBeRemoved) {
+  std::vector<std::string> shown;
+  auto previous = SetMessageBoxHandler([&](std::string_view text) { shown.emplace_back(text); });
+  ShowMessageBox("This is Receive Error");
+  SetMessageBoxHandler(nullptr);
+  testing::internal::CaptureStderr();
+  ShowMessageBox("to standard error");
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetMessageBoxHandler(std::move(previous));
+  EXPECT_EQ(shown, (std::vector<std::string>{"This is Receive Error"}));
+  EXPECT_EQ(err, "to standard error\n");
+}
+
+}  // namespace
+}  // namespace lcdpic::platform
