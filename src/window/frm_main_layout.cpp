@@ -120,6 +120,9 @@ void BuildSysSet(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbSysSet;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
   ui.cbbComPort = PlaceCombo(group, "cbbComPort", {80, 21, 79, 20});
+  // The box is too narrow for a whole device path; hovering shows it.
+  QObject::connect(ui.cbbComPort, &QComboBox::currentTextChanged, ui.cbbComPort,
+                   &QWidget::setToolTip);
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
   ui.cbbBandRate = PlaceCombo(group, "cbbBandRate", {80, 50, 79, 20});
   ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),

@@ -4,10 +4,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <algorithm>
 #include <exception>
 
 #include "serial/comm_device.h"
@@ -27,12 +29,13 @@ constexpr int kInitialWidth = 936;
 constexpr int kInitialHeight = 596;
 constexpr int kRightPanelWidth = 288;
 constexpr int kBaudRateAtStart = 1;  // "128000"
+constexpr int kPortListPadding = 32;
 
 }  // namespace
 
 QString ApplicationTitle() { return QStringLiteral("lcdpic 液晶屏图片下载"); }
 
-TFrmMain::TFrmMain(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent) {
+TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMainWindow(parent) {
   if (dialogs == nullptr) {
     FOwnDialogs = std::make_unique<TQtDialogs>(this);
     dialogs = FOwnDialogs.get();
@@ -42,7 +45,7 @@ TFrmMain::TFrmMain(TDialogs* dialogs, QWidget* parent) : QMainWindow(parent) {
   setFont(WindowFont());
   BuildFrmMain(*this, FUi);
   PlaceOnDesktop();
-  StartUp();
+  StartUp(std::move(ports));
   ConnectHandlers();
 }
 
@@ -65,7 +68,17 @@ void TFrmMain::PlaceOnDesktop() {
   }
 }
 
-void TFrmMain::StartUp() {
+// Port names are device paths, longer than the narrow combo box: the list
+// that drops down is made wide enough to show them whole.
+void TFrmMain::WidenPortChoices(const QStringList& names) {
+  int widest = 0;
+  for (const QString& name : names) {
+    widest = std::max(widest, FUi.cbbComPort->fontMetrics().horizontalAdvance(name));
+  }
+  FUi.cbbComPort->view()->setMinimumWidth(widest + kPortListPadding);
+}
+
+void TFrmMain::StartUp(TPortLister ports) {
   FCommDevice = std::make_unique<serial::TCommDevice>(std::string(), false);
   FCommDevice->FSendDelay = FUi.seDelay->value();
   // Installing the handler makes the device create its port component now,
@@ -77,17 +90,20 @@ void TFrmMain::StartUp() {
                            TMsgIcon::None, TMsgButtons::Ok});
   });
   FPortControls = std::make_unique<TPortControls>(
-      FUi, *FCommDevice, *FDialogs, FState, [this](TState state) { SetState(state); });
+      FUi, *FCommDevice, *FDialogs, FState, [this](TState state) { SetState(state); },
+      std::move(ports));
 
   FUi.cbbBandRate->setCurrentIndex(kBaudRateAtStart);
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
     FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
   }
-  QStringList ports;
-  TPortControls::LoadComPorts(ports);
-  FUi.cbbComPort->addItems(ports);
-  // Chosen from code, not by the operator: the port is not opened.
-  if (ports.size() == 1) FUi.cbbComPort->setCurrentIndex(0);
+  QStringList names;
+  FPortControls->LoadComPorts(names);
+  FUi.cbbComPort->addItems(names);
+  WidenPortChoices(names);
+  // Qt chooses the first item of a filled list by itself; only a single port
+  // is chosen, and from code, so it is not opened.
+  FUi.cbbComPort->setCurrentIndex(names.size() == 1 ? 0 : -1);
   SetState(FState | sfListEmpty);
 }
 
@@ -153,6 +169,7 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.cbbComPort, &QComboBox::activated, [&ports] { ports.cbbComPortChange(); });
   Bind(FUi.ActComOpen, &QAction::triggered, [&ports] { ports.ActComOpenExecute(); });
   Bind(FUi.ActComClose, &QAction::triggered, [&ports] { ports.ActComCloseExecute(); });
+  Bind(FUi.ActComTest, &QAction::triggered, [&ports] { ports.ActComTestExecute(); });
   Bind(FUi.cbbBandRate, &QComboBox::activated, [&ports] { ports.cbbBandRateChange(); });
   Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });

@@ -11,6 +11,7 @@
 
 #include "platform/message_box.h"
 #include "window/frm_main_layout.h"
+#include "window/port_controls.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::serial {
@@ -21,7 +22,6 @@ namespace lcdpic::window {
 
 class TDialogs;
 class TNoticePump;
-class TPortControls;
 
 // The caption of the window and of the boxes that show an unexpected error.
 QString ApplicationTitle();
@@ -31,8 +31,10 @@ class TFrmMain : public QMainWindow {
 
  public:
   // Runs the whole start-up. `dialogs` answers every message box and file
-  // dialog and must outlive the window; null means Qt's own dialogs.
-  explicit TFrmMain(TDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+  // dialog and must outlive the window; null means Qt's own dialogs. `ports`
+  // lists the ports offered; empty means the machine's port list.
+  explicit TFrmMain(TDialogs* dialogs = nullptr, TPortLister ports = {},
+                    QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   TState State() const { return FState; }
@@ -54,7 +56,8 @@ class TFrmMain : public QMainWindow {
   TPortControls& PortControls() { return *FPortControls; }
 
  private:
-  void StartUp();
+  void StartUp(TPortLister ports);
+  void WidenPortChoices(const QStringList& names);
   void PlaceOnDesktop();
   void ConnectHandlers();
   void OnModemStateChange();

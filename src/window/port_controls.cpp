@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QSpinBox>
 
+#include "protocol/com_test_cmd.h"
 #include "serial/comm_device.h"
 #include "serial/port_list.h"
 #include "window/action_button.h"
@@ -18,12 +19,22 @@ const QString kErrorTitle = QStringLiteral("出错");
 
 }  // namespace
 
-TPortControls::TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
-                             TState& state, std::function<void(TState)> setState)
-    : FUi(ui), FDevice(device), FDialogs(dialogs), FState(state), FSetState(std::move(setState)) {}
+void TPortControls::Tell(const QString& title, const QString& text, TMsgIcon icon) {
+  FDialogs.ShowMessage({title, text, icon, TMsgButtons::Ok});
+}
 
-void TPortControls::LoadComPorts(QStringList& list) {
-  for (const std::string& name : serial::LoadPortNames()) list << QString::fromStdString(name);
+TPortControls::TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
+                             TState& state, std::function<void(TState)> setState,
+                             TPortLister ports)
+    : FUi(ui),
+      FDevice(device),
+      FDialogs(dialogs),
+      FState(state),
+      FSetState(std::move(setState)),
+      FPorts(ports ? std::move(ports) : TPortLister(&serial::LoadPortNames)) {}
+
+void TPortControls::LoadComPorts(QStringList& list) const {
+  for (const std::string& name : FPorts()) list << QString::fromStdString(name);
 }
 
 // Choosing a port while another is open moves to the new one at once; the
@@ -44,14 +55,14 @@ void TPortControls::cbbComPortChange() {
 void TPortControls::ActComOpenExecute() {
   const QString name = FUi.cbbComPort->currentText();
   if (name.isEmpty()) {
-    FDialogs.ShowMessage({kPromptTitle, QStringLiteral("请选择端口号!"), TMsgIcon::Error, TMsgButtons::Ok});
+    Tell(kPromptTitle, QStringLiteral("请选择端口号!"), TMsgIcon::Error);
     return;
   }
   if (FDevice.OpenPort(name.toStdString())) {
     FUi.BtnComOpen->SetAction(FUi.ActComClose);
     FSetState(FState | sfPortOpen);
   } else {
-    FDialogs.ShowMessage({kErrorTitle, QStringLiteral("打开端口失败!"), TMsgIcon::Error, TMsgButtons::Ok});
+    Tell(kErrorTitle, QStringLiteral("打开端口失败!"), TMsgIcon::Error);
   }
 }
 
@@ -67,5 +78,29 @@ void TPortControls::cbbBandRateChange() {
 }
 
 void TPortControls::seDelayChange() { FDevice.FSendDelay = FUi.seDelay->value(); }
+
+// The window stays live while the test waits for the echo; nothing is
+// disabled meanwhile, so the operator may even close the port, and the test
+// then fails.
+void TPortControls::ActComTestExecute() {
+  if (FDevice.FPortState != serial::kPortOpen) {
+    Tell(kPromptTitle, QStringLiteral("端口未连接上，不能测试!"), TMsgIcon::Error);
+    return;
+  }
+  if (FUi.cbbLcdSize->currentText().isEmpty()) {
+    Tell(kPromptTitle, QStringLiteral("请选择液晶分辨率!"), TMsgIcon::Error);
+    return;
+  }
+  protocol::TComTestCmd command(FDevice);
+  command.FLcdSizeCode = static_cast<std::uint8_t>(FUi.cbbLcdSize->currentData().toString().toInt());
+  if (command.Execute()) {
+    Tell(kPromptTitle, QStringLiteral("通信成功!"), TMsgIcon::Information);
+    // Stored without SetState: a passed test changes no control.
+    FState |= sfLinkTested;
+  } else {
+    // An earlier pass stays recorded.
+    Tell(kPromptTitle, QStringLiteral("通信失败!"), TMsgIcon::Information);
+  }
+}
 
 }  // namespace lcdpic::window

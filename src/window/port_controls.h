@@ -6,7 +6,10 @@
 
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "window/dialogs.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::serial {
@@ -15,19 +18,22 @@ class TCommDevice;
 
 namespace lcdpic::window {
 
-class TDialogs;
 struct TFrmMainUi;
+
+// Where the port names come from: the machine's port list unless the owner
+// narrows it (a test that must not see the machine's own serial ports).
+using TPortLister = std::function<std::vector<std::string>()>;
 
 class TPortControls {
  public:
   // `state` is the window's state word: the link test stores sfLinkTested
   // into it directly, every other change goes through `setState`.
   TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs, TState& state,
-                std::function<void(TState)> setState);
+                std::function<void(TState)> setState, TPortLister ports = {});
 
   // Appends the ports of this machine (hardware ports, then the emulator's
   // live virtual ports) to `list`, which is not cleared first.
-  static void LoadComPorts(QStringList& list);
+  void LoadComPorts(QStringList& list) const;
 
   void cbbComPortChange();
   void ActComOpenExecute();
@@ -37,14 +43,14 @@ class TPortControls {
   void ActComTestExecute();
 
  private:
-  void ShowPrompt(const QString& text);
-  void ShowInformation(const QString& text);
+  void Tell(const QString& title, const QString& text, TMsgIcon icon);
 
   TFrmMainUi& FUi;
   serial::TCommDevice& FDevice;
   TDialogs& FDialogs;
   TState& FState;
   std::function<void(TState)> FSetState;
+  TPortLister FPorts;
 };
 
 }  // namespace lcdpic::window

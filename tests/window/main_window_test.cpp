@@ -1,0 +1,419 @@
+// The main window as built and started: its controls by name, captions and
+// defaults, glyphs, popup menu, font, start-up state, the error guard around
+// handlers, the serial layer's message boxes, and the notices of the port
+// reaching the window's thread.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+#include "board_port.h"
+#include "platform/message_box.h"
+#include "platform/process_messages.h"
+#include "scripted_dialogs.h"
+#include "serial/comm_device.h"
+#include "window/action_button.h"
+#include "window/file_list_widget.h"
+#include "window/image_box.h"
+#include "window/image_list.h"
+#include "window/main_window.h"
+#include "window/window_font.h"
+
+namespace lcdpic::window {
+namespace {
+
+using testing::TBoardPort;
+using testing::TScriptedDialogs;
+
+class MainWindow : public ::testing::Test {
+ protected:
+  TScriptedDialogs dialogs;
+};
+
+TEST_F(MainWindow, ActionsHaveTheirCaptionsAndGlyphs) {
+  struct TExpected {
+    const char* Name;
+    const char* Caption;
+    int Glyph;  // index in ImgActList, -1 for none
+  };
+  const TExpected expected[] = {
+      {"ActFileAdd", "添加图片", 0},    {"ActFileDel", "剔除选中图片", -1},
+      {"ActFileClear", "清空图片", -1}, {"ActSelAll", "全部选中", -1},
+      {"ActUnSelAll", "全不选中", -1},  {"ActFileUp", "文件上移", -1},
+      {"ActFileDown", "文件下移", -1},  {"ActOpenList", "打开列表", 2},
+      {"ActSaveList", "保存列表", 3},   {"ActComOpen", "打开端口", 5},
+      {"ActComClose", "关闭端口", 4},   {"ActComTest", "通信测试", -1},
+      {"ActSendFile", "发送文件", -1},  {"ActSendStop", "停止发送", -1},
+  };
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const auto* actList = window.findChild<QActionGroup*>(QStringLiteral("ActList"));
+  ASSERT_NE(actList, nullptr);
+  EXPECT_EQ(actList->actions().size(), std::size(expected));
+  const TImageList* glyphs = window.Ui().ImgActList;
+  for (const TExpected& e : expected) {
+    SCOPED_TRACE(e.Name);
+    const auto* action = window.findChild<QAction*>(QString::fromLatin1(e.Name));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->actionGroup(), actList);
+    EXPECT_EQ(action->text(), QString::fromUtf8(e.Caption));
+    if (e.Glyph < 0) {
+      EXPECT_TRUE(action->icon().isNull());
+    } else {
+      ASSERT_FALSE(action->icon().isNull());
+      EXPECT_EQ(action->icon().pixmap(16, 16).toImage(), glyphs->Image(e.Glyph).toImage());
+    }
+  }
+}
+
+// Counts the pixels of one hue family, to tell the glyphs apart by what they
+// show rather than by how they are stored.
+int CountPixels(const QImage& image, bool (*isHue)(const QColor&)) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() > 128 && isHue(c)) ++count;
+    }
+  }
+  return count;
+}
+
+bool IsGreen(const QColor& c) { return c.green() > 120 && c.green() > c.red() + 50 && c.green() > c.blue() + 50; }
+bool IsRed(const QColor& c) { return c.red() > 150 && c.red() > c.green() + 80 && c.red() > c.blue() + 80; }
+
+TEST_F(MainWindow, ImageListsHoldTheGlyphsInTheirIndexOrder) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TImageList* status = window.findChild<TImageList*>(QStringLiteral("ImgStatus"));
+  const TImageList* actions = window.findChild<TImageList*>(QStringLiteral("ImgActList"));
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(status->Count(), 2);
+  ASSERT_EQ(actions->Count(), 6);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(status->Image(i).size(), QSize(16, 16));
+
+  const QImage connected = status->Image(0).toImage();
+  const QImage disconnected = status->Image(1).toImage();
+  EXPECT_GT(CountPixels(connected, IsGreen), 5) << "connected: a green tick";
+  EXPECT_EQ(CountPixels(connected, IsRed), 0);
+  EXPECT_GT(CountPixels(disconnected, IsRed), 5) << "not connected: a red prohibition sign";
+  EXPECT_EQ(CountPixels(disconnected, IsGreen), 0);
+
+  EXPECT_GT(CountPixels(actions->Image(0).toImage(), IsGreen), 40) << "a green plus";
+  EXPECT_GT(CountPixels(actions->Image(2).toImage(), IsGreen), 3) << "a folder with a green arrow";
+  EXPECT_EQ(actions->Image(4).toImage(), connected);
+  EXPECT_EQ(actions->Image(5).toImage(), disconnected);
+  EXPECT_TRUE(status->Image(2).isNull());
+}
+
+TEST_F(MainWindow, ControlsHaveTheirCaptionsAndDefaults) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  struct TCaption {
+    const char* Name;
+    const char* Text;
+  };
+  const TCaption captions[] = {
+      {"LabPort", "端   口 号："},      {"LabBandRate", "波  特  率："},
+      {"LabLcdSize", "液晶分辨率："},    {"LabDelay", "发送延时(ms)："},
+      {"LabSendLen", "发送包大小(B)："}, {"chkWaitBack", "上传时需要校验数据包"},
+      {"rgbSysSet", "参数设置"},         {"rgbPreview", "图像预览"},
+      {"rgbOperBtn", "系统操作"},
+  };
+  for (const TCaption& c : captions) {
+    SCOPED_TRACE(c.Name);
+    const QObject* object = window.findChild<QObject*>(QString::fromLatin1(c.Name));
+    ASSERT_NE(object, nullptr);
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(object)) text = label->text();
+    if (auto* box = qobject_cast<const QCheckBox*>(object)) text = box->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(object)) text = group->title();
+    EXPECT_EQ(text, QString::fromUtf8(c.Text));
+  }
+
+  struct TButton {
+    const char* Name;
+    const char* Action;
+    const char* Group;
+  };
+  const TButton buttons[] = {
+      {"BtnComOpen", "ActComOpen", "rgbSysSet"}, {"BitBtn4", "ActComTest", "rgbSysSet"},
+      {"BitBtn5", "ActFileAdd", "rgbOperBtn"},   {"BitBtn2", "ActFileClear", "rgbOperBtn"},
+      {"BitBtn3", "ActFileDel", "rgbOperBtn"},   {"BtnOpenList", "ActOpenList", "rgbOperBtn"},
+      {"BtnSaveList", "ActSaveList", "rgbOperBtn"}, {"BbtnSend", "ActSendFile", "rgbOperBtn"},
+  };
+  for (const TButton& b : buttons) {
+    SCOPED_TRACE(b.Name);
+    const auto* button = window.findChild<TActionButton*>(QString::fromLatin1(b.Name));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->Action(), nullptr);
+    EXPECT_EQ(button->Action()->objectName(), QString::fromLatin1(b.Action));
+    EXPECT_EQ(button->parent()->objectName(), QString::fromLatin1(b.Group));
+  }
+  EXPECT_TRUE(ui.BbtnSend->font().bold());
+  EXPECT_EQ(ui.BbtnSend->font().pixelSize(), 14);
+
+  const QStringList rates{"115200", "128000", "256000", "512000", "921600"};
+  ASSERT_EQ(ui.cbbBandRate->count(), rates.size());
+  for (int i = 0; i < rates.size(); ++i) EXPECT_EQ(ui.cbbBandRate->itemText(i), rates[i]);
+  EXPECT_EQ(ui.cbbBandRate->currentText(), QStringLiteral("128000"));
+
+  const QStringList sizes{"320 X 240", "480 X 272", "640 X 480", "800 X 480", "800 X 600"};
+  ASSERT_EQ(ui.cbbLcdSize->count(), sizes.size());
+  for (int i = 0; i < sizes.size(); ++i) {
+    EXPECT_EQ(ui.cbbLcdSize->itemText(i), sizes[i]);
+    EXPECT_EQ(ui.cbbLcdSize->itemData(i).toString(), QString::number(i + 1));
+  }
+  EXPECT_EQ(ui.cbbLcdSize->currentIndex(), -1);
+  EXPECT_TRUE(ui.cbbLcdSize->currentText().isEmpty());
+  for (const QComboBox* combo : {ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize}) {
+    EXPECT_FALSE(combo->isEditable()) << combo->objectName().toStdString();
+  }
+  EXPECT_TRUE(ui.chkWaitBack->isChecked());
+
+  EXPECT_EQ(ui.seDelay->minimum(), 5);
+  EXPECT_EQ(ui.seDelay->maximum(), 1000);
+  EXPECT_EQ(ui.seDelay->value(), 10);
+  EXPECT_EQ(ui.SpeSendLen->minimum(), 8);
+  EXPECT_EQ(ui.SpeSendLen->maximum(), 1024);
+  EXPECT_EQ(ui.SpeSendLen->singleStep(), 32);
+  EXPECT_EQ(ui.SpeSendLen->value(), 1024);
+
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const QWidget* hidden : std::initializer_list<const QWidget*>{ui.seDelay, ui.SpeSendLen, ui.LabDelay, ui.LabSendLen}) {
+    EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString() << " is never shown";
+  }
+  EXPECT_TRUE(ui.cbbLcdSize->isVisible());
+}
+
+TEST_F(MainWindow, LayoutPlacesListPanelAndStatusBar) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  EXPECT_EQ(window.size(), QSize(936, 596));
+  EXPECT_EQ(window.centralWidget(), ui.Splitter);
+  EXPECT_EQ(ui.Splitter->handleWidth(), 8);
+  EXPECT_EQ(ui.Splitter->widget(0), ui.ctlFileList);
+  EXPECT_EQ(ui.Splitter->widget(1), ui.PanRight);
+
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(ui.PanRight->width(), 288);
+  EXPECT_EQ(ui.rgbSysSet->height(), 145);
+  EXPECT_EQ(ui.rgbOperBtn->height(), 192);
+  EXPECT_LT(ui.rgbSysSet->y(), ui.rgbPreview->y());
+  EXPECT_LT(ui.rgbPreview->y(), ui.rgbOperBtn->y());
+  EXPECT_EQ(ui.ImgPreview->parent(), ui.rgbPreview);
+  EXPECT_EQ(window.statusBar()->height(), 24);
+  EXPECT_EQ(ui.rspStatus->width(), 95);
+  EXPECT_LT(ui.rspStatus->x(), ui.rspInfo->x());
+  EXPECT_LT(ui.rspInfo->x(), ui.rspVersion->x());
+  EXPECT_EQ(ui.rspVersion->width(), 160);
+  EXPECT_FALSE(ui.rspInfo->text().isEmpty());
+  EXPECT_FALSE(ui.rspVersion->text().isEmpty());
+}
+
+TEST_F(MainWindow, PopupMenuListsTheListActionsInOrder) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const auto* menu = window.findChild<QMenu*>(QStringLiteral("PmFileOper"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(window.Ui().ctlFileList->PopupMenu(), menu);
+  QStringList items;
+  for (const QAction* action : menu->actions()) {
+    items << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+  }
+  EXPECT_EQ(items, (QStringList{"ActOpenList", "ActSaveList", "-", "ActFileAdd", "ActFileClear",
+                                "ActFileDel", "-", "ActSelAll", "ActUnSelAll", "ActFileUp",
+                                "ActFileDown"}));
+}
+
+TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  EXPECT_EQ(window.State(), sfListEmpty);
+  EXPECT_TRUE(ui.ActComOpen->isEnabled());
+  for (const QWidget* combo : std::initializer_list<const QWidget*>{ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize}) {
+    EXPECT_TRUE(combo->isEnabled());
+  }
+  for (const QAction* action : {ui.ActFileAdd, ui.ActOpenList, ui.ActComTest, ui.ActComClose,
+                                ui.ActSendFile, ui.ActFileDel, ui.ActFileClear, ui.ActSelAll,
+                                ui.ActUnSelAll, ui.ActFileUp, ui.ActFileDown, ui.ActSaveList,
+                                ui.ActSendStop}) {
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  }
+  EXPECT_EQ(ui.rspStatusText->text(), QStringLiteral("未连接串口"));
+  EXPECT_EQ(ui.BbtnSend->Action(), ui.ActSendFile);
+  EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
+  EXPECT_EQ(ui.cbbComPort->count(), 0) << "no port is registered in this test";
+
+  serial::TCommDevice& device = window.CommDevice();
+  EXPECT_EQ(device.FBaudRate, 128000);
+  EXPECT_EQ(device.FSendDelay, 10);
+  EXPECT_NE(device.FPortState, serial::kPortOpen);
+  EXPECT_TRUE(device.PortName().empty());
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(MainWindow, ChoosingAResolutionOpensAddingOnceAndForAll) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  ui.cbbLcdSize->setFocus();
+  QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);  // the operator picks "320 X 240"
+  EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("320 X 240"));
+  EXPECT_TRUE(window.State() & sfLcdSizeSet);
+  EXPECT_TRUE(ui.ActFileAdd->isEnabled());
+  EXPECT_TRUE(ui.ActOpenList->isEnabled());
+
+  const TState before = window.State();
+  QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);
+  EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("480 X 272"));
+  EXPECT_EQ(window.State(), before);
+  EXPECT_TRUE(ui.ActFileAdd->isEnabled());
+}
+
+TEST_F(MainWindow, WithExactlyOnePortItIsChosenButNotOpened) {
+  TBoardPort board("only");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  ASSERT_EQ(ui.cbbComPort->count(), 1);
+  EXPECT_EQ(ui.cbbComPort->currentText(), board.QPath());
+  EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpen);
+  EXPECT_FALSE(window.State() & sfPortOpen);
+  EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
+}
+
+TEST_F(MainWindow, WithTwoPortsNoneIsChosenAndLaterPortsDoNotAppear) {
+  TBoardPort first("first");
+  TBoardPort second("second");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  ASSERT_EQ(ui.cbbComPort->count(), 2);
+  EXPECT_EQ(ui.cbbComPort->currentIndex(), -1);
+  EXPECT_TRUE(ui.cbbComPort->currentText().isEmpty());
+
+  TBoardPort late("late");
+  QTest::qWait(0);
+  EXPECT_EQ(ui.cbbComPort->count(), 2) << "the port list is read once, at start-up";
+}
+
+TEST_F(MainWindow, UsesATwelvePixelFontThatCoversChinese) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const QFont font = window.font();
+  EXPECT_EQ(font.pixelSize(), 12);
+  const QString family = QFontInfo(font).family();
+  EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+      << family.toStdString() << " cannot show the Chinese captions (is fonts-noto-cjk installed?)";
+}
+
+TEST(WindowFont, PrefersTheSongTypefaceThenAnInstalledCjkFamily) {
+  struct TCase {
+    const char* Name;
+    QStringList Installed;
+    QStringList Chinese;
+    QString Expected;
+  };
+  const TCase cases[] = {
+      {"SongInstalled", {"DejaVu Sans", "Noto Sans CJK SC", "宋体"}, {"Noto Sans CJK SC", "宋体"}, "宋体"},
+      {"SongUnderLatinName", {"SimSun", "Noto Sans CJK SC"}, {"SimSun", "Noto Sans CJK SC"}, "SimSun"},
+      {"NotoAsInstalledBySetUp", {"DejaVu Sans", "Noto Sans CJK SC", "Noto Serif CJK SC"},
+       {"Noto Serif CJK SC", "Noto Sans CJK SC"}, "Noto Sans CJK SC"},
+      {"AnyOtherChineseFamily", {"DejaVu Sans", "AR PL UMing CN"}, {"AR PL UMing CN"}, "AR PL UMing CN"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QFont font = ChooseWindowFont(c.Installed, c.Chinese);
+    EXPECT_EQ(font.family(), c.Expected);
+    EXPECT_EQ(font.pixelSize(), 12);
+  }
+  const QFont fallback = ChooseWindowFont({"DejaVu Sans"}, {});
+  EXPECT_EQ(fallback.family(), QFont().family()) << "without any CJK font Qt's default stays";
+  EXPECT_EQ(fallback.pixelSize(), 12);
+}
+
+TEST_F(MainWindow, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  window.RunHandler([&] {
+    window.SetState(window.State() | sfLcdSizeSet);
+    throw std::runtime_error("Cannot open file \"/nope.bmp\". No such file or directory");
+  });
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("Cannot open file \"/nope.bmp\". No such file or directory"));
+  EXPECT_EQ(dialogs.Messages[0].Icon, TMsgIcon::Error);
+  EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::Ok);
+  EXPECT_TRUE(window.State() & sfLcdSizeSet) << "what the handler set before the error stays";
+
+  // The same guard sits on the controls: the window goes on working.
+  window.Ui().ActComOpen->trigger();
+  ASSERT_EQ(dialogs.Messages.size(), 2u);
+  EXPECT_EQ(dialogs.Messages[1].Text, QStringLiteral("请选择端口号!"));
+}
+
+TEST_F(MainWindow, SerialLayerBoxesGoThroughTheWindowsDialogs) {
+  std::vector<std::string> before;
+  const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+      [&](std::string_view text) { before.emplace_back(text); });
+  {
+    TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+    platform::ShowMessageBox(serial::kReceiveErrorText);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Title, ApplicationTitle());
+    EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("This is Receive Error"));
+    EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::Ok);
+    EXPECT_TRUE(before.empty());
+  }
+  platform::ShowMessageBox("after");
+  EXPECT_EQ(before, std::vector<std::string>{"after"}) << "the window gives the seam back when it closes";
+  platform::SetMessageBoxHandler(previous);
+}
+
+TEST_F(MainWindow, WaitsProcessQtEventsAndTheLoopDeliversNotices) {
+  TBoardPort board("loop");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  serial::TCommDevice& device = window.CommDevice();
+  ASSERT_TRUE(device.OpenPort(board.Path()));
+
+  // A wait's message step runs the window's own pending events.
+  bool ran = false;
+  QTimer::singleShot(0, &window, [&] { ran = true; });
+  platform::ProcessMessages();
+  EXPECT_TRUE(ran);
+
+  // Idle in Qt's event loop, a reply still reaches the device: the link test
+  // frame goes out and the board's echo comes back with no wait calling
+  // ProcessMessages.
+  std::vector<std::uint8_t> received;
+  device.OnReply = [&](serial::TComm*, const std::uint8_t* data, std::uint16_t length) {
+    received.insert(received.end(), data, data + length);
+  };
+  const std::vector<std::uint8_t> frame{0xAA, 0x01, 0x03, 0xCC, 0x33, 0xC3, 0x3C};
+  ASSERT_TRUE(device.GetComm()->WriteBlock(frame.data(), std::uint16_t(frame.size())));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= frame.size(); }, 5000));
+  EXPECT_EQ(received, frame);
+  device.OnReply = nullptr;
+}
+
+TEST_F(MainWindow, ClosingTheWindowClosesItsPort) {
+  TBoardPort board("closing");
+  {
+    TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+    window.Ui().cbbComPort->setCurrentIndex(0);
+    window.Ui().ActComOpen->trigger();
+    ASSERT_EQ(window.CommDevice().FPortState, serial::kPortOpen);
+    ASSERT_GT(testing::OpenDescriptors(board.Path()), 0);
+  }
+  EXPECT_EQ(testing::OpenDescriptors(board.Path()), 0) << "the port is closed with the window";
+}
+
+}  // namespace
+}  // namespace lcdpic::window

@@ -1,0 +1,261 @@
+// The port and link controls, driven through the real window against the
+// board emulator on real pseudo-terminals registered as virtual ports.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "board_port.h"
+#include "scripted_dialogs.h"
+#include "serial/comm_device.h"
+#include "window/action_button.h"
+#include "window/main_window.h"
+#include "window/port_controls.h"
+
+namespace lcdpic::window {
+namespace {
+
+using testing::Describe;
+using testing::OpenDescriptors;
+using testing::TBoardPort;
+using testing::TBrokenPort;
+using testing::TScriptedDialogs;
+
+class PortControls : public ::testing::Test {
+ protected:
+  // The window's controls, as the operator uses them.
+  void ChoosePort(TFrmMain& window, const QString& path) {
+    QComboBox* combo = window.Ui().cbbComPort;
+    const int index = combo->findText(path);
+    ASSERT_GE(index, 0) << path.toStdString() << " is not listed";
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  void ChooseLcdSize(TFrmMain& window, int index) {
+    window.Ui().cbbLcdSize->setCurrentIndex(index);
+    emit window.Ui().cbbLcdSize->activated(index);
+  }
+  // Selects a port without the change notice, as before pressing "open".
+  void SelectPort(TFrmMain& window, const QString& path) {
+    window.Ui().cbbComPort->setCurrentIndex(window.Ui().cbbComPort->findText(path));
+  }
+  void ExpectOnlyMessage(const char* title, const char* text, TMsgIcon icon) {
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    const TMessageRequest& m = dialogs.Messages[0];
+    EXPECT_EQ(m.Title, QString::fromUtf8(title)) << Describe(m);
+    EXPECT_EQ(m.Text, QString::fromUtf8(text)) << Describe(m);
+    EXPECT_EQ(m.Icon, icon) << Describe(m);
+    EXPECT_EQ(m.Buttons, TMsgButtons::Ok) << Describe(m);
+    dialogs.Messages.clear();
+  }
+  void ExpectOpen(TFrmMain& window, bool open) {
+    const TFrmMainUi& ui = window.Ui();
+    EXPECT_EQ(window.CommDevice().FPortState == serial::kPortOpen, open);
+    EXPECT_EQ(bool(window.State() & sfPortOpen), open);
+    EXPECT_EQ(ui.BtnComOpen->Action(), open ? ui.ActComClose : ui.ActComOpen);
+    EXPECT_EQ(ui.BtnComOpen->text(), open ? QStringLiteral("关闭端口") : QStringLiteral("打开端口"));
+    EXPECT_EQ(ui.rspStatusText->text(), open ? QStringLiteral("已连接串口") : QStringLiteral("未连接串口"));
+    EXPECT_EQ(ui.cbbBandRate->isEnabled(), !open);
+    EXPECT_EQ(ui.LabBandRate->isEnabled(), !open);
+  }
+  void PassLinkTest(TFrmMain& window) {
+    window.Ui().ActComTest->trigger();
+    ExpectOnlyMessage("提示", "通信成功!", TMsgIcon::Information);
+    ASSERT_TRUE(window.State() & sfLinkTested);
+  }
+
+  TScriptedDialogs dialogs;
+};
+
+TEST_F(PortControls, OpenCloseAndReopenKeepsAPassedLinkTest) {
+  TBoardPort board("board");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 3);
+
+  window.Ui().ActComOpen->trigger();
+  EXPECT_TRUE(dialogs.Messages.empty());
+  ExpectOpen(window, true);
+  EXPECT_EQ(window.CommDevice().OpenName(), board.Path());
+  EXPECT_GT(OpenDescriptors(board.Path()), 0);
+  PassLinkTest(window);
+
+  window.Ui().BtnComOpen->click();  // the button now carries the close action
+  ExpectOpen(window, false);
+  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_EQ(OpenDescriptors(board.Path()), 0);
+  EXPECT_TRUE(window.State() & sfLinkTested) << "closing keeps the passed test";
+
+  window.Ui().BtnComOpen->click();
+  ExpectOpen(window, true);
+  EXPECT_TRUE(window.State() & sfLinkTested) << "reopening the same port needs no new test";
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+TEST_F(PortControls, ChoosingAnotherPortMovesToItAtOnce) {
+  TBoardPort first("first");
+  TBoardPort second("second");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 0);
+  ChoosePort(window, first.QPath());
+  ExpectOpen(window, true);
+  PassLinkTest(window);
+
+  ChoosePort(window, second.QPath());
+  ExpectOpen(window, true);
+  EXPECT_EQ(window.CommDevice().OpenName(), second.Path());
+  EXPECT_EQ(window.CommDevice().PortName(), second.Path());
+  EXPECT_EQ(OpenDescriptors(first.Path()), 0) << "the old port is closed first";
+  EXPECT_GT(OpenDescriptors(second.Path()), 0);
+  EXPECT_FALSE(window.State() & sfLinkTested) << "a new port needs a new test";
+  EXPECT_TRUE(dialogs.Messages.empty());
+  PassLinkTest(window);
+}
+
+TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
+  TBoardPort board("good");
+  const std::filesystem::path plain = std::filesystem::temp_directory_path() / "lcdpic-window-not-a-tty";
+  std::ofstream(plain) << "x";
+  TBrokenPort broken("broken", plain.string());
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 0);
+  ChoosePort(window, board.QPath());
+  PassLinkTest(window);
+
+  ChoosePort(window, broken.QPath());
+  ExpectOpen(window, false);
+  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortOpenFailed);
+  EXPECT_FALSE(window.State() & sfLinkTested);
+  EXPECT_EQ(OpenDescriptors(board.Path()), 0);
+  EXPECT_TRUE(dialogs.Messages.empty());
+
+  // The open action on the same port reports the failure.
+  window.Ui().ActComOpen->trigger();
+  ExpectOnlyMessage("出错", "打开端口失败!", TMsgIcon::Error);
+  ExpectOpen(window, false);
+  std::filesystem::remove(plain);
+}
+
+TEST_F(PortControls, OpenWithoutAPortAsksForOne) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ASSERT_EQ(window.Ui().cbbComPort->count(), 0);
+  window.Ui().ActComOpen->trigger();
+  ExpectOnlyMessage("提示", "请选择端口号!", TMsgIcon::Error);
+  ExpectOpen(window, false);
+  EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpenFailed) << "no open was tried";
+}
+
+TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
+  const std::filesystem::path plain = std::filesystem::temp_directory_path() / "lcdpic-window-plain";
+  std::ofstream(plain) << "x";
+  TBrokenPort broken("plain", plain.string());
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  SelectPort(window, broken.QPath());  // the only port, chosen at start-up anyway
+  window.Ui().ActComOpen->trigger();
+  ExpectOnlyMessage("出错", "打开端口失败!", TMsgIcon::Error);
+  ExpectOpen(window, false);
+  std::filesystem::remove(plain);
+}
+
+TEST_F(PortControls, LinkTestNeedsAnOpenPortAndAResolution) {
+  TBoardPort board("board");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  window.PortControls().ActComTestExecute();
+  ExpectOnlyMessage("提示", "端口未连接上，不能测试!", TMsgIcon::Error);
+
+  window.Ui().ActComOpen->trigger();
+  ASSERT_TRUE(window.State() & sfPortOpen);
+  EXPECT_FALSE(window.Ui().ActComTest->isEnabled()) << "no resolution chosen yet";
+  window.PortControls().ActComTestExecute();
+  ExpectOnlyMessage("提示", "请选择液晶分辨率!", TMsgIcon::Error);
+  EXPECT_FALSE(window.State() & sfLinkTested);
+}
+
+std::map<std::string, bool> EnabledStates(const TFrmMain& window) {
+  std::map<std::string, bool> states;
+  for (const QAction* action : window.findChildren<QAction*>()) {
+    states[action->objectName().toStdString()] = action->isEnabled();
+  }
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    if (!widget->objectName().isEmpty()) states[widget->objectName().toStdString()] = widget->isEnabled();
+  }
+  return states;
+}
+
+TEST_F(PortControls, APassedLinkTestChangesNoControl) {
+  TBoardPort board("board");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 4);
+  window.Ui().ActComOpen->trigger();
+  const auto before = EnabledStates(window);
+  const TState stateBefore = window.State();
+  PassLinkTest(window);
+  EXPECT_EQ(window.State(), stateBefore | sfLinkTested);
+  EXPECT_EQ(EnabledStates(window), before);
+}
+
+TEST_F(PortControls, FailedLinkTestAfterAPassKeepsThePass) {
+  TBoardPort board("board");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 1);
+  window.Ui().ActComOpen->trigger();
+  PassLinkTest(window);
+
+  board.StopServing();  // the board falls silent, the line stays
+  const TState before = window.State();
+  window.Ui().ActComTest->trigger();
+  ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
+  EXPECT_EQ(window.State(), before);
+  EXPECT_TRUE(window.State() & sfLinkTested);
+}
+
+TEST_F(PortControls, LinkTestFailsWithoutAPass) {
+  board::TBoardOptions silent;
+  silent.Silent = true;
+  TBoardPort board("silent", silent);
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 2);
+  window.Ui().ActComOpen->trigger();
+  window.Ui().ActComTest->trigger();
+  ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
+  EXPECT_FALSE(window.State() & sfLinkTested);
+}
+
+TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
+  TBoardPort board("board");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  serial::TCommDevice& device = window.CommDevice();
+  EXPECT_EQ(window.Ui().cbbBandRate->currentText(), QStringLiteral("128000"));
+  EXPECT_EQ(device.FBaudRate, 128000);
+
+  window.Ui().ActComOpen->trigger();
+  EXPECT_EQ(device.GetComm()->BaudRate(), 128000u);
+  window.Ui().ActComClose->trigger();
+
+  QComboBox* rates = window.Ui().cbbBandRate;
+  rates->setFocus();
+  QTest::keyClick(rates, Qt::Key_End);  // the operator picks "921600"
+  EXPECT_EQ(rates->currentText(), QStringLiteral("921600"));
+  EXPECT_EQ(device.FBaudRate, 921600);
+  window.Ui().ActComOpen->trigger();
+  ASSERT_EQ(device.FPortState, serial::kPortOpen);
+  EXPECT_EQ(device.GetComm()->BaudRate(), 921600u);
+}
+
+TEST_F(PortControls, HiddenSpinEditsFeedTheSendDelay) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  serial::TCommDevice& device = window.CommDevice();
+  window.Ui().seDelay->setValue(25);
+  EXPECT_EQ(device.FSendDelay, 25);
+  device.FSendDelay = 0;
+  window.Ui().SpeSendLen->setValue(512);
+  EXPECT_EQ(device.FSendDelay, 25) << "either spin edit re-reads the delay";
+}
+
+}  // namespace
+}  // namespace lcdpic::window
