@@ -18,6 +18,7 @@
 #include "window/file_list_widget.h"
 #include "window/image_box.h"
 #include "window/image_list.h"
+#include "window/port_combo_box.h"
 
 namespace lcdpic::window {
 
@@ -90,8 +91,8 @@ QLabel* PlaceLabel(QWidget* group, const char* name, const QString& caption, int
   return label;
 }
 
-QComboBox* PlaceCombo(QWidget* group, const char* name, const QRect& geometry) {
-  auto* combo = Named(new QComboBox(group), name);
+QComboBox* PlaceCombo(QComboBox* combo, QWidget* group, const char* name, const QRect& geometry) {
+  Named(combo, name)->setParent(group);
   combo->setEditable(false);
   combo->setGeometry(geometry);
   return combo;
@@ -119,18 +120,15 @@ QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum,
 void BuildSysSet(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbSysSet;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
-  ui.cbbComPort = PlaceCombo(group, "cbbComPort", {80, 21, 79, 20});
-  // The box is too narrow for a whole device path; hovering shows it.
-  QObject::connect(ui.cbbComPort, &QComboBox::currentTextChanged, ui.cbbComPort,
-                   &QWidget::setToolTip);
+  ui.cbbComPort = PlaceCombo(new TPortComboBox, group, "cbbComPort", {80, 21, 79, 20});
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
-  ui.cbbBandRate = PlaceCombo(group, "cbbBandRate", {80, 50, 79, 20});
+  ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, 79, 20});
   ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
                             QStringLiteral("256000"), QStringLiteral("512000"),
                             QStringLiteral("921600")});
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
-  ui.cbbLcdSize = PlaceCombo(group, "cbbLcdSize", {80, 80, 79, 20});
+  ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, 79, 20});
   const QStringList sizes{QStringLiteral("320 X 240"), QStringLiteral("480 X 272"),
                           QStringLiteral("640 X 480"), QStringLiteral("800 X 480"),
                           QStringLiteral("800 X 600")};

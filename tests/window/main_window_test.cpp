@@ -29,6 +29,7 @@
 #include "window/image_box.h"
 #include "window/image_list.h"
 #include "window/main_window.h"
+#include "window/port_combo_box.h"
 #include "window/window_font.h"
 
 namespace lcdpic::window {
@@ -288,6 +289,10 @@ TEST_F(MainWindow, WithExactlyOnePortItIsChosenButNotOpened) {
   const TFrmMainUi& ui = window.Ui();
   ASSERT_EQ(ui.cbbComPort->count(), 1);
   EXPECT_EQ(ui.cbbComPort->currentText(), board.QPath());
+  // The narrow box shows the end of the path, which names the port.
+  const QString shown = static_cast<const TPortComboBox*>(ui.cbbComPort)->ShownText();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/only"))) << shown.toStdString();
+  EXPECT_LT(shown.size(), board.QPath().size());
   EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpen);
   EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
