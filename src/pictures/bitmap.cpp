@@ -9,12 +9,14 @@ std::size_t TBitmap::StrideFor(int width, int bitsPerPixel) {
   return ((bits + 31) / 32) * 4;
 }
 
-TBitmap::TBitmap(int width, int height, const TPixelFormat& format, std::vector<TRgbQuad> palette)
+TBitmap::TBitmap(int width, int height, const TPixelFormat& format, std::vector<TRgbQuad> palette,
+                 TRowOrder order)
     : FWidth(width),
       FHeight(height),
       FFormat(format),
       FPalette(std::move(palette)),
       FStride(StrideFor(width, format.BitsPerPixel)),
+      FOrder(order),
       FPixels(FStride * static_cast<std::size_t>(height)) {}
 
 }  // namespace lcdpic::pictures

@@ -40,13 +40,18 @@ struct TPixelFormat {
   bool operator==(const TPixelFormat&) const = default;
 };
 
+// How the rows lie in memory. A bottom-up bitmap holds a bottom-up BMP file's
+// pixel data as one block, read straight from the file; ScanLine hides the
+// difference.
+enum class TRowOrder { TopDown, BottomUp };
+
 class TBitmap {
  public:
   TBitmap() = default;
   // All pixels zero. Width and height must be positive and their product
   // reasonable: callers check sizes against what they read before asking.
   TBitmap(int width, int height, const TPixelFormat& format,
-          std::vector<TRgbQuad> palette = {});
+          std::vector<TRgbQuad> palette = {}, TRowOrder order = TRowOrder::TopDown);
 
   bool Empty() const { return FPixels.empty(); }
   int Width() const { return FWidth; }
@@ -58,19 +63,27 @@ class TBitmap {
   std::size_t Stride() const { return FStride; }
 
   // Row y counted from the top of the picture.
-  std::uint8_t* ScanLine(int y) { return FPixels.data() + static_cast<std::size_t>(y) * FStride; }
-  const std::uint8_t* ScanLine(int y) const {
-    return FPixels.data() + static_cast<std::size_t>(y) * FStride;
-  }
+  std::uint8_t* ScanLine(int y) { return FPixels.data() + RowOffset(y); }
+  const std::uint8_t* ScanLine(int y) const { return FPixels.data() + RowOffset(y); }
+
+  // All rows as one block in their memory order, for filling in one piece.
+  std::uint8_t* Bits() { return FPixels.data(); }
+  std::size_t BitsSize() const { return FPixels.size(); }
 
   static std::size_t StrideFor(int width, int bitsPerPixel);
 
  private:
+  std::size_t RowOffset(int y) const {
+    const int row = FOrder == TRowOrder::TopDown ? y : FHeight - 1 - y;
+    return static_cast<std::size_t>(row) * FStride;
+  }
+
   int FWidth = 0;
   int FHeight = 0;
   TPixelFormat FFormat;
   std::vector<TRgbQuad> FPalette;
   std::size_t FStride = 0;
+  TRowOrder FOrder = TRowOrder::TopDown;
   std::vector<std::uint8_t> FPixels;
 };
 

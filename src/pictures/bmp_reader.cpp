@@ -131,17 +131,6 @@ void CheckPixelData(const TBmpHeaders& h, std::uint64_t fileSize) {
   Require(stride * static_cast<std::uint64_t>(h.Height - 1) + lastRow <= available);
 }
 
-void CopyRows(std::span<const std::uint8_t> pixels, bool topDown, TBitmap& bitmap) {
-  const std::size_t stride = bitmap.Stride();
-  const int height = bitmap.Height();
-  for (int r = 0; r < height; ++r) {
-    const std::size_t at = static_cast<std::size_t>(r) * stride;
-    const std::size_t n = std::min(stride, pixels.size() - at);
-    const int y = topDown ? r : height - 1 - r;
-    std::memcpy(bitmap.ScanLine(y), pixels.data() + at, n);
-  }
-}
-
 }  // namespace
 
 TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
@@ -192,19 +181,32 @@ TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fil
   return h;
 }
 
-TBitmap ReadBmp(std::span<const std::uint8_t> file) {
-  const TBmpHeaders h = ReadBmpHeaders(file, file.size());
-  const std::span<const std::uint8_t> pixels = file.subspan(h.PixelOffset);
+TBitmap ReadBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, const TReadAt& readAt) {
+  const TBmpHeaders h = ReadBmpHeaders(head, fileSize);
+  const std::size_t stored = static_cast<std::size_t>(fileSize - h.PixelOffset);
   TPixelFormat format = h.Format;
-  const bool runLength = format.Compression == kBiRle8 || format.Compression == kBiRle4;
-  if (runLength) format.Compression = kBiRgb;
-  TBitmap bitmap(h.Width, h.Height, format, h.Palette);
-  if (runLength) {
-    ExpandRle(pixels, h.Format.Compression == kBiRle4, bitmap);
-  } else {
-    CopyRows(pixels, h.TopDown, bitmap);
+  if (format.Compression == kBiRle8 || format.Compression == kBiRle4) {
+    format.Compression = kBiRgb;
+    TBitmap bitmap(h.Width, h.Height, format, h.Palette);
+    std::vector<std::uint8_t> data(stored);
+    data.resize(readAt(h.PixelOffset, data.data(), data.size()));
+    ExpandRle(data, h.Format.Compression == kBiRle4, bitmap);
+    return bitmap;
   }
+  // The rows as stored are the bitmap's rows in one of its two orders; a
+  // last row without padding, or a file cut since its headers were read,
+  // leaves zeros.
+  TBitmap bitmap(h.Width, h.Height, format, h.Palette, h.TopDown ? TRowOrder::TopDown : TRowOrder::BottomUp);
+  readAt(h.PixelOffset, bitmap.Bits(), std::min(bitmap.BitsSize(), stored));
   return bitmap;
+}
+
+TBitmap ReadBmp(std::span<const std::uint8_t> file) {
+  return ReadBmp(file, file.size(), [file](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    const std::size_t n = std::min<std::size_t>(count, file.size() - offset);
+    std::memcpy(into, file.data() + offset, n);
+    return n;
+  });
 }
 
 }  // namespace lcdpic::pictures

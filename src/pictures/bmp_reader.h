@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -37,8 +38,15 @@ inline constexpr std::size_t kBmpHeadBytes = 14 + 124 + 12 + 256 * 4;
 // shorter file); fileSize: the whole file's length. Throws LoadError.
 TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
-// The whole file decoded. Run-length pixels are expanded into 8 or 4 bits
-// per pixel, uncompressed. Throws LoadError.
+// Reads up to count bytes at an offset of the file; returns how many it got.
+using TReadAt = std::function<std::size_t(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
+
+// The file decoded from its first bytes (as for ReadBmpHeaders) and the
+// rest read through readAt, straight into the bitmap where the file stores
+// plain rows. Run-length pixels are expanded into 8 or 4 bits per pixel,
+// uncompressed. Throws LoadError.
+TBitmap ReadBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, const TReadAt& readAt);
+// The same for a file held in memory.
 TBitmap ReadBmp(std::span<const std::uint8_t> file);
 
 }  // namespace lcdpic::pictures

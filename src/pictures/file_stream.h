@@ -23,6 +23,9 @@ class TFileStream {
   // read (fewer only at the end of the file). Throws LoadError on a failed
   // read, naming the file.
   std::size_t Read(std::uint8_t* buffer, std::size_t count);
+  // Up to count bytes from an offset, leaving the current position alone;
+  // fewer only at the end of the file. Throws LoadError on a failed read.
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count);
   // The whole file from its start.
   std::vector<std::uint8_t> ReadAll();
 

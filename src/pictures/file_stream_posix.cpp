@@ -45,10 +45,23 @@ std::size_t TFileStream::Read(std::uint8_t* buffer, std::size_t count) {
   return done;
 }
 
+std::size_t TFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(FHandle, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw OpenError(FFileName, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 std::vector<std::uint8_t> TFileStream::ReadAll() {
-  if (::lseek(FHandle, 0, SEEK_SET) < 0) throw OpenError(FFileName, errno);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FSize));
-  bytes.resize(Read(bytes.data(), bytes.size()));
+  bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
   return bytes;
 }
 

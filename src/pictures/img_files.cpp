@@ -46,7 +46,13 @@ void TImgFile::TakeSizeFromBitmap() {
 
 void TBmpFile::Load() {
   TImgFile::Load();
-  FBitmap = ReadBmp(FStream->ReadAll());
+  std::vector<std::uint8_t> head(kBmpHeadBytes);
+  head.resize(FStream->ReadAt(0, head.data(), head.size()));
+  TFileStream& stream = *FStream;
+  FBitmap = ReadBmp(head, static_cast<std::uint64_t>(stream.Size()),
+                    [&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+                      return stream.ReadAt(offset, into, count);
+                    });
   TakeSizeFromBitmap();
 }
 

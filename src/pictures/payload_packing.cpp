@@ -2,33 +2,52 @@
 
 #include <cstring>
 
+// Packing is the bulk of a picture entry's load time. The row kernels below
+// keep the picture row and the payload apart (__restrict) so the compiler can
+// vectorise them (this file is built with -O3), and on x86-64 each kernel is
+// also built for newer instruction sets, the best one picked when the
+// program starts: the baseline instruction set has no byte shuffles.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LCDPIC_ROW_KERNEL __attribute__((target_clones("default", "arch=x86-64-v2", "avx2")))
+#else
+#define LCDPIC_ROW_KERNEL
+#endif
+
 namespace lcdpic::pictures {
 namespace {
 
+LCDPIC_ROW_KERNEL
+void PackRow24(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t value = Rgb565(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    out[2 * x] = static_cast<std::uint8_t>(value >> 8);
+    out[2 * x + 1] = static_cast<std::uint8_t>(value);
+  }
+}
+
+LCDPIC_ROW_KERNEL
+void PackRow32(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint16_t value = Rgb565(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    out[2 * x] = static_cast<std::uint8_t>(value >> 8);
+    out[2 * x + 1] = static_cast<std::uint8_t>(value);
+  }
+}
+
 // The row's address is fetched once, then its pixels are walked in order.
-template <int kBytesPerPixel>
-void PackBgr(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
-  const int width = bitmap.Width();
-  std::uint8_t* out = payload.data();
+template <void (*kPackRow)(const std::uint8_t*, std::uint8_t*, int)>
+void PackRows(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
+  const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 2;
   for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* pixel = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x, pixel += kBytesPerPixel, out += 2) {
-      const std::uint16_t value = Rgb565(pixel[2], pixel[1], pixel[0]);
-      out[0] = static_cast<std::uint8_t>(value >> 8);
-      out[1] = static_cast<std::uint8_t>(value);
-    }
+    kPackRow(bitmap.ScanLine(y), payload.data() + static_cast<std::size_t>(y) * rowBytes, bitmap.Width());
   }
 }
 
 }  // namespace
 
-void PackBgr24(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
-  PackBgr<3>(bitmap, payload);
-}
+void PackBgr24(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) { PackRows<PackRow24>(bitmap, payload); }
 
-void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
-  PackBgr<4>(bitmap, payload);
-}
+void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) { PackRows<PackRow32>(bitmap, payload); }
 
 void CopyWords16(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
   const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 2;
