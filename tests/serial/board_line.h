@@ -1,0 +1,120 @@
+// The test's end of a serial line: a pseudo-terminal whose slave the
+// component opens and whose master the test reads and writes as the board.
+#pragma once
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/process_messages.h"
+#include "platform/pty.h"
+#include "platform/ticks.h"
+
+namespace lcdpic::serial::testing {
+
+// Long enough for a loaded two-core machine; waits end as soon as their
+// condition holds.
+inline constexpr std::uint32_t kGenerousMs = 20000;
+
+class BoardLine {
+ public:
+  BoardLine() : pty_(platform::Pty::Open(/*nonblocking_master=*/true)) {}
+
+  bool ok() const { return pty_ != nullptr; }
+  const std::string& PortPath() const { return pty_->SlavePath(); }
+  int MasterFd() const { return pty_->MasterFd(); }
+  void Hangup() { pty_->CloseMaster(); }
+
+  void Send(const std::vector<std::uint8_t>& bytes) const {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = write(MasterFd(), bytes.data() + sent, bytes.size() - sent);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd fd{MasterFd(), POLLOUT, 0};
+        poll(&fd, 1, 100);
+      } else {
+        ADD_FAILURE() << "board write failed: errno " << errno;
+        return;
+      }
+    }
+  }
+
+  // Whatever has arrived now, without waiting.
+  std::vector<std::uint8_t> TakeAvailable() const {
+    std::vector<std::uint8_t> got;
+    std::uint8_t chunk[4096];
+    for (;;) {
+      const ssize_t n = read(MasterFd(), chunk, sizeof chunk);
+      if (n <= 0) {
+        return got;  // EAGAIN, or EIO while the component has the port closed
+      }
+      got.insert(got.end(), chunk, chunk + n);
+    }
+  }
+
+  // Reads until `count` bytes have arrived or the deadline passes.
+  std::vector<std::uint8_t> Receive(std::size_t count, std::uint32_t deadline_ms = kGenerousMs) const {
+    std::vector<std::uint8_t> got;
+    const std::uint32_t started = platform::GetTickCount();
+    while (got.size() < count && platform::TickDiff(platform::GetTickCount(), started) < deadline_ms) {
+      pollfd fd{MasterFd(), POLLIN, 0};
+      poll(&fd, 1, 50);
+      const std::vector<std::uint8_t> more = TakeAvailable();
+      got.insert(got.end(), more.begin(), more.end());
+    }
+    return got;
+  }
+
+ private:
+  std::unique_ptr<platform::Pty> pty_;
+};
+
+// Lets the window's thread (the test's) process its messages until `done`
+// holds or the deadline passes; returns `done()`.
+inline bool PumpUntil(const std::function<bool()>& done, std::uint32_t deadline_ms = kGenerousMs) {
+  const std::uint32_t started = platform::GetTickCount();
+  while (!done()) {
+    if (platform::TickDiff(platform::GetTickCount(), started) >= deadline_ms) {
+      return false;
+    }
+    platform::Sleep(2);
+    platform::ProcessMessages();
+  }
+  return true;
+}
+
+// Bytes that stay clear of XON and XOFF, which a line with flow control
+// swallows, and of the markers below.
+inline std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t start = 0) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(0x20 + (start + i) % 90);
+  }
+  return bytes;
+}
+
+// Records the message boxes shown while it lives.
+class BoxRecorder {
+ public:
+  BoxRecorder()
+      : previous_(platform::SetMessageBoxHandler(
+            [this](std::string_view text) { texts.emplace_back(text); })) {}
+  ~BoxRecorder() { platform::SetMessageBoxHandler(std::move(previous_)); }
+  std::vector<std::string> texts;
+
+ private:
+  platform::MessageBoxHandler previous_;
+};
+
+}  // namespace lcdpic::serial::testing

@@ -1,0 +1,365 @@
+// TCommDevice on real pseudo-terminals, the test thread being the window's
+// thread and the board at the same time.
+#include "serial/comm_device.h"
+
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "board_line.h"
+#include "platform/last_error.h"
+#include "platform/serial_baud.h"
+#include "platform/thread_queue.h"
+#include "platform/wait.h"
+#include "serial/comm_threads.h"
+
+namespace lcdpic::serial {
+namespace {
+
+using testing::BoardLine;
+using testing::BoxRecorder;
+using testing::kGenerousMs;
+using testing::Pattern;
+using testing::PumpUntil;
+
+// A byte outside Pattern's range, put on the line between write requests.
+constexpr std::uint8_t kPieceMark = 0xFE;
+constexpr std::uint8_t kEndMark = 0xFD;
+
+// Splits what the board received at the marks into the pieces between them.
+std::vector<std::vector<std::uint8_t>> Pieces(const std::vector<std::uint8_t>& stream) {
+  std::vector<std::vector<std::uint8_t>> pieces;
+  std::vector<std::uint8_t> current;
+  for (const std::uint8_t byte : stream) {
+    if (byte == kPieceMark || byte == kEndMark) {
+      if (!current.empty()) pieces.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(byte);
+    }
+  }
+  if (!current.empty()) pieces.push_back(std::move(current));
+  return pieces;
+}
+
+std::vector<std::size_t> Sizes(const std::vector<std::vector<std::uint8_t>>& pieces) {
+  std::vector<std::size_t> sizes;
+  for (const auto& piece : pieces) sizes.push_back(piece.size());
+  return sizes;
+}
+
+std::vector<std::uint8_t> Joined(const std::vector<std::vector<std::uint8_t>>& pieces) {
+  std::vector<std::uint8_t> joined;
+  for (const auto& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+  return joined;
+}
+
+// Queues a mark for the writer at every GetComm call. Requests from this
+// thread are written in the order posted, so a mark always falls between
+// two write requests, never inside one: the marks cut the board's stream
+// exactly where SendBytes cut the data.
+class MarkingDevice : public TCommDevice {
+ public:
+  using TCommDevice::TCommDevice;
+  bool marking = false;
+
+  TComm* GetComm() override {
+    TComm* comm = TCommDevice::GetComm();
+    if (marking && comm->WriteThread() != nullptr) {
+      (void)platform::PostThreadMessage(comm->WriteThread()->Id(), UM_WRITE_BLOCK, 1, 0,
+                                        platform::Block{kPieceMark, 0});
+    }
+    return comm;
+  }
+};
+
+class CommDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(board_.ok());
+    device_.FBaudRate = 128000;
+  }
+
+  // Writes an end mark and collects the board's stream up to it.
+  std::vector<std::uint8_t> StreamUpToEnd() {
+    const std::uint8_t end = kEndMark;
+    EXPECT_TRUE(device_.GetComm()->WriteBlock(&end, 1));
+    std::vector<std::uint8_t> stream;
+    const std::uint32_t started = platform::GetTickCount();
+    while (std::find(stream.begin(), stream.end(), kEndMark) == stream.end() &&
+           platform::TickDiff(platform::GetTickCount(), started) < kGenerousMs) {
+      const auto more = board_.Receive(1, 100);
+      stream.insert(stream.end(), more.begin(), more.end());
+    }
+    EXPECT_FALSE(stream.empty() || stream.back() != kEndMark) << "the end mark arrives last";
+    return stream;
+  }
+
+  BoardLine board_;
+  MarkingDevice device_{"", false};
+};
+
+TEST_F(CommDeviceTest, PortStateFollowsOpenAndClose) {
+  EXPECT_EQ(device_.FPortState, kPortNeverUsed);
+  EXPECT_TRUE(device_.FStopFlag);
+
+  EXPECT_FALSE(device_.OpenPort("/nonexistent/ttyUSB3"));
+  EXPECT_EQ(device_.FPortState, kPortOpenFailed);
+
+  EXPECT_TRUE(device_.OpenPort(board_.PortPath()));
+  EXPECT_EQ(device_.FPortState, kPortOpen);
+  EXPECT_NE(device_.GetComm()->ComHandle(), 0u);
+
+  EXPECT_TRUE(device_.OpenPort("/dev/some-other-port")) << "already open: the name is ignored";
+  EXPECT_EQ(device_.OpenName(), board_.PortPath());
+
+  device_.ClosePort();
+  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.GetComm()->ComHandle(), 0u);
+
+  EXPECT_TRUE(device_.OpenPort("")) << "an empty name reopens the last one";
+  EXPECT_EQ(device_.FPortState, kPortOpen);
+}
+
+TEST_F(CommDeviceTest, ConstructorNameIsUsedWhenOpenGetsNone) {
+  TCommDevice device(board_.PortPath(), false);
+  device.FBaudRate = 115200;
+  EXPECT_TRUE(device.OpenPort(""));
+  EXPECT_EQ(device.FPortState, kPortOpen);
+}
+
+TEST_F(CommDeviceTest, ClosingANeverOpenedDeviceMakesTheComponent) {
+  TCommDevice device("", false);
+  device.ClosePort();
+  EXPECT_EQ(device.FPortState, kPortClosed);
+  EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
+}
+
+TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
+  for (const std::int32_t rate : {128000, 921600}) {
+    device_.FBaudRate = rate;
+    ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+    TComm& comm = *device_.GetComm();
+    EXPECT_FALSE(comm.Outx_CtsFlow());
+    EXPECT_FALSE(comm.Outx_DsrFlow());
+    EXPECT_TRUE(comm.Outx_XonXoffFlow());
+    EXPECT_TRUE(comm.Inx_XonXoffFlow());
+    EXPECT_EQ(comm.XonLimit(), 512);
+    EXPECT_EQ(comm.XoffLimit(), 512);
+    EXPECT_EQ(comm.ReadIntervalTimeout(), 20u);
+
+    termios tio{};
+    ASSERT_EQ(tcgetattr(board_.MasterFd(), &tio), 0);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    EXPECT_EQ(tio.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cc[VSTART], 0x11);
+    EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
+    std::uint32_t on_line = 0;
+    ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+    EXPECT_EQ(on_line, static_cast<std::uint32_t>(rate));
+    device_.ClosePort();
+  }
+}
+
+TEST_F(CommDeviceTest, ChangedBaudRateReachesTheOpenLineAtTheNextGetComm) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  device_.FBaudRate = 512000;
+  std::uint32_t on_line = 0;
+  ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+  EXPECT_EQ(on_line, 128000u) << "the device is not told of the change";
+  device_.GetComm();
+  ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+  EXPECT_EQ(on_line, 512000u);
+}
+
+struct SplitCase {
+  const char* name;
+  std::size_t count;
+  std::vector<std::size_t> pieces;
+};
+
+TEST_F(CommDeviceTest, SendBytesWritesPiecesOfAtMost512InOrder) {
+  const SplitCase cases[] = {
+      {"1300 bytes", 1300, {512, 512, 276}},
+      {"exactly one piece", 512, {512}},
+      {"one byte", 1, {1}},
+      {"two whole pieces", 1024, {512, 512}},
+  };
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  for (const SplitCase& c : cases) {
+    const std::vector<std::uint8_t> data = Pattern(c.count);
+    device_.marking = true;
+    EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size()))) << c.name;
+    device_.marking = false;
+    const auto pieces = Pieces(StreamUpToEnd());
+    EXPECT_EQ(Sizes(pieces), c.pieces) << c.name;
+    EXPECT_EQ(Joined(pieces), data) << c.name;
+    EXPECT_FALSE(device_.FStopFlag) << c.name;
+  }
+}
+
+TEST_F(CommDeviceTest, SendBytesWithNothingToSendWritesNothing) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  const std::vector<std::uint8_t> data = Pattern(10);
+  EXPECT_TRUE(device_.SendBytes(data, 0));
+  EXPECT_FALSE(device_.FStopFlag);
+  EXPECT_TRUE(device_.SendBytes(data, -5));
+  EXPECT_TRUE(Pieces(StreamUpToEnd()).empty());
+}
+
+TEST_F(CommDeviceTest, SendBytesNeverReadsPastTheArray) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  const std::vector<std::uint8_t> data = Pattern(600);
+  EXPECT_TRUE(device_.SendBytes(data, 5000));
+  EXPECT_EQ(Joined(Pieces(StreamUpToEnd())), data);
+}
+
+TEST_F(CommDeviceTest, SendBytesOpensAClosedPortFirst) {
+  TCommDevice device(board_.PortPath(), false);
+  device.FBaudRate = 115200;
+  const std::vector<std::uint8_t> data = Pattern(20);
+  EXPECT_TRUE(device.SendBytes(data, 20));
+  EXPECT_EQ(device.FPortState, kPortOpen);
+  EXPECT_EQ(board_.Receive(20), data);
+
+  TCommDevice nowhere("/nonexistent/ttyACM4", false);
+  EXPECT_FALSE(nowhere.SendBytes(data, 20));
+  EXPECT_EQ(nowhere.FPortState, kPortOpenFailed);
+}
+
+TEST_F(CommDeviceTest, StopSendingEndsTheWriteAfterTheCurrentPiece) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  // The board reads nothing until the operator stops, so the line fills and
+  // SendBytes must wait for a piece; the stop comes inside that wait.
+  bool stopped = false;
+  std::atomic<bool> board_reads{false};
+  auto previous = platform::SetProcessMessagesHook([&] {
+    if (!stopped) {
+      stopped = true;
+      device_.StopSending();
+      board_reads = true;
+    }
+  });
+  std::vector<std::uint8_t> received;
+  std::thread board([&] {
+    while (!board_reads.load()) std::this_thread::yield();
+    received = board_.Receive(1);  // drains the line, so the piece completes
+  });
+  const std::vector<std::uint8_t> data = Pattern(512 * 400);
+  device_.marking = true;
+  const bool result = device_.SendBytes(data, static_cast<std::int32_t>(data.size()));
+  board.join();
+  device_.marking = false;
+  platform::SetProcessMessagesHook(std::move(previous));
+
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(device_.FStopFlag) << "stays set until the next SendBytes";
+  std::vector<std::uint8_t> stream = received;
+  const auto rest = StreamUpToEnd();
+  stream.insert(stream.end(), rest.begin(), rest.end());
+  const auto pieces = Pieces(stream);
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_LT(pieces.size(), 400u) << "no piece is queued after the stop";
+  for (const std::size_t size : Sizes(pieces)) {
+    EXPECT_EQ(size, 512u) << "pieces complete whole";
+  }
+  const std::vector<std::uint8_t> sent = Joined(pieces);
+  EXPECT_TRUE(std::equal(sent.begin(), sent.end(), data.begin()));
+}
+
+TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
+  BoxRecorder boxes;
+  device_.GetComm()->SetWriteQueueCapacity(2);
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  TComm& comm = *device_.GetComm();
+  device_.FSendDelay = 1;
+
+  // The board reads nothing: the writer blocks on a full line (a
+  // pseudo-terminal buffers far less than one filler), and its queue fills
+  // behind it. Once the first filler shows on the line the writer is inside
+  // it, so the queue cannot shrink until the board reads.
+  const std::vector<std::uint8_t> filler = Pattern(65535, 3);
+  ASSERT_TRUE(comm.WriteBlock(filler.data(), 65535));
+  const platform::Waitable line[] = {platform::Waitable{board_.MasterFd(), POLLIN}};
+  ASSERT_EQ(platform::WaitForMultipleObjects(line, kGenerousMs), 0);
+  std::size_t fillers = 1;
+  while (comm.WriteBlock(filler.data(), 65535)) {
+    ++fillers;
+    ASSERT_LT(fillers, 100u);
+  }
+  ASSERT_EQ(platform::GetLastError(), platform::kErrorNotEnoughQuota);
+  const platform::ThreadId writer = comm.WriteThread()->Id();
+  const std::size_t refusals_before = platform::QueueRefusals(writer);
+
+  const std::vector<std::uint8_t> data = Pattern(1300);
+  const std::size_t expected = fillers * filler.size() + data.size();
+  std::vector<std::uint8_t> received;
+  std::thread board([&] {
+    // Only once SendBytes has met the full queue does the board read.
+    const std::uint32_t started = platform::GetTickCount();
+    while (platform::QueueRefusals(writer) == refusals_before &&
+           platform::TickDiff(platform::GetTickCount(), started) < kGenerousMs) {
+      std::this_thread::yield();
+    }
+    received = board_.Receive(expected, 60000);
+  });
+  EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())));
+  board.join();
+
+  EXPECT_GT(platform::QueueRefusals(writer), refusals_before);
+  ASSERT_EQ(received.size(), expected);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), received.end() - data.size()))
+      << "the refused piece was sent again, whole and in order";
+  ASSERT_FALSE(boxes.texts.empty());
+  EXPECT_EQ(boxes.texts.back(), "PostThreadMessage GetLastError=1816");
+}
+
+TEST_F(CommDeviceTest, ReceivedBlocksGoToTheReplyHandler) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  std::vector<std::uint8_t> replies;
+  TComm* sender = nullptr;
+  device_.OnReply = [&](TComm* from, const std::uint8_t* buffer, std::uint16_t length) {
+    sender = from;
+    replies.insert(replies.end(), buffer, buffer + length);
+  };
+  board_.Send({0x77});
+  ASSERT_TRUE(PumpUntil([&] { return !replies.empty(); }));
+  EXPECT_EQ(replies, (std::vector<std::uint8_t>{0x77}));
+  EXPECT_EQ(sender, device_.GetComm());
+}
+
+TEST_F(CommDeviceTest, CloseOnReplyClosesEvenWithoutAHandler) {
+  TCommDevice device(board_.PortPath(), true);
+  device.FBaudRate = 115200;
+  ASSERT_TRUE(device.OpenPort(""));
+  board_.Send({0x99});
+  ASSERT_TRUE(PumpUntil([&] { return device.FPortState == kPortClosed; }));
+  EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
+}
+
+TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  BoxRecorder boxes;
+  bool closed = false;
+  auto previous = platform::SetProcessMessagesHook([&] {
+    if (!closed) {
+      closed = true;
+      device_.ClosePort();
+    }
+  });
+  const std::vector<std::uint8_t> data = Pattern(512 * 400);
+  const bool result = device_.SendBytes(data, static_cast<std::int32_t>(data.size()));
+  platform::SetProcessMessagesHook(std::move(previous));
+  EXPECT_TRUE(result) << "the remaining pieces are refused and counted as written";
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_TRUE(boxes.texts.empty()) << "a refusal for want of a writer shows nothing";
+}
+
+}  // namespace
+}  // namespace lcdpic::serial

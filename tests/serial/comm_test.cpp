@@ -1,0 +1,308 @@
+// TComm on real pseudo-terminals: the test thread is the window's thread and
+// plays the board on the master end.
+#include "serial/comm.h"
+
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "board_line.h"
+#include "platform/last_error.h"
+#include "platform/serial_baud.h"
+#include "platform/wait.h"
+#include "serial/comm_threads.h"
+
+namespace lcdpic::serial {
+namespace {
+
+using testing::BoardLine;
+using testing::BoxRecorder;
+using testing::kGenerousMs;
+using testing::Pattern;
+using testing::PumpUntil;
+
+// What the component's events delivered.
+struct Raised {
+  std::vector<std::vector<std::uint8_t>> blocks;
+  int hangups = 0;
+  int send_empty = 0;
+};
+
+class CommTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(board_.ok());
+    comm_.SetCommName(board_.PortPath());
+    comm_.SetBaudRate(115200);
+    comm_.OnReceiveData = [this](TComm* sender, const std::uint8_t* buffer, std::uint16_t length) {
+      EXPECT_EQ(sender, &comm_);
+      EXPECT_EQ(buffer[length], 0) << "a received block ends in a spare zero byte";
+      raised_.blocks.emplace_back(buffer, buffer + length);
+    };
+    comm_.OnRequestHangup = [this](TComm*) { ++raised_.hangups; };
+    comm_.OnSendDataEmpty = [this](TComm*) { ++raised_.send_empty; };
+  }
+
+  void Open() {
+    std::string text = "untouched";
+    ASSERT_EQ(comm_.OpenComm(text), 0) << text;
+    EXPECT_EQ(text, "untouched");
+  }
+
+  std::size_t ReceivedBytes() const {
+    std::size_t total = 0;
+    for (const auto& block : raised_.blocks) total += block.size();
+    return total;
+  }
+
+  termios LineSettings() const {
+    termios tio{};
+    EXPECT_EQ(tcgetattr(board_.MasterFd(), &tio), 0);
+    return tio;
+  }
+
+  BoardLine board_;
+  TComm comm_;
+  Raised raised_;
+};
+
+struct OpenFailureCase {
+  const char* name;
+  std::string path;
+  std::int32_t code;
+  const char* text;
+};
+
+TEST_F(CommTest, OpenFailuresLeaveTheComponentClosed) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "lcdpic-comm-file";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const OpenFailureCase cases[] = {
+      {"no such device", "/nonexistent/ttyUSB7", kOpenFailed, "端口打开失败!"},
+      {"regular file", file.string(), kOpenNotCharDevice, "文件句柄不是通讯句柄!"},
+  };
+  for (const OpenFailureCase& c : cases) {
+    comm_.SetCommName(c.path);
+    std::string text;
+    EXPECT_EQ(comm_.OpenComm(text), c.code) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(comm_.ComHandle(), 0u) << c.name;
+    EXPECT_EQ(comm_.ReadThread(), nullptr) << c.name;
+    EXPECT_EQ(comm_.WriteThread(), nullptr) << c.name;
+  }
+  std::filesystem::remove(file);
+
+  comm_.SetCommName(board_.PortPath());
+  Open();
+  EXPECT_NE(comm_.ComHandle(), 0u) << "a failed open can be followed by a good one";
+}
+
+TEST_F(CommTest, SecondOpenIsRefusedAndLeavesThePortRunning) {
+  Open();
+  const std::uint32_t handle = comm_.ComHandle();
+  TReadThread* reader = comm_.ReadThread();
+  std::string text;
+  EXPECT_EQ(comm_.OpenComm(text), kOpenAlreadyOpen);
+  EXPECT_EQ(text, "端口已被打开!");
+  EXPECT_EQ(comm_.ComHandle(), handle);
+  EXPECT_EQ(comm_.ReadThread(), reader);
+  EXPECT_FALSE(reader->Finished());
+
+  board_.Send({'h', 'i'});
+  ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == 2; }));
+}
+
+TEST_F(CommTest, ReopenAfterCloseRunsFreshThreads) {
+  Open();
+  const platform::ThreadId old_writer = comm_.WriteThread()->Id();
+  comm_.CloseComm();
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+  EXPECT_EQ(comm_.ReadThread(), nullptr);
+  EXPECT_EQ(comm_.WriteThread(), nullptr);
+  comm_.CloseComm();  // closing a closed component does nothing
+
+  Open();
+  EXPECT_NE(comm_.WriteThread()->Id(), old_writer);
+  const std::vector<std::uint8_t> out = Pattern(40);
+  ASSERT_TRUE(comm_.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
+  EXPECT_EQ(board_.Receive(out.size()), out);
+  board_.Send({1, 2, 3});
+  ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == 3; }));
+}
+
+TEST_F(CommTest, RateAndFlowControlReachTheLine) {
+  comm_.SetOutx_XonXoffFlow(true);
+  comm_.SetInx_XonXoffFlow(true);
+  for (const std::uint32_t rate : {128000u, 921600u}) {
+    comm_.SetBaudRate(rate);
+    Open();
+    std::uint32_t on_line = 0;
+    ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+    EXPECT_EQ(on_line, rate);
+    const termios tio = LineSettings();
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    EXPECT_EQ(tio.c_cc[VSTART], 0x11);
+    EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+    comm_.CloseComm();
+  }
+}
+
+TEST_F(CommTest, SettersReconfigureAnOpenPortButParityWaits) {
+  Open();
+  comm_.SetOutx_XonXoffFlow(true);
+  EXPECT_NE(LineSettings().c_iflag & IXON, 0u) << "applied at once";
+  comm_.SetBaudRate(256000);
+  std::uint32_t on_line = 0;
+  ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+  EXPECT_EQ(on_line, 256000u);
+
+  // Parity is only stored; the line learns it with the next re-application.
+  comm_.SetParity(TParity::Odd);
+  EXPECT_EQ(LineSettings().c_cflag & PARODD, 0u);
+  comm_.SetXonChar(0x01);
+  EXPECT_NE(LineSettings().c_cflag & PARODD, 0u);
+  EXPECT_EQ(LineSettings().c_cc[VSTART], 0x01);
+}
+
+TEST_F(CommTest, BurstFromTheBoardArrivesAsOneBlock) {
+  comm_.SetReadIntervalTimeout(20);
+  Open();
+  const std::vector<std::uint8_t> burst = Pattern(300);
+  board_.Send(burst);
+  ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == burst.size(); }));
+  ASSERT_EQ(raised_.blocks.size(), 1u);
+  EXPECT_EQ(raised_.blocks[0], burst);
+}
+
+TEST_F(CommTest, LongBurstArrivesInBlocksOfAtMost1024) {
+  comm_.SetReadIntervalTimeout(20);
+  Open();
+  const std::vector<std::uint8_t> burst = Pattern(3000);
+  board_.Send(burst);
+  ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == burst.size(); }));
+  std::vector<std::size_t> sizes;
+  std::vector<std::uint8_t> joined;
+  for (const auto& block : raised_.blocks) {
+    sizes.push_back(block.size());
+    joined.insert(joined.end(), block.begin(), block.end());
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1024, 1024, 952}));
+  EXPECT_EQ(joined, burst);
+}
+
+TEST_F(CommTest, EmptyReadEndsTheReaderWithoutABlockOrNotice) {
+  comm_.SetReadTotalTimeoutConstant(30);
+  Open();
+  ASSERT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
+  platform::ProcessMessages();
+  EXPECT_TRUE(raised_.blocks.empty());
+  EXPECT_EQ(raised_.hangups, 0);
+  EXPECT_NE(comm_.ComHandle(), 0u) << "the port stays open until CloseComm";
+}
+
+TEST_F(CommTest, WriteBlockRefusesEmptyBlocksAndAClosedPortQuietly) {
+  BoxRecorder boxes;
+  const std::uint8_t byte = 'x';
+  EXPECT_FALSE(comm_.WriteBlock(&byte, 1)) << "closed";
+  EXPECT_TRUE(comm_.FSendEmpty.load());
+  Open();
+  EXPECT_FALSE(comm_.WriteBlock(&byte, 0));
+  EXPECT_TRUE(comm_.FSendEmpty.load());
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(CommTest, BlocksAreWrittenInOrder) {
+  Open();
+  const std::vector<std::uint8_t> first = Pattern(512);
+  const std::vector<std::uint8_t> second = Pattern(100, 7);
+  ASSERT_TRUE(comm_.WriteBlock(first.data(), 512));
+  ASSERT_TRUE(comm_.WriteBlock(second.data(), 100));
+  std::vector<std::uint8_t> expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(board_.Receive(expected.size()), expected);
+  ASSERT_TRUE(PumpUntil([&] { return comm_.FSendEmpty.load(); }));
+}
+
+TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
+  Open();
+  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty >= 1; }));
+  EXPECT_EQ(raised_.send_empty, 1);
+
+  // A stop request announces at once and again at the next idle pass.
+  comm_.AbortWrite();
+  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty >= 3; }));
+  EXPECT_TRUE(comm_.FSendEmpty.load());
+
+  const std::vector<std::uint8_t> out = Pattern(64);
+  ASSERT_TRUE(comm_.WriteBlock(out.data(), 64));
+  EXPECT_EQ(board_.Receive(64), out);
+  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty >= 4; }));
+  EXPECT_EQ(raised_.send_empty, 4);
+}
+
+TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
+  BoxRecorder boxes;
+  Open();
+  board_.Hangup();
+  ASSERT_TRUE(PumpUntil([&] { return raised_.hangups >= 1; }));
+  EXPECT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
+  EXPECT_TRUE(comm_.WriteThread()->WaitFor(kGenerousMs));
+  EXPECT_NE(comm_.ComHandle(), 0u);
+
+  // Requests now fail at the post, and nobody waits for them.
+  const std::uint8_t byte = 'x';
+  EXPECT_FALSE(comm_.WriteBlock(&byte, 1));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidThreadId);
+  EXPECT_TRUE(comm_.FSendEmpty.load());
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"PostThreadMessage GetLastError=1444"}));
+
+  comm_.CloseComm();
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+  EXPECT_EQ(comm_.ReadThread(), nullptr);
+}
+
+TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {
+  Open();
+  // The board reads nothing, so the line fills and the writer blocks.
+  const std::vector<std::uint8_t> big = Pattern(65535);
+  ASSERT_TRUE(comm_.WriteBlock(big.data(), 65535));
+  ASSERT_TRUE(comm_.WriteBlock(big.data(), 65535));
+  EXPECT_FALSE(comm_.FSendEmpty.load());
+  comm_.CloseComm();
+  EXPECT_EQ(comm_.ComHandle(), 0u);
+  EXPECT_EQ(comm_.WriteThread(), nullptr);
+  EXPECT_TRUE(comm_.FSendEmpty.load());
+}
+
+TEST_F(CommTest, NoticesQueuedAtCloseAreStillDelivered) {
+  Open();
+  // After its first idle notice the writer stays quiet, so the next notice
+  // can only be the reader's.
+  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty == 1; }));
+  board_.Send({'l', 'a', 's', 't'});
+  const platform::Waitable notices[] = {platform::Waitable{comm_.NotifyWnd().Fd(), POLLIN}};
+  ASSERT_EQ(platform::WaitForMultipleObjects(notices, kGenerousMs), 0);
+  comm_.CloseComm();
+  EXPECT_TRUE(raised_.blocks.empty());
+  comm_.NotifyWnd().Dispatch();
+  ASSERT_EQ(raised_.blocks.size(), 1u);
+  EXPECT_EQ(raised_.blocks[0], (std::vector<std::uint8_t>{'l', 'a', 's', 't'}));
+}
+
+TEST_F(CommTest, DestroyingAnOpenComponentStopsItsThreads) {
+  auto comm = std::make_unique<TComm>();
+  comm->SetCommName(board_.PortPath());
+  std::string text;
+  ASSERT_EQ(comm->OpenComm(text), 0);
+  comm.reset();
+  // The port is free again: nobody holds it.
+  Open();
+}
+
+}  // namespace
+}  // namespace lcdpic::serial
