@@ -15,5 +15,6 @@ inline constexpr int kExitInterrupted = 130;
 
 void AddInfoCommand(CLI::App& root, int& status);
 void AddConvertCommand(CLI::App& root, int& status);
+void AddPortsCommand(CLI::App& root, int& status);
 
 }  // namespace lcdpic::cli

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   int status = lcdpic::cli::kExitOk;
   lcdpic::cli::AddInfoCommand(app, status);
   lcdpic::cli::AddConvertCommand(app, status);
+  lcdpic::cli::AddPortsCommand(app, status);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,39 @@
+// lcdpic ports [--json]: the serial ports the window would offer, real
+// devices first, then the virtual ports of running board emulators.
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "commands.h"
+#include "serial/port_list.h"
+
+namespace lcdpic::cli {
+namespace {
+
+struct TPortsOptions {
+  bool Json = false;
+};
+
+int RunPorts(const TPortsOptions& options, std::ostream& out) {
+  for (const serial::PortEntry& port : serial::LoadPorts()) {
+    if (options.Json) {
+      nlohmann::ordered_json line = {{"port", port.path}, {"virtual", port.is_virtual}};
+      out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    } else {
+      out << port.path << (port.is_virtual ? "\tvirtual" : "") << '\n';
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddPortsCommand(CLI::App& root, int& status) {
+  auto options = std::make_shared<TPortsOptions>();
+  CLI::App* ports = root.add_subcommand(
+      "ports", "List the serial ports: device paths, then virtual ports of running board emulators");
+  ports->add_flag("--json", options->Json, "One JSON object per port and line");
+  ports->callback([options, &status] { status = RunPorts(*options, std::cout); });
+}
+
+}  // namespace lcdpic::cli
