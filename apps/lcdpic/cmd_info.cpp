@@ -17,7 +17,7 @@ struct TInfoOptions {
   std::vector<std::string> Files;
 };
 
-nlohmann::json Describe(const pictures::TFileInfo& entry) {
+nlohmann::ordered_json Describe(const pictures::TFileInfo& entry) {
   return {
       {"file", entry.FFileName},
       {"class", pictures::FileClassName(entry.Class())},
@@ -29,11 +29,11 @@ nlohmann::json Describe(const pictures::TFileInfo& entry) {
 }
 
 // File names need not be valid UTF-8; replace what is not rather than fail.
-std::string Dump(const nlohmann::json& line) {
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string Dump(const nlohmann::ordered_json& line) {
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void PrintText(const nlohmann::json& line, std::ostream& out) {
+void PrintText(const nlohmann::ordered_json& line, std::ostream& out) {
   out << line["file"].get<std::string>();
   if (line.contains("error")) {
     out << "\terror: " << line["error"].get<std::string>() << '\n';
@@ -47,7 +47,7 @@ void PrintText(const nlohmann::json& line, std::ostream& out) {
 int RunInfo(const TInfoOptions& options, std::ostream& out) {
   int status = kExitOk;
   for (const std::string& file : options.Files) {
-    nlohmann::json line;
+    nlohmann::ordered_json line;
     try {
       line = Describe(*pictures::CreateFileInfo(file));
     } catch (const pictures::LoadError& e) {

@@ -1,0 +1,187 @@
+// lcdpic info and lcdpic convert: output, files written and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bmp_builder.h"
+#include "temp_dir.h"
+
+namespace lcdpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TRun RunLcdpic(const TTempDir& dir, const std::vector<std::string>& args) {
+  std::string command = Quote(LCDPIC_CLI);
+  for (const std::string& a : args) command += " " + Quote(a);
+  const fs::path out = dir.Path() / "stdout", err = dir.Path() / "stderr";
+  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  const int raw = std::system(command.c_str());
+  TRun run;
+  run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.Out = Slurp(out);
+  run.Err = Slurp(err);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The 2 x 2 picture whose payload is F8 00 07 E0 00 1F FF FF.
+Bytes FourColours() {
+  TBmpSpec spec;
+  spec.Width = 2;
+  spec.Height = 2;
+  spec.Rows = {{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00}, {0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF}};
+  return BuildBmp(spec);
+}
+
+TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
+  TTempDir dir;
+  const std::string bmp = dir.Write("four.bmp", FourColours());
+  const std::string bin = dir.Write("data.bin", Bytes(1152, 1));
+  const std::string missing = (dir.Path() / "missing.jpg").string();
+
+  const TRun run = RunLcdpic(dir, {"info", "--json", bmp, bin, missing});
+  EXPECT_EQ(run.Status, 1) << "one file failed";
+  const auto lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 3u) << run.Out;
+  EXPECT_EQ(lines[0], "{\"file\":\"" + bmp +
+                          "\",\"class\":\"TBmpFile24\",\"kind\":\"24位BMP\",\"size_text\":\"70B\","
+                          "\"pixel_size\":\"2 X 2\",\"payload_bytes\":8}");
+  const auto binLine = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(binLine["class"], "TBinFile");
+  EXPECT_EQ(binLine["size_text"], "1.13K");
+  EXPECT_EQ(binLine["payload_bytes"], 1152);
+  EXPECT_EQ(lines[2], "{\"file\":\"" + missing + "\",\"error\":\"Cannot open file \\\"" + missing +
+                          "\\\". No such file or directory\"}");
+}
+
+TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFile) {
+  TTempDir dir;
+  const std::string bmp = dir.Write("four.bmp", FourColours());
+  const std::string bad = dir.Write("bad.bmp", Bytes{'B', 'A', 'D'});
+
+  const TRun good = RunLcdpic(dir, {"info", bmp});
+  EXPECT_EQ(good.Status, 0);
+  EXPECT_EQ(good.Out, bmp + "\tTBmpFile24\t24位BMP\t70B\t2 X 2\t8\n");
+
+  const TRun failed = RunLcdpic(dir, {"info", bad});
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_EQ(failed.Out, bad + "\terror: Bitmap image is not valid\n");
+}
+
+TEST(InfoCommand, WalksTheWholeBmpSuite) {
+  const fs::path suite = fs::path(LCDPIC_TESTDATA_DIR) / "bmpsuite";
+  if (!fs::is_directory(suite)) GTEST_SKIP() << "BMP suite not found at " << suite;
+  std::vector<std::string> args{"info", "--json"};
+  for (const auto& folder : fs::directory_iterator(suite)) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : fs::directory_iterator(folder)) args.push_back(file.path().string());
+  }
+  TTempDir dir;
+  const TRun run = RunLcdpic(dir, args);
+  EXPECT_EQ(run.Status, 1) << "the suite holds bad files";
+  const auto lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), args.size() - 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto line = nlohmann::json::parse(lines[i]);
+    EXPECT_EQ(line["file"], args[i + 2]);
+    EXPECT_TRUE(line.contains("class") != line.contains("error")) << lines[i];
+  }
+}
+
+TEST(ConvertCommand, WritesTheExactPayload) {
+  TTempDir dir;
+  const std::string bmp = dir.Write("four.bmp", FourColours());
+  const fs::path out = dir.Path() / "four.rgb565";
+  const TRun run = RunLcdpic(dir, {"convert", bmp, "-o", out.string()});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Slurp(out), std::string("\xF8\x00\x07\xE0\x00\x1F\xFF\xFF", 8));
+}
+
+struct TFailCase {
+  const char* Name;
+  std::string File;  // written into the folder unless empty
+  Bytes Content;
+  std::string Output;  // inside the folder
+  std::string Message;
+};
+
+class ConvertFails : public ::testing::TestWithParam<TFailCase> {};
+
+TEST_P(ConvertFails, WithStatusOneAndTheText) {
+  const TFailCase& c = GetParam();
+  TTempDir dir;
+  const std::string input = dir.Write(c.File, c.Content);
+  const fs::path output = dir.Path() / c.Output;
+  const TRun run = RunLcdpic(dir, {"convert", input, "-o", output.string()});
+  EXPECT_EQ(run.Status, 1);
+  std::string message = c.Message;
+  for (const auto& [key, value] : {std::pair{std::string("{in}"), input}, {std::string("{out}"), output.string()}}) {
+    if (const auto at = message.find(key); at != std::string::npos) message.replace(at, key.size(), value);
+  }
+  EXPECT_EQ(run.Err, "lcdpic: " + message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertFails,
+    ::testing::Values(
+        TFailCase{"NotAPicture", "data.bin", Bytes{1, 2, 3}, "out", "\"{in}\" is not a picture (TBinFile)"},
+        TFailCase{"InvalidBitmap", "bad.bmp", Bytes{'B', 'M', 0}, "out", "Bitmap image is not valid"},
+        TFailCase{"UnwritableOutput", "four.bmp", FourColours(), "no/such/folder/out",
+                  "Cannot write file \"{out}\". No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TUsageCase {
+  const char* Name;
+  std::vector<std::string> Args;
+};
+
+class Usage : public ::testing::TestWithParam<TUsageCase> {};
+
+TEST_P(Usage, BadArgumentsExitWithTwoAndSayWhy) {
+  TTempDir dir;
+  const TRun run = RunLcdpic(dir, GetParam().Args);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_FALSE(run.Err.empty());
+  EXPECT_TRUE(run.Out.empty()) << run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Usage,
+                         ::testing::Values(TUsageCase{"NoSubcommand", {}}, TUsageCase{"InfoWithoutFiles", {"info"}},
+                                           TUsageCase{"ConvertWithoutOutput", {"convert", "a.bmp"}},
+                                           TUsageCase{"UnknownOption", {"info", "--xml", "a.bmp"}},
+                                           TUsageCase{"UnknownCommand", {"paint"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace lcdpic::testing
