@@ -9,6 +9,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-noto-cjk
+  locales  # locale sources: a test compiles one with a decimal comma
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "entry_helpers.h"
 #include "jpeg_writer.h"
@@ -114,6 +115,16 @@ TEST(OpenErrors, AFolderIsNoFile) {
   const std::filesystem::path folder = dir.Path() / "pictures.bin";
   std::filesystem::create_directory(folder);
   EXPECT_EQ(ErrorOf(folder.string()), "Cannot open file \"" + folder.string() + "\". Is a directory");
+}
+
+// Sizes travel as 32-bit signed integers; a larger file must not turn into
+// a negative size or payload length.
+TEST(OpenErrors, AFileOf2GiBOrMoreIsTooLarge) {
+  TTempDir dir;
+  const std::filesystem::path path = dir.Path() / "huge.bin";
+  std::ofstream(path).put('x');
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 31);  // sparse: no disk used
+  EXPECT_EQ(ErrorOf(path.string()), "Cannot open file \"" + path.string() + "\". File too large");
 }
 
 struct TBadBmpCase {
