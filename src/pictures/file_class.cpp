@@ -64,7 +64,7 @@ TFileClass TFileInfo::GetFileClass(const std::string& fileName) {
 TFileClass TBmpFile::GetFileClass(const std::string& fileName) {
   TFileStream stream(fileName);
   std::vector<std::uint8_t> head(kBmpHeadBytes);
-  head.resize(stream.Read(head.data(), head.size()));
+  head.resize(stream.ReadAt(0, head.data(), head.size()));
   const TBmpHeaders headers = ReadBmpHeaders(head, static_cast<std::uint64_t>(stream.Size()));
   return BmpClassFor(headers.Format);
 }

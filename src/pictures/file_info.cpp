@@ -33,7 +33,7 @@ void TBinFile::Load() {
   FFileType = "BIN文件";
   // A file that shrank since its size was taken leaves the rest zero.
   FPayload.assign(static_cast<std::size_t>(FFileSize), 0);
-  FStream->Read(FPayload.data(), FPayload.size());
+  FStream->ReadAt(0, FPayload.data(), FPayload.size());
 }
 
 bool IsPicture(const TFileInfo& entry) { return dynamic_cast<const TImgFile*>(&entry) != nullptr; }

@@ -19,12 +19,8 @@ class TFileStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   std::int64_t Size() const { return FSize; }
-  // Reads up to count bytes at the current position; returns how many were
-  // read (fewer only at the end of the file). Throws LoadError on a failed
-  // read, naming the file.
-  std::size_t Read(std::uint8_t* buffer, std::size_t count);
-  // Up to count bytes from an offset, leaving the current position alone;
-  // fewer only at the end of the file. Throws LoadError on a failed read.
+  // Up to count bytes from an offset; fewer only at the end of the file.
+  // Throws LoadError on a failed read, naming the file.
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count);
   // The whole file from its start.
   std::vector<std::uint8_t> ReadAll();

@@ -31,20 +31,6 @@ TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
-std::size_t TFileStream::Read(std::uint8_t* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(FHandle, buffer + done, count - done);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw OpenError(FFileName, errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
 std::size_t TFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {

@@ -60,30 +60,26 @@ namespace {
 // The class was chosen from the file's headers before Load read it again;
 // a file changed in between, or a class forced through CreateFileInfo, must
 // not let a packer walk rows of another pixel size.
-void RequirePackable(const TBitmap& bitmap, TFileClass packer) {
-  if (BmpClassFor(bitmap.Format()) != packer) throw InvalidBitmapError();
+void Pack(TImgFile& entry, const char* kind, void (*packer)(const TBitmap&, std::vector<std::uint8_t>&)) {
+  entry.FFileType = kind;
+  if (BmpClassFor(entry.FBitmap.Format()) != entry.Class()) throw InvalidBitmapError();
+  packer(entry.FBitmap, entry.FPayload);
 }
 }  // namespace
 
 void TBmpFile16::Load() {
   TBmpFile::Load();
-  FFileType = "16位BMP";
-  RequirePackable(FBitmap, Class());
-  CopyWords16(FBitmap, FPayload);
+  Pack(*this, "16位BMP", CopyWords16);
 }
 
 void TBmpFile24::Load() {
   TBmpFile::Load();
-  FFileType = "24位BMP";
-  RequirePackable(FBitmap, Class());
-  PackBgr24(FBitmap, FPayload);
+  Pack(*this, "24位BMP", PackBgr24);
 }
 
 void TBmpFile32::Load() {
   TBmpFile::Load();
-  FFileType = "32位BMP";
-  RequirePackable(FBitmap, Class());
-  PackBgr32(FBitmap, FPayload);
+  Pack(*this, "32位BMP", PackBgr32);
 }
 
 void TJpgFile::Load() {

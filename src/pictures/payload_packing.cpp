@@ -16,23 +16,22 @@
 namespace lcdpic::pictures {
 namespace {
 
-LCDPIC_ROW_KERNEL
-void PackRow24(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int width) {
+template <int kBytesPerPixel>
+inline void PackRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int width) {
   for (int x = 0; x < width; ++x) {
-    const std::uint16_t value = Rgb565(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    const std::uint8_t* pixel = row + kBytesPerPixel * x;
+    const std::uint16_t value = Rgb565(pixel[2], pixel[1], pixel[0]);
     out[2 * x] = static_cast<std::uint8_t>(value >> 8);
     out[2 * x + 1] = static_cast<std::uint8_t>(value);
   }
 }
 
+// The clones: each inlines PackRow and so gets it built for its own target.
 LCDPIC_ROW_KERNEL
-void PackRow32(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int width) {
-  for (int x = 0; x < width; ++x) {
-    const std::uint16_t value = Rgb565(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    out[2 * x] = static_cast<std::uint8_t>(value >> 8);
-    out[2 * x + 1] = static_cast<std::uint8_t>(value);
-  }
-}
+void PackRow24(const std::uint8_t* row, std::uint8_t* out, int width) { PackRow<3>(row, out, width); }
+
+LCDPIC_ROW_KERNEL
+void PackRow32(const std::uint8_t* row, std::uint8_t* out, int width) { PackRow<4>(row, out, width); }
 
 // The row's address is fetched once, then its pixels are walked in order.
 template <void (*kPackRow)(const std::uint8_t*, std::uint8_t*, int)>
