@@ -1,0 +1,93 @@
+// The link test over a real pseudo-terminal, against boards that echo,
+// echo wrongly, answer short or not at all.
+#include "protocol/com_test_cmd.h"
+
+#include <gtest/gtest.h>
+
+#include "port_fixture.h"
+
+namespace lcdpic::testing {
+namespace {
+
+using protocol::TComTestCmd;
+
+struct TLinkCase {
+  const char* Name;
+  // Plays the board; null: no board at all.
+  std::function<void(TPortFixture&)> Board;
+  bool Passes;
+  long long MinMs, MaxMs;  // generous: only "at once" and "about a second" are told apart
+};
+
+class LinkTest : public TPortFixture, public ::testing::WithParamInterface<TLinkCase> {};
+
+void Reply(TPortFixture& fixture, Bytes reply) {
+  fixture.StartScript([reply](TScriptBoard& board) {
+    if (board.ReadExactly(7)) board.Write(reply);
+  });
+}
+
+TEST_P(LinkTest, Outcome) {
+  const TLinkCase& c = GetParam();
+  if (c.Board) c.Board(*this);
+  TComTestCmd command(FDevice);
+  command.FLcdSizeCode = 3;
+  bool passed = false;
+  const long long ms = TimeMs([&] { passed = command.Execute(); });
+  EXPECT_EQ(passed, c.Passes);
+  EXPECT_GE(ms, c.MinMs);
+  EXPECT_LE(ms, c.MaxMs);
+}
+
+const TLinkCase kLinkCases[] = {
+    {"EmulatorEchoes", [](TPortFixture& f) { f.StartEmulator({}); }, true, 0, 900},
+    {"WrongEchoFailsAsSoonAsHandled",
+     [](TPortFixture& f) {
+       board::TBoardOptions options;
+       options.WrongEcho = true;
+       f.StartEmulator(options);
+     },
+     false, 0, 900},
+    {"OnlyIndexTwoIsRead", [](TPortFixture& f) { Reply(f, {0x99, 0x99, 0x03}); }, true, 0, 900},
+    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, 1000, 5000},
+    {"NoBoardFailsAfterAboutASecond", nullptr, false, 1000, 5000},
+    {"SilentEmulator",
+     [](TPortFixture& f) {
+       board::TBoardOptions options;
+       options.Silent = true;
+       f.StartEmulator(options);
+     },
+     false, 1000, 5000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, LinkTest, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+using LinkTestWire = TPortFixture;
+
+TEST_F(LinkTestWire, SendsTheCodeInTheFrame) {
+  TScriptBoard& board = StartScript([](TScriptBoard& b) {
+    if (auto frame = b.ReadExactly(7)) b.Write(*frame);
+  });
+  TComTestCmd command(FDevice);
+  command.FLcdSizeCode = 5;
+  EXPECT_TRUE(command.Execute());
+  board.Join();
+  EXPECT_EQ(board.Received(), (Bytes{0xAA, 0x01, 0x05, 0xCC, 0x33, 0xC3, 0x3C}));
+  EXPECT_EQ(command.FFrame[2], 5);
+}
+
+TEST(LinkTestPort, APortThatCannotBeOpenedFailsAtOnce) {
+  serial::TCommDevice device("/nonexistent/lcdpic-port", false);
+  device.FBaudRate = kBaud;
+  TComTestCmd command(device);
+  command.FLcdSizeCode = 1;
+  bool passed = true;
+  const long long ms = TimeMs([&] { passed = command.Execute(); });
+  EXPECT_FALSE(passed);
+  EXPECT_LT(ms, 500);
+  EXPECT_EQ(device.FPortState, serial::kPortOpenFailed);
+}
+
+}  // namespace
+}  // namespace lcdpic::testing
