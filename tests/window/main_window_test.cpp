@@ -308,7 +308,7 @@ TEST_F(MainWindow, WithTwoPortsNoneIsChosenAndLaterPortsDoNotAppear) {
   EXPECT_TRUE(ui.cbbComPort->currentText().isEmpty());
 
   TBoardPort late("late");
-  QTest::qWait(0);
+  QCoreApplication::processEvents();
   EXPECT_EQ(ui.cbbComPort->count(), 2) << "the port list is read once, at start-up";
 }
 
