@@ -107,7 +107,7 @@ TEST_F(SerialDeviceTest, OpenFailuresCarryTheCallAndErrno) {
   EXPECT_EQ(error.number, ENOENT);
   EXPECT_FALSE(error.text.empty());
 
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "lcdpic-not-a-tty";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("lcdpic-not-a-tty-" + std::to_string(getpid()));
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);

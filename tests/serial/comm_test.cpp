@@ -77,7 +77,7 @@ struct OpenFailureCase {
 };
 
 TEST_F(CommTest, OpenFailuresLeaveTheComponentClosed) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "lcdpic-comm-file";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("lcdpic-comm-file-" + std::to_string(getpid()));
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
