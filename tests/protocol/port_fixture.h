@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "board/board.h"
 #include "board/board_line.h"
-#include "bmp_fixture.h"
+#include "bmp_builder.h"
 #include "pictures/file_info.h"
 #include "platform/pty.h"
 #include "script_board.h"
 #include "serial/comm_device.h"
+#include "temp_dir.h"
 
 namespace lcdpic::testing {
 
@@ -30,17 +30,12 @@ class TPortFixture : public ::testing::Test {
     ASSERT_TRUE(FPty) << error.call << ": " << error.text;
     FDevice.FBaudRate = kBaud;
     ASSERT_TRUE(FDevice.OpenPort(FPty->SlavePath()));
-    FDir = std::filesystem::temp_directory_path() /
-           ("lcdpic-protocol-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(FDir);
   }
 
   void TearDown() override {
     StopEmulator();
     FScript.reset();
     FDevice.ClosePort();
-    std::filesystem::remove_all(FDir);
   }
 
   // The emulator library plays the board until StopEmulator().
@@ -68,11 +63,22 @@ class TPortFixture : public ::testing::Test {
     return *FScript;
   }
 
-  // A real 24-bit BMP of the given size, loaded as the window would.
+  // A real 24-bit BMP of the given size, loaded as the window would. Its
+  // neighbouring pixels differ, so a lost, doubled or shifted byte shows.
   std::unique_ptr<pictures::TFileInfo> Picture(int width, int height) {
-    const auto path = FDir / ("p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp");
-    WriteBmp24(path, width, height, Gradient);
-    auto entry = pictures::CreateFileInfo(path.string());
+    TBmpLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    for (int y = 0; y < height; ++y) {
+      std::vector<std::uint8_t>& row = layout.Rows.emplace_back();
+      for (int x = 0; x < width; ++x) {
+        row.push_back(static_cast<std::uint8_t>(x ^ y));              // blue
+        row.push_back(static_cast<std::uint8_t>(y * 3 + x * 7));      // green
+        row.push_back(static_cast<std::uint8_t>(x * 5 + y));          // red
+      }
+    }
+    const std::string name = "p" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
+    auto entry = pictures::CreateFileInfo(FDir.Write(name, BuildBmp(layout)));
     EXPECT_TRUE(pictures::IsPicture(*entry));
     return entry;
   }
@@ -83,7 +89,7 @@ class TPortFixture : public ::testing::Test {
 
   serial::TCommDevice FDevice{"", false};
   std::unique_ptr<platform::Pty> FPty;
-  std::filesystem::path FDir;
+  TTempDir FDir;
   std::unique_ptr<board::TBoard> FBoard;
   std::unique_ptr<board::TBoardLine> FLine;
   std::thread FLineThread;
