@@ -1,10 +1,10 @@
 #include "window/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QScreen>
 #include <QSpinBox>

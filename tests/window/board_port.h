@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -71,6 +72,13 @@ class TBrokenPort {
  private:
   std::unique_ptr<serial::VirtualPortRegistration> FRegistration;
 };
+
+// A file name of this test process's own: the runtime folder that the test
+// main made private to it.
+inline std::string ScratchPath(const std::string& name) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (std::filesystem::path(runtime != nullptr ? runtime : "/tmp") / name).string();
+}
 
 // How many of this process's descriptors refer to the device behind `path`.
 inline int OpenDescriptors(const std::string& path) {

@@ -119,9 +119,9 @@ TEST_F(PortControls, ChoosingAnotherPortMovesToItAtOnce) {
 
 TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
   TBoardPort board("good");
-  const std::filesystem::path plain = std::filesystem::temp_directory_path() / "lcdpic-window-not-a-tty";
+  const std::string plain = testing::ScratchPath("not-a-tty");
   std::ofstream(plain) << "x";
-  TBrokenPort broken("broken", plain.string());
+  TBrokenPort broken("broken", plain);
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 0);
   ChoosePort(window, board.QPath());
@@ -151,9 +151,9 @@ TEST_F(PortControls, OpenWithoutAPortAsksForOne) {
 }
 
 TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
-  const std::filesystem::path plain = std::filesystem::temp_directory_path() / "lcdpic-window-plain";
+  const std::string plain = testing::ScratchPath("plain-file");
   std::ofstream(plain) << "x";
-  TBrokenPort broken("plain", plain.string());
+  TBrokenPort broken("plain", plain);
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   SelectPort(window, broken.QPath());  // the only port, chosen at start-up anyway
   window.Ui().ActComOpen->trigger();
