@@ -62,16 +62,16 @@ struct TFiles {
   TFiles() {
     const auto rgb = PictureRgb();
     for (int bpp : {16, 24, 32}) {
-      TBmpSpec spec;
-      spec.Width = kWidth;
-      spec.Height = kHeight;
-      spec.BitsPerPixel = bpp;
+      TBmpLayout layout;
+      layout.Width = kWidth;
+      layout.Height = kHeight;
+      layout.BitsPerPixel = bpp;
       if (bpp == 16) {
-        spec.Compression = 3;
-        spec.Masks = {0xF800, 0x07E0, 0x001F};
+        layout.Compression = 3;
+        layout.Masks = {0xF800, 0x07E0, 0x001F};
       }
-      spec.Rows = BmpRows(rgb, bpp);
-      const std::string path = Dir.Write("p" + std::to_string(bpp) + ".bmp", BuildBmp(spec));
+      layout.Rows = BmpRows(rgb, bpp);
+      const std::string path = Dir.Write("p" + std::to_string(bpp) + ".bmp", BuildBmp(layout));
       (bpp == 16 ? Bmp16 : bpp == 24 ? Bmp24 : Bmp32) = path;
     }
     Jpeg = Dir.Write("p.jpg", EncodeJpeg(kWidth, kHeight, 3, rgb, 90));

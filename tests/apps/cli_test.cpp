@@ -57,11 +57,11 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The 2 x 2 picture whose payload is F8 00 07 E0 00 1F FF FF.
 Bytes FourColours() {
-  TBmpSpec spec;
-  spec.Width = 2;
-  spec.Height = 2;
-  spec.Rows = {{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00}, {0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF}};
-  return BuildBmp(spec);
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.Height = 2;
+  layout.Rows = {{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00}, {0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF}};
+  return BuildBmp(layout);
 }
 
 TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {

@@ -35,13 +35,13 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 
 struct TPreviewCase {
   const char* Name;
-  TBmpSpec Spec;
+  TBmpLayout Layout;
   Bytes Rgb;  // the whole picture, top row first
 };
 
-TBmpSpec Spec(int width, int height, int bpp, Bytes palette, std::vector<Bytes> rows,
+TBmpLayout Picture(int width, int height, int bpp, Bytes palette, std::vector<Bytes> rows,
               std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {}) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = width;
   s.Height = height;
   s.BitsPerPixel = bpp;
@@ -52,7 +52,7 @@ TBmpSpec Spec(int width, int height, int bpp, Bytes palette, std::vector<Bytes> 
   return s;
 }
 
-TBmpSpec Core(TBmpSpec s) {
+TBmpLayout Core(TBmpLayout s) {
   s.HeaderSize = 12;
   return s;
 }
@@ -60,7 +60,7 @@ TBmpSpec Core(TBmpSpec s) {
 class Preview : public ::testing::TestWithParam<TPreviewCase> {};
 
 TEST_P(Preview, ShowsTheColoursTheFileMeans) {
-  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(GetParam().Spec));
+  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(GetParam().Layout));
   EXPECT_EQ(ToRgb24(bitmap), GetParam().Rgb);
 }
 
@@ -68,29 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, Preview,
     ::testing::Values(
         // Leftmost pixel in the highest bits of each byte.
-        TPreviewCase{"Palette1", Spec(9, 1, 1, Palette({kBlack, kWhite}), {{0b10100000, 0b10000000}}),
+        TPreviewCase{"Palette1", Picture(9, 1, 1, Palette({kBlack, kWhite}), {{0b10100000, 0b10000000}}),
                      Concat({kWhite, kBlack, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kWhite})},
-        TPreviewCase{"Palette2", Spec(5, 1, 2, Palette({kBlack, kRed, kGreen, kBlue}), {{0b00011011, 0b01000000}}),
+        TPreviewCase{"Palette2", Picture(5, 1, 2, Palette({kBlack, kRed, kGreen, kBlue}), {{0b00011011, 0b01000000}}),
                      Concat({kBlack, kRed, kGreen, kBlue, kRed})},
-        TPreviewCase{"Palette4", Spec(3, 2, 4, Palette({kBlack, kRed, kGreen, kBlue}), {{0x12, 0x30}, {0x03, 0x21}}),
+        TPreviewCase{"Palette4", Picture(3, 2, 4, Palette({kBlack, kRed, kGreen, kBlue}), {{0x12, 0x30}, {0x03, 0x21}}),
                      Concat({kRed, kGreen, kBlue, kBlack, kBlue, kGreen})},
-        TPreviewCase{"Palette8CoreHeader", Core(Spec(2, 1, 8, Palette({kBlue, kRed}, 3), {{1, 0}})),
+        TPreviewCase{"Palette8CoreHeader", Core(Picture(2, 1, 8, Palette({kBlue, kRed}, 3), {{1, 0}})),
                      Concat({kRed, kBlue})},
         // An index past a short table shows black rather than reading past it.
-        TPreviewCase{"IndexBeyondTable", Spec(2, 1, 8, Palette({kWhite, kWhite}), {{1, 200}}),
+        TPreviewCase{"IndexBeyondTable", Picture(2, 1, 8, Palette({kWhite, kWhite}), {{1, 200}}),
                      Concat({kWhite, kBlack})},
         // 5-5-5 by default; a full 5-bit channel is 255.
-        TPreviewCase{"Rgb555", Spec(3, 1, 16, {}, {{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00}}),
+        TPreviewCase{"Rgb555", Picture(3, 1, 16, {}, {{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00}}),
                      Concat({kRed, kGreen, kBlue})},
-        TPreviewCase{"Rgb565", Spec(2, 1, 16, {}, {{0xE0, 0x07, 0x10, 0x84}}, 3, {0xF800, 0x07E0, 0x001F}),
+        TPreviewCase{"Rgb565", Picture(2, 1, 16, {}, {{0xE0, 0x07, 0x10, 0x84}}, 3, {0xF800, 0x07E0, 0x001F}),
                      Concat({kGreen, {0x84, 0x82, 0x84}})},
-        TPreviewCase{"Bgr24", Spec(2, 1, 24, {}, {{0x56, 0x34, 0x12, 0xFF, 0x00, 0x00}}),
+        TPreviewCase{"Bgr24", Picture(2, 1, 24, {}, {{0x56, 0x34, 0x12, 0xFF, 0x00, 0x00}}),
                      Concat({{0x12, 0x34, 0x56}, kBlue})},
         // 10 bits per channel: the top 8 bits are kept.
         TPreviewCase{"Bits32With10BitMasks",
-                     Spec(1, 1, 32, {}, {{0xFF, 0x03, 0x00, 0x00}}, 3, {0x3FF00000, 0x000FFC00, 0x000003FF}),
+                     Picture(1, 1, 32, {}, {{0xFF, 0x03, 0x00, 0x00}}, 3, {0x3FF00000, 0x000FFC00, 0x000003FF}),
                      kBlue},
-        TPreviewCase{"Bits32Plain", Spec(1, 1, 32, {}, {{0x01, 0x02, 0x03, 0x99}}), Bytes{0x03, 0x02, 0x01}}),
+        TPreviewCase{"Bits32Plain", Picture(1, 1, 32, {}, {{0x01, 0x02, 0x03, 0x99}}), Bytes{0x03, 0x02, 0x01}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TRleCase {
@@ -106,14 +106,14 @@ class RunLength : public ::testing::TestWithParam<TRleCase> {};
 
 TEST_P(RunLength, ExpandsIntoIndexes) {
   const TRleCase& c = GetParam();
-  TBmpSpec spec;
-  spec.Width = c.Width;
-  spec.Height = c.Height;
-  spec.BitsPerPixel = c.FourBits ? 4 : 8;
-  spec.Compression = c.FourBits ? 2 : 1;
-  spec.Palette = Bytes((c.FourBits ? 16 : 256) * 4, 0);
-  spec.RawPixels = c.Data;
-  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(spec));
+  TBmpLayout layout;
+  layout.Width = c.Width;
+  layout.Height = c.Height;
+  layout.BitsPerPixel = c.FourBits ? 4 : 8;
+  layout.Compression = c.FourBits ? 2 : 1;
+  layout.Palette = Bytes((c.FourBits ? 16 : 256) * 4, 0);
+  layout.RawPixels = c.Data;
+  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(layout));
   ASSERT_EQ(bitmap.Format().BitsPerPixel, c.FourBits ? 4 : 8);
   ASSERT_EQ(bitmap.Format().Compression, pictures::kBiRgb);
   for (int y = 0; y < c.Height; ++y) {
@@ -144,20 +144,20 @@ TEST(RunLength, HostileDataEndsQuickly) {
   // Every escape kind repeated, with deltas pointing far outside the picture.
   Bytes data;
   for (int i = 0; i < 5000; ++i) data.insert(data.end(), {0, 2, 255, 0, 255, 1, 0, 0, 0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0});
-  TBmpSpec spec;
-  spec.Width = 300;
-  spec.Height = 300;
-  spec.BitsPerPixel = 8;
-  spec.Compression = 1;
-  spec.Palette = Bytes(1024, 0);
-  spec.RawPixels = data;
-  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(spec));
+  TBmpLayout layout;
+  layout.Width = 300;
+  layout.Height = 300;
+  layout.BitsPerPixel = 8;
+  layout.Compression = 1;
+  layout.Palette = Bytes(1024, 0);
+  layout.RawPixels = data;
+  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(layout));
   EXPECT_EQ(bitmap.Width(), 300);
   EXPECT_EQ(bitmap.ScanLine(299)[0], 0);  // the first delta jumped over it
 }
 
 TEST(BitmapRows, ScanLineZeroIsTheTopRowAndStrideIsPaddedToFour) {
-  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(Spec(3, 2, 24, {}, {Bytes(9, 0x11), Bytes(9, 0x22)})));
+  const pictures::TBitmap bitmap = ReadBmp(BuildBmp(Picture(3, 2, 24, {}, {Bytes(9, 0x11), Bytes(9, 0x22)})));
   EXPECT_EQ(bitmap.Stride(), 12u);
   EXPECT_EQ(bitmap.ScanLine(0)[0], 0x11);
   EXPECT_EQ(bitmap.ScanLine(1)[0], 0x22);

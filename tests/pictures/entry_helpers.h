@@ -16,8 +16,8 @@ inline std::unique_ptr<pictures::TFileInfo> LoadFile(const TTempDir& dir, const 
   return pictures::CreateFileInfo(dir.Write(name, bytes));
 }
 
-inline std::unique_ptr<pictures::TFileInfo> LoadBmp(const TTempDir& dir, const TBmpSpec& spec) {
-  return LoadFile(dir, "picture.bmp", BuildBmp(spec));
+inline std::unique_ptr<pictures::TFileInfo> LoadBmp(const TTempDir& dir, const TBmpLayout& layout) {
+  return LoadFile(dir, "picture.bmp", BuildBmp(layout));
 }
 
 inline const pictures::TImgFile& AsPicture(const pictures::TFileInfo& entry) {

@@ -62,12 +62,12 @@ class PanelSizedBmp : public ::testing::TestWithParam<TPanelCase> {};
 
 TEST_P(PanelSizedBmp, HasPixelSizeSizeTextAndPayloadLength) {
   const TPanelCase& c = GetParam();
-  TBmpSpec spec;
-  spec.Width = c.Width;
-  spec.Height = c.Height;
-  spec.Rows = GradientRows24(c.Width, c.Height);
+  TBmpLayout layout;
+  layout.Width = c.Width;
+  layout.Height = c.Height;
+  layout.Rows = GradientRows24(c.Width, c.Height);
   TTempDir dir;
-  const auto entry = LoadBmp(dir, spec);
+  const auto entry = LoadBmp(dir, layout);
   const auto& picture = AsPicture(*entry);
   const int stride = (c.Width * 3 + 3) / 4 * 4;
   EXPECT_EQ(entry->FFileSize, 54 + stride * c.Height);
@@ -132,17 +132,17 @@ struct TBadBmpCase {
   Bytes File;
 };
 
-TBmpSpec Good24(int width = 2, int height = 2) {
-  TBmpSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.Rows = GradientRows24(width, height);
-  return spec;
+TBmpLayout Good24(int width = 2, int height = 2) {
+  TBmpLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.Rows = GradientRows24(width, height);
+  return layout;
 }
 
-Bytes With(TBmpSpec spec, void (*change)(TBmpSpec&)) {
-  change(spec);
-  return BuildBmp(spec);
+Bytes With(TBmpLayout layout, void (*change)(TBmpLayout&)) {
+  change(layout);
+  return BuildBmp(layout);
 }
 
 Bytes Patched32(Bytes file, std::size_t at, std::uint32_t value) {
@@ -155,14 +155,14 @@ Bytes Truncated(Bytes file, std::size_t drop) {
   return file;
 }
 
-TBmpSpec Rle8(Bytes data) {
-  TBmpSpec spec = Good24();
-  spec.BitsPerPixel = 8;
-  spec.Compression = 1;
-  spec.Palette = Bytes(1024, 0);
-  spec.Rows.clear();
-  spec.RawPixels = std::move(data);
-  return spec;
+TBmpLayout Rle8(Bytes data) {
+  TBmpLayout layout = Good24();
+  layout.BitsPerPixel = 8;
+  layout.Compression = 1;
+  layout.Palette = Bytes(1024, 0);
+  layout.Rows.clear();
+  layout.RawPixels = std::move(data);
+  return layout;
 }
 
 Bytes SomeJpeg() { return EncodeJpeg(8, 8, 3, Bytes(8 * 8 * 3, 0x80)); }
@@ -183,21 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TBadBmpCase{"JpegData", SomeJpeg()}, TBadBmpCase{"Empty", {}}, TBadBmpCase{"OnlyBM", {'B', 'M'}},
         TBadBmpCase{"WrongSignature", Patched32(BuildBmp(Good24()), 0, 0x0000'4142)},
-        TBadBmpCase{"TwoPlanes", With(Good24(), [](TBmpSpec& s) { s.Planes = 2; })},
+        TBadBmpCase{"TwoPlanes", With(Good24(), [](TBmpLayout& s) { s.Planes = 2; })},
         TBadBmpCase{"HeaderSize20", Patched32(BuildBmp(Good24()), 14, 20)},
         TBadBmpCase{"HeaderLongerThanFile", Patched32(BuildBmp(Good24()), 14, 124)},
         TBadBmpCase{"ZeroWidth", Patched32(BuildBmp(Good24()), 18, 0)},
         TBadBmpCase{"NegativeWidth", Patched32(BuildBmp(Good24()), 18, 0xFFFF'FFFE)},
         TBadBmpCase{"ZeroHeight", Patched32(BuildBmp(Good24()), 22, 0)},
-        TBadBmpCase{"Bits64", With(Good24(), [](TBmpSpec& s) { s.BitsPerPixel = 64; })},
-        TBadBmpCase{"BitFieldsWith24Bits", With(Good24(), [](TBmpSpec& s) { s.Compression = 3; })},
-        TBadBmpCase{"JpegCompression", With(Good24(), [](TBmpSpec& s) { s.Compression = 4; })},
-        TBadBmpCase{"RunLengthTopDown", With(Rle8({2, 0, 0, 0, 2, 0, 0, 1}), [](TBmpSpec& s) { s.Height = -2; })},
+        TBadBmpCase{"Bits64", With(Good24(), [](TBmpLayout& s) { s.BitsPerPixel = 64; })},
+        TBadBmpCase{"BitFieldsWith24Bits", With(Good24(), [](TBmpLayout& s) { s.Compression = 3; })},
+        TBadBmpCase{"JpegCompression", With(Good24(), [](TBmpLayout& s) { s.Compression = 4; })},
+        TBadBmpCase{"RunLengthTopDown", With(Rle8({2, 0, 0, 0, 2, 0, 0, 1}), [](TBmpLayout& s) { s.Height = -2; })},
         TBadBmpCase{"PixelDataCut", Truncated(BuildBmp(Good24(4, 4)), 16)},
         TBadBmpCase{"PixelOffsetBeyondFile", Patched32(BuildBmp(Good24()), 10, 100000)},
         TBadBmpCase{"PixelOffsetInsideHeader", Patched32(BuildBmp(Good24()), 10, 20)},
         // Sizes whose product overflows 32 and nearly 64 bits, in a tiny file.
-        TBadBmpCase{"HugeSizes", Patched32(Patched32(With(Good24(), [](TBmpSpec& s) { s.BitsPerPixel = 32; }), 18,
+        TBadBmpCase{"HugeSizes", Patched32(Patched32(With(Good24(), [](TBmpLayout& s) { s.BitsPerPixel = 32; }), 18,
                                                      0x7FFF'FFFF),
                                            22, 0x7FFF'FFFF)},
         // 16 million pixels claimed by two bytes of run-length data.

@@ -41,38 +41,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TFormatCase {
   const char* Name;
-  TBmpSpec Spec;
+  TBmpLayout Layout;
   TFileClass Expected;
   const char* Kind;
 };
 
-TBmpSpec Format(int bpp, std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {},
+TBmpLayout Format(int bpp, std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {},
                 std::uint32_t headerSize = 40) {
-  TBmpSpec spec;
-  spec.Width = 2;
-  spec.Height = 2;
-  spec.BitsPerPixel = bpp;
-  spec.Compression = compression;
-  spec.Masks = std::move(masks);
-  spec.HeaderSize = headerSize;
-  if (bpp <= 8) spec.Palette = Bytes((std::size_t{1} << bpp) * (headerSize == 12 ? 3 : 4), 0x40);
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.Height = 2;
+  layout.BitsPerPixel = bpp;
+  layout.Compression = compression;
+  layout.Masks = std::move(masks);
+  layout.HeaderSize = headerSize;
+  if (bpp <= 8) layout.Palette = Bytes((std::size_t{1} << bpp) * (headerSize == 12 ? 3 : 4), 0x40);
   const std::size_t rowBytes = (2 * static_cast<std::size_t>(bpp) + 7) / 8;
-  spec.Rows = {Bytes(rowBytes, 0x11), Bytes(rowBytes, 0x22)};
-  return spec;
+  layout.Rows = {Bytes(rowBytes, 0x11), Bytes(rowBytes, 0x22)};
+  return layout;
 }
 
-TBmpSpec Rle8() {
-  TBmpSpec spec = Format(8, 1);
-  spec.Rows.clear();
-  spec.RawPixels = {2, 1, 0, 0, 2, 1, 0, 1};
-  return spec;
+TBmpLayout Rle8() {
+  TBmpLayout layout = Format(8, 1);
+  layout.Rows.clear();
+  layout.RawPixels = {2, 1, 0, 0, 2, 1, 0, 1};
+  return layout;
 }
 
 class ClassByFormat : public ::testing::TestWithParam<TFormatCase> {};
 
 TEST_P(ClassByFormat, ChoosesThePacker) {
   TTempDir dir;
-  const std::string path = dir.Write("p.bmp", BuildBmp(GetParam().Spec));
+  const std::string path = dir.Write("p.bmp", BuildBmp(GetParam().Layout));
   EXPECT_EQ(TFileInfo::GetFileClass(path), GetParam().Expected);
   const auto entry = pictures::CreateFileInfo(path);
   EXPECT_EQ(entry->Class(), GetParam().Expected);

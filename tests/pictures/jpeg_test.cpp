@@ -109,7 +109,7 @@ const Bytes kSmall = EncodeJpeg(8, 8, 3, Solid(8, 8, {10, 200, 30}));
 INSTANTIATE_TEST_SUITE_P(
     Files, BadJpeg,
     ::testing::Values(TBadJpegCase{"Empty", {}, JERR_INPUT_EMPTY},
-                      TBadJpegCase{"NotAJpeg", BuildBmp(TBmpSpec{}), JERR_NO_SOI},
+                      TBadJpegCase{"NotAJpeg", BuildBmp(TBmpLayout{}), JERR_NO_SOI},
                       // Larger than the decode cap, though inside libjpeg's own limit.
                       TBadJpegCase{"TooBigToDecode", WithFrameSize(kSmall, 20000, 20000), JERR_IMAGE_TOO_BIG},
                       TBadJpegCase{"ZeroWidth", WithFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE},

@@ -19,15 +19,15 @@ struct TPixelCase {
   Bytes Payload;  // what the board must receive
 };
 
-TBmpSpec OnePixel(const TPixelCase& c) {
-  TBmpSpec spec;
-  spec.BitsPerPixel = c.BitsPerPixel;
-  spec.Rows = {c.Pixel};
+TBmpLayout OnePixel(const TPixelCase& c) {
+  TBmpLayout layout;
+  layout.BitsPerPixel = c.BitsPerPixel;
+  layout.Rows = {c.Pixel};
   if (c.BitsPerPixel == 16) {
-    spec.Compression = kBitFields;
-    spec.Masks = kMasks565;
+    layout.Compression = kBitFields;
+    layout.Masks = kMasks565;
   }
-  return spec;
+  return layout;
 }
 
 class OnePixelPayload : public ::testing::TestWithParam<TPixelCase> {};
@@ -56,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PayloadRowOrder, TwoByTwoBottomUpGivesTopRowFirst) {
   TTempDir dir;
-  TBmpSpec spec;
-  spec.Width = 2;
-  spec.Height = 2;
-  spec.Rows = {{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00},   // top: red, green
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.Height = 2;
+  layout.Rows = {{0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00},   // top: red, green
                {0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF}};  // bottom: blue, white
-  const Bytes file = BuildBmp(spec);
+  const Bytes file = BuildBmp(layout);
   // The file really stores the bottom row first.
   const Bytes stored(file.begin() + 54, file.end());
   ASSERT_EQ(stored, (Bytes{0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}));
@@ -73,19 +73,19 @@ TEST(PayloadRowOrder, TwoByTwoBottomUpGivesTopRowFirst) {
 // Pixel i of the picture (counted row by row from the top) has red i * 8,
 // so its payload is (i << 3, 0): any misplaced row, pixel or padding byte
 // shows.
-TBmpSpec Numbered24(int width, int height) {
-  TBmpSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.PadByte = 0xEE;
+TBmpLayout Numbered24(int width, int height) {
+  TBmpLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.PadByte = 0xEE;
   for (int y = 0; y < height; ++y) {
     Bytes row;
     for (int x = 0; x < width; ++x) {
       row.insert(row.end(), {0x00, 0x00, static_cast<std::uint8_t>((y * width + x) * 8)});
     }
-    spec.Rows.push_back(row);
+    layout.Rows.push_back(row);
   }
-  return spec;
+  return layout;
 }
 
 Bytes NumberedPayload(int pixels) {
@@ -106,22 +106,22 @@ TEST(PayloadPadding, Widths1To4Drop24BitRowPadding) {
 TEST(PayloadPadding, Widths1To4Copy16BitWordsUnchanged) {
   for (int width = 1; width <= 4; ++width) {
     SCOPED_TRACE("width " + std::to_string(width));
-    TBmpSpec spec;
-    spec.Width = width;
-    spec.Height = 2;
-    spec.BitsPerPixel = 16;
-    spec.Compression = kBitFields;
-    spec.Masks = kMasks565;
-    spec.PadByte = 0xEE;
+    TBmpLayout layout;
+    layout.Width = width;
+    layout.Height = 2;
+    layout.BitsPerPixel = 16;
+    layout.Compression = kBitFields;
+    layout.Masks = kMasks565;
+    layout.PadByte = 0xEE;
     Bytes expected;
     for (int y = 0; y < 2; ++y) {
       Bytes row;
       for (int x = 0; x < width; ++x) row.insert(row.end(), {static_cast<std::uint8_t>(0x10 * y + x), 0xA5});
-      spec.Rows.push_back(row);
+      layout.Rows.push_back(row);
       expected.insert(expected.end(), row.begin(), row.end());
     }
     TTempDir dir;
-    const auto entry = LoadBmp(dir, spec);
+    const auto entry = LoadBmp(dir, layout);
     EXPECT_EQ(entry->FPayload, expected);
   }
 }
@@ -129,23 +129,23 @@ TEST(PayloadPadding, Widths1To4Copy16BitWordsUnchanged) {
 TEST(PayloadRowOrder, TopDownAndBottomUpGiveTheSamePayload) {
   for (int bpp : {16, 24, 32}) {
     SCOPED_TRACE(std::to_string(bpp) + " bits");
-    TBmpSpec spec;
-    spec.Width = 3;
-    spec.Height = 3;
-    spec.BitsPerPixel = bpp;
+    TBmpLayout layout;
+    layout.Width = 3;
+    layout.Height = 3;
+    layout.BitsPerPixel = bpp;
     if (bpp == 16) {
-      spec.Compression = kBitFields;
-      spec.Masks = kMasks565;
+      layout.Compression = kBitFields;
+      layout.Masks = kMasks565;
     }
     for (int y = 0; y < 3; ++y) {
       Bytes row;
       for (int i = 0; i < 3 * bpp / 8; ++i) row.push_back(static_cast<std::uint8_t>(40 * y + 7 * i));
-      spec.Rows.push_back(row);
+      layout.Rows.push_back(row);
     }
     TTempDir dir;
-    const auto bottomUp = LoadFile(dir, "up.bmp", BuildBmp(spec));
-    spec.Height = -3;
-    const auto topDown = LoadFile(dir, "down.bmp", BuildBmp(spec));
+    const auto bottomUp = LoadFile(dir, "up.bmp", BuildBmp(layout));
+    layout.Height = -3;
+    const auto topDown = LoadFile(dir, "down.bmp", BuildBmp(layout));
     EXPECT_EQ(topDown->FPayload, bottomUp->FPayload);
     EXPECT_EQ(AsPicture(*topDown).FHeight, 3);
     // And the top row really comes first.
@@ -156,12 +156,12 @@ TEST(PayloadRowOrder, TopDownAndBottomUpGiveTheSamePayload) {
 
 TEST(PayloadFourthByte, IsIgnoredIn32BitPixels) {
   const auto picture = [](std::uint8_t fourth) {
-    TBmpSpec spec;
-    spec.Width = 2;
-    spec.Height = 1;
-    spec.BitsPerPixel = 32;
-    spec.Rows = {{0x56, 0x34, 0x12, fourth, 0xFF, 0xFF, 0xFF, fourth}};
-    return spec;
+    TBmpLayout layout;
+    layout.Width = 2;
+    layout.Height = 1;
+    layout.BitsPerPixel = 32;
+    layout.Rows = {{0x56, 0x34, 0x12, fourth, 0xFF, 0xFF, 0xFF, fourth}};
+    return layout;
   };
   TTempDir dir;
   const auto opaque = LoadFile(dir, "ff.bmp", BuildBmp(picture(0xFF)));
@@ -174,14 +174,14 @@ TEST(PayloadFourthByte, IsIgnoredIn32BitPixels) {
 // of zeros.
 struct TZeroCase {
   const char* Name;
-  TBmpSpec Spec;
+  TBmpLayout Layout;
 };
 
 class UnpackedFormat : public ::testing::TestWithParam<TZeroCase> {};
 
 TEST_P(UnpackedFormat, GivesAnAllZeroPayload) {
   TTempDir dir;
-  const auto entry = LoadBmp(dir, GetParam().Spec);
+  const auto entry = LoadBmp(dir, GetParam().Layout);
   ASSERT_EQ(entry->Class(), TFileClass::BmpFile);
   EXPECT_EQ(entry->FFileType, "");
   EXPECT_EQ(entry->FPixelSize, "3 X 2");
@@ -189,34 +189,34 @@ TEST_P(UnpackedFormat, GivesAnAllZeroPayload) {
   EXPECT_TRUE(pictures::IsPicture(*entry));
 }
 
-TBmpSpec Palette8() {
-  TBmpSpec spec;
-  spec.Width = 3;
-  spec.Height = 2;
-  spec.BitsPerPixel = 8;
-  spec.Palette = Bytes(256 * 4, 0xFF);  // every colour white: the payload must not care
-  spec.Rows = {{1, 2, 3}, {4, 5, 6}};
-  return spec;
+TBmpLayout Palette8() {
+  TBmpLayout layout;
+  layout.Width = 3;
+  layout.Height = 2;
+  layout.BitsPerPixel = 8;
+  layout.Palette = Bytes(256 * 4, 0xFF);  // every colour white: the payload must not care
+  layout.Rows = {{1, 2, 3}, {4, 5, 6}};
+  return layout;
 }
 
-TBmpSpec Rgb555() {
-  TBmpSpec spec;
-  spec.Width = 3;
-  spec.Height = 2;
-  spec.BitsPerPixel = 16;
-  spec.Rows = {Bytes(6, 0xFF), Bytes(6, 0x7F)};
-  return spec;
+TBmpLayout Rgb555() {
+  TBmpLayout layout;
+  layout.Width = 3;
+  layout.Height = 2;
+  layout.BitsPerPixel = 16;
+  layout.Rows = {Bytes(6, 0xFF), Bytes(6, 0x7F)};
+  return layout;
 }
 
-TBmpSpec BitFields32() {
-  TBmpSpec spec;
-  spec.Width = 3;
-  spec.Height = 2;
-  spec.BitsPerPixel = 32;
-  spec.Compression = kBitFields;
-  spec.Masks = {0xFF0000, 0xFF00, 0xFF};
-  spec.Rows = {Bytes(12, 0xFF), Bytes(12, 0xFF)};
-  return spec;
+TBmpLayout BitFields32() {
+  TBmpLayout layout;
+  layout.Width = 3;
+  layout.Height = 2;
+  layout.BitsPerPixel = 32;
+  layout.Compression = kBitFields;
+  layout.Masks = {0xFF0000, 0xFF00, 0xFF};
+  layout.Rows = {Bytes(12, 0xFF), Bytes(12, 0xFF)};
+  return layout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, UnpackedFormat,
