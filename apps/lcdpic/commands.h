@@ -16,5 +16,7 @@ inline constexpr int kExitInterrupted = 130;
 void AddInfoCommand(CLI::App& root, int& status);
 void AddConvertCommand(CLI::App& root, int& status);
 void AddPortsCommand(CLI::App& root, int& status);
+void AddTestCommand(CLI::App& root, int& status);
+void AddSendCommand(CLI::App& root, int& status);
 
 }  // namespace lcdpic::cli

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   lcdpic::cli::AddInfoCommand(app, status);
   lcdpic::cli::AddConvertCommand(app, status);
   lcdpic::cli::AddPortsCommand(app, status);
+  lcdpic::cli::AddTestCommand(app, status);
+  lcdpic::cli::AddSendCommand(app, status);
 
   try {
     app.parse(argc, argv);

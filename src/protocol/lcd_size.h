@@ -59,4 +59,10 @@ inline std::optional<std::uint8_t> LcdSizeCode(TLcdSize size) {
   return std::nullopt;
 }
 
+// The same for a size text such as "800x480".
+inline std::optional<std::uint8_t> LcdSizeCode(std::string_view text) {
+  const auto size = ParseSizeText(text);
+  return size ? LcdSizeCode(*size) : std::nullopt;
+}
+
 }  // namespace lcdpic::protocol

@@ -1,0 +1,39 @@
+// What `lcdpic send` tells its user: a progress bar per picture on a
+// terminal (percentage, bytes, speed, time left), plain lines otherwise, or
+// JSON lines for GUIs and scripts (start, progress, picture_done,
+// picture_failed, done).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace lcdpic::cli {
+
+struct TPictureJob {
+  std::string File;
+  int Number = 0;
+  std::int32_t Bytes = 0;
+};
+
+class TSendReport {
+ public:
+  virtual ~TSendReport() = default;
+  // A file left out before sending (not loadable, or of another size).
+  virtual void Refused(const std::string& file, const std::string& message) = 0;
+  virtual void Start(const TPictureJob& job, int attempt) = 0;
+  virtual void Progress(const TPictureJob& job, std::int32_t sent, std::int32_t total) = 0;
+  virtual void Done(const TPictureJob& job) = 0;
+  virtual void Failed(const TPictureJob& job, int attempt, bool retrying) = 0;
+  virtual void Finished(int sent, int failed, bool interrupted) = 0;
+};
+
+std::unique_ptr<TSendReport> MakeJsonReport(std::ostream& out);
+// `terminal`: redraw one progress bar line in place.
+std::unique_ptr<TSendReport> MakeTextReport(std::ostream& out, bool terminal);
+
+// The window's percentage: the ceiling of sent x 100 / total.
+int ProgressPercent(std::int32_t sent, std::int32_t total);
+
+}  // namespace lcdpic::cli
