@@ -127,6 +127,25 @@ TEST(OpenErrors, AFileOf2GiBOrMoreIsTooLarge) {
   EXPECT_EQ(ErrorOf(path.string()), "Cannot open file \"" + path.string() + "\". File too large");
 }
 
+// The packer's class is chosen from the headers before the pixels are read;
+// a class that does not fit the pixels (a file replaced in between, or a
+// class forced through the virtual constructor) must refuse, not read past
+// the rows.
+TEST(PackerMismatch, IsNotAValidBitmap) {
+  TBmpLayout palette;
+  palette.Width = 8;
+  palette.Height = 2;
+  palette.BitsPerPixel = 8;
+  palette.Palette = Bytes(1024, 0);
+  palette.Rows = {Bytes(8, 1), Bytes(8, 2)};
+  TTempDir dir;
+  const std::string path = dir.Write("pal.bmp", BuildBmp(palette));
+  for (TFileClass packer : {TFileClass::BmpFile16, TFileClass::BmpFile24, TFileClass::BmpFile32}) {
+    EXPECT_EQ(ErrorOf(path, packer, true), "Bitmap image is not valid") << pictures::FileClassName(packer);
+  }
+  EXPECT_EQ(ErrorOf(path, TFileClass::BmpFile, true), "(loaded)");
+}
+
 struct TBadBmpCase {
   const char* Name;
   Bytes File;
