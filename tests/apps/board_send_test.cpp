@@ -1,0 +1,226 @@
+// lcdpic-board and lcdpic send/test run as programs, the way the run script
+// and a person use them: pictures go over a pseudo-terminal into the
+// emulated board and come out as files to compare with what went in.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bmp_builder.h"
+#include "board_process.h"
+#include "temp_dir.h"
+
+namespace lcdpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using nlohmann::json;
+
+struct TColour {
+  std::uint8_t R, G, B;
+};
+
+// A colour per pixel that differs from its neighbours in every channel.
+TColour ColourAt(int x, int y) {
+  return {static_cast<std::uint8_t>(x * 5 + y), static_cast<std::uint8_t>(y * 3 + x * 7),
+          static_cast<std::uint8_t>(x ^ y)};
+}
+
+Bytes PictureBmp(int width, int height) {
+  TBmpLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  for (int y = 0; y < height; ++y) {
+    auto& row = layout.Rows.emplace_back();
+    for (int x = 0; x < width; ++x) {
+      const TColour c = ColourAt(x, y);
+      row.insert(row.end(), {c.B, c.G, c.R});
+    }
+  }
+  return BuildBmp(layout);
+}
+
+// What the panel receives for ColourAt: RGB565, high byte first.
+Bytes ExpectedPayload(int width, int height) {
+  Bytes payload;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const TColour c = ColourAt(x, y);
+      const unsigned word = ((c.R >> 3) << 11) | ((c.G >> 2) << 5) | (c.B >> 3);
+      payload.push_back(static_cast<std::uint8_t>(word >> 8));
+      payload.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    }
+  }
+  return payload;
+}
+
+std::vector<json> JsonLines(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(json::parse(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> Events(const std::vector<json>& lines, bool withProgress = false) {
+  std::vector<std::string> events;
+  for (const auto& line : lines) {
+    const std::string event = line.at("event");
+    if (withProgress || event != "progress") events.push_back(event);
+  }
+  return events;
+}
+
+class BoardAndSend : public ::testing::Test {
+ public:
+  void SetUp() override {
+    // The board registers its port in a folder of this test's own.
+    setenv("XDG_RUNTIME_DIR", FDir.Path().c_str(), 1);
+    FPicture = FDir.Write("picture.bmp", PictureBmp(320, 240));
+  }
+
+  std::string StartBoard(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {LCDPIC_BOARD, "--name", "test-board"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string port = FBoard.Start(args);
+    EXPECT_FALSE(port.empty()) << "the board announced no port";
+    return port;
+  }
+
+  TProcessRun Lcdpic(std::vector<std::string> args) {
+    args.insert(args.begin(), LCDPIC_CLI);
+    return RunProgram(FDir.Path(), args);
+  }
+
+  TTempDir FDir;
+  TBoardProcess FBoard;
+  std::string FPicture;
+};
+
+TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
+  const fs::path out = FDir.Path() / "received";
+  const fs::path log = FDir.Path() / "board.log";
+  const std::string port = StartBoard({"--out", out.string(), "--log", log.string(), "--panel", "320x240"});
+  ASSERT_TRUE(fs::exists(port)) << "the port is registered under its name: " << port;
+
+  const std::string second = FDir.Write("second.bmp", PictureBmp(320, 240));
+  const std::string other = FDir.Write("small.bmp", PictureBmp(64, 48));
+  const TProcessRun run = Lcdpic({"send", "--port", port, "--size", "320x240", "--first-number", "5",
+                                  "--pause-ms", "0", "--json", FPicture, other, second});
+  EXPECT_EQ(run.Status, 1) << "one picture had another size\n" << run.Err;
+  const auto lines = JsonLines(run.Out);
+  EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "start", "picture_done", "start",
+                                                     "picture_done", "done"}));
+  EXPECT_NE(lines.front().at("error").get<std::string>().find("与所选液晶分辨率不一致"), std::string::npos);
+  EXPECT_EQ(lines.back(), (json{{"event", "done"}, {"sent", 2}, {"failed", 1}, {"interrupted", false}}));
+  const auto all = Events(lines, true);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "progress"), 2 * 151) << "150 packets and the final report per picture";
+
+  EXPECT_EQ(FBoard.Stop(SIGTERM), 0) << "a clean end on SIGTERM";
+  EXPECT_FALSE(fs::exists(port)) << "the port is unregistered";
+
+  const Bytes payload = ExpectedPayload(320, 240);
+  for (const char* stem : {"005", "006"}) {
+    SCOPED_TRACE(stem);
+    const std::string raw = SlurpFile(out / (std::string(stem) + ".rgb565"));
+    EXPECT_TRUE(Bytes(raw.begin(), raw.end()) == payload) << "raw payload differs";
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, (out / (std::string(stem) + ".png")).c_str()), 0);
+    image.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    ASSERT_EQ(image.width, 320u);
+    ASSERT_EQ(image.height, 240u);
+    int worst = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const TColour c = ColourAt(x, y);
+        const std::uint8_t* p = &rgb[3 * (y * 320 + x)];
+        worst = std::max({worst, std::abs(p[0] - c.R), std::abs(p[1] - c.G), std::abs(p[2] - c.B)});
+      }
+    }
+    EXPECT_LE(worst, 7) << "only the RGB565 cut may change a colour";
+  }
+
+  std::vector<int> logged;
+  for (const auto& line : JsonLines(SlurpFile(log))) {
+    if (line.at("event") == "picture") logged.push_back(line.at("number"));
+  }
+  EXPECT_EQ(logged, (std::vector<int>{5, 6}));
+}
+
+struct TFaultCase {
+  const char* Name;
+  std::vector<std::string> BoardArgs;
+  std::vector<std::string> Command;  // after "lcdpic"; the port and picture are added
+  int Status;
+  std::vector<std::string> Events;  // of --json runs, progress left out
+};
+
+class BoardFaults : public BoardAndSend, public ::testing::WithParamInterface<TFaultCase> {};
+
+TEST_P(BoardFaults, ExitStatusAndEvents) {
+  const TFaultCase& c = GetParam();
+  const std::string port = StartBoard(c.BoardArgs);
+  std::vector<std::string> args = c.Command;
+  args.insert(args.begin() + 1, {"--port", port, "--size", "320x240"});
+  if (args[0] == "send") args.insert(args.end(), {"--pause-ms", "0", "--json", FPicture});
+  const TProcessRun run = Lcdpic(args);
+  EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+  if (!c.Events.empty()) {
+    EXPECT_EQ(Events(JsonLines(run.Out)), c.Events);
+  }
+}
+
+const TFaultCase kFaultCases[] = {
+    {"LinkTestPasses", {}, {"test"}, 0, {}},
+    {"WrongEchoFailsTheLinkTest", {"--wrong-echo"}, {"test"}, 1, {}},
+    {"SilentBoardStopsTheSendAtTheLinkTest", {"--silent"}, {"send"}, 3, {}},
+    {"DroppedAckIsRetriedFromTheHeader",
+     {"--drop-ack", "3"},
+     {"send", "--retries", "1"},
+     0,
+     {"start", "picture_failed", "start", "picture_done", "done"}},
+    {"DroppedAckWithoutRetriesFails", {"--drop-ack", "3"}, {"send"}, 1, {"start", "picture_failed", "done"}},
+    {"GarbageIsIgnored", {"--garbage"}, {"send"}, 0, {"start", "picture_done", "done"}},
+    {"OtherAckBytes", {"--ack-byte", "0x99"}, {"send"}, 0, {"start", "picture_done", "done"}},
+    {"HangUpMidPicture",
+     {"--hangup-after", "5000"},
+     {"send", "--no-test"},
+     1,
+     {"start", "picture_failed", "done"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, BoardFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(BoardAndSend, UsageAndPortErrors) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Status;
+  };
+  const std::string missing = (FDir.Path() / "no-such-port").string();
+  const std::vector<TCase> cases = {
+      {"size the board does not know", {"test", "--port", missing, "--size", "100x100"}, 2},
+      {"port that cannot be opened", {"test", "--port", missing, "--size", "800x480"}, 3},
+      {"send to a port that cannot be opened", {"send", "--port", missing, "--size", "320x240", FPicture}, 3},
+      {"numbers past 255", {"send", "--port", missing, "--size", "320x240", "--first-number", "255", FPicture, FPicture}, 2},
+      {"no picture at all", {"send", "--port", missing, "--size", "320x240", FDir.Write("x.bin", {1})}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Lcdpic(c.Args).Status, c.Status);
+  }
+}
+
+}  // namespace
+}  // namespace lcdpic::testing
