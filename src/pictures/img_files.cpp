@@ -1,5 +1,7 @@
 // Load steps of the picture entries: decode into FBitmap, then pack.
 #include <cerrno>
+#include <memory>
+#include <utility>
 
 #include "pictures/bmp_class.h"
 #include "pictures/bmp_reader.h"
@@ -85,9 +87,19 @@ void TBmpFile32::Load() {
 void TJpgFile::Load() {
   TImgFile::Load();
   FFileType = "JPG文件";
-  FBitmap = ReadJpeg(FStream->ReadAll());
-  TakeSizeFromBitmap();
-  PackBgr24(FBitmap, FPayload);
+  // The read overwrites the buffer, so it is not zero-filled first.
+  const std::size_t size = static_cast<std::size_t>(FStream->Size());
+  const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  const std::size_t got = FStream->ReadAt(0, data.get(), size);
+  // Each row is packed the moment it is decoded, while it is still in cache;
+  // the payload becomes the entry's only once the whole picture decoded.
+  std::vector<std::uint8_t> payload;
+  FBitmap = ReadJpeg({data.get(), got},
+                     [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
+  FWidth = FBitmap.Width();
+  FHeight = FBitmap.Height();
+  FPixelSize = GetPixelSizeText();
+  FPayload = std::move(payload);
 }
 
 }  // namespace lcdpic::pictures

@@ -4,16 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "pictures/bitmap.h"
 
 namespace lcdpic::pictures {
 
+// Sees row y of the bitmap, counted from the top, as soon as the decoder
+// has written it and before the next row is decoded: rows come in order,
+// each once, while they are still in cache, so a caller can pack them then
+// instead of walking the whole picture again afterwards. A throw from it
+// ends the decode and goes on to ReadJpeg's caller.
+using TJpegRowDone = std::function<void(const TBitmap& bitmap, int y)>;
+
 // Throws LoadError("JPEG error #n") with the decoder's message number when
 // it stops on bad data, or with JERR_IMAGE_TOO_BIG's number when the
 // picture would exceed the decode cap. Warnings are not reported: the decoder
-// carries on past them as it does by default.
-TBitmap ReadJpeg(std::span<const std::uint8_t> data);
+// carries on past them as it does by default. Rows already handed to rowDone
+// before an error stay handed: the caller discards what it built from them.
+TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone);
 
 }  // namespace lcdpic::pictures

@@ -1,5 +1,7 @@
 #include "pictures/payload_packing.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 // Packing is the bulk of a picture entry's load time. The row kernels below
@@ -47,6 +49,21 @@ void PackRows(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
 void PackBgr24(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) { PackRows<PackRow24>(bitmap, payload); }
 
 void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) { PackRows<PackRow32>(bitmap, payload); }
+
+void AppendBgr24Row(const TBitmap& bitmap, int y, std::vector<std::uint8_t>& payload) {
+  // Reserved whole on the first row, so no later row moves what is built.
+  payload.reserve(static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()) * 2);
+  // Packed a stretch at a time into a buffer that stays in the nearest cache,
+  // then appended: the payload's own memory is written once.
+  constexpr int kStretch = 512;
+  std::array<std::uint8_t, 2 * kStretch> packed;
+  const std::uint8_t* row = bitmap.ScanLine(y);
+  for (int x = 0; x < bitmap.Width(); x += kStretch) {
+    const int count = std::min(kStretch, bitmap.Width() - x);
+    PackRow24(row + 3 * static_cast<std::size_t>(x), packed.data(), count);
+    payload.insert(payload.end(), packed.data(), packed.data() + 2 * count);
+  }
+}
 
 void CopyWords16(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
   const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 2;

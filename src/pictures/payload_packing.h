@@ -24,4 +24,11 @@ void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
 // 16-bit pixel words copied exactly as stored.
 void CopyWords16(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
 
+// Builds the payload of a 24-bit picture row by row, in step with a decoder
+// that hands over rows from the top: appends row y packed as PackBgr24 packs
+// it. Rows must come in order, each once, starting from an empty payload;
+// after the last row the payload is complete. Its bytes are written once,
+// never zero-filled first.
+void AppendBgr24Row(const TBitmap& bitmap, int y, std::vector<std::uint8_t>& payload);
+
 }  // namespace lcdpic::pictures
