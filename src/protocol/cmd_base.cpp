@@ -40,11 +40,16 @@ bool TCmdBase::WriterAlive() {
   return writer != nullptr && !writer->Finished();
 }
 
+// The flag is tested again after each sleep: once the writer is idle, the
+// board's reply to what it wrote belongs to the acknowledgement wait that
+// follows, and a late wake-up from the sleep must not hand it to this wait,
+// after which it would be overwritten and the next wait would time out.
 bool TCmdBase::WaitUntilDrained() {
   serial::TComm* comm = FDevice.GetComm();
   while (!comm->FSendEmpty.load()) {
     if (!WriterAlive()) return false;
     platform::Sleep(kDrainPollMs);
+    if (comm->FSendEmpty.load()) break;
     platform::ProcessMessages();
   }
   return WriterAlive();
