@@ -127,5 +127,57 @@ TEST(JpegEntry, CutScanStillLoads) {
   EXPECT_EQ(entry->FPayload.size(), 64u * 64u * 2u);
 }
 
+// Wider than the packer's batch of pixels, so the packing of one row runs in
+// several pieces: every payload pixel must still be the 5-6-5 value of the
+// decoded pixel at the same place.
+TEST(JpegEntry, WideRowsPackEveryPixelOfTheBitmap) {
+  const int width = 1100, height = 5;
+  Bytes pixels;
+  for (int i = 0; i < width * height; ++i) {
+    pixels.insert(pixels.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 3),
+                                 static_cast<std::uint8_t>(255 - i)});
+  }
+  TTempDir dir;
+  const auto entry = LoadFile(dir, "wide.jpg", EncodeJpeg(width, height, 3, pixels));
+  const auto& picture = AsPicture(*entry);
+  ASSERT_EQ(picture.FPayload.size(), std::size_t(width) * height * 2);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = picture.FBitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+      const unsigned rgb565 = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+      const std::size_t at = 2 * (std::size_t(y) * width + x);
+      ASSERT_EQ(picture.FPayload[at], rgb565 >> 8) << x << "," << y;
+      ASSERT_EQ(picture.FPayload[at + 1], rgb565 & 0xFF) << x << "," << y;
+    }
+  }
+}
+
+// A second frame header after the scan: the decoder fails once rows have
+// already been packed, and the entry must still fail cleanly.
+TEST(JpegEntry, ErrorAfterTheScanFailsTheEntry) {
+  Bytes file = kSmall;
+  ASSERT_GE(file.size(), 2u);
+  ASSERT_EQ(file[file.size() - 2], 0xFF);
+  ASSERT_EQ(file.back(), 0xD9);
+  file.resize(file.size() - 2);
+  for (std::size_t i = 0; i + 3 < kSmall.size(); ++i) {
+    if (kSmall[i] == 0xFF && kSmall[i + 1] == 0xC0) {
+      const std::size_t length = (std::size_t(kSmall[i + 2]) << 8) | kSmall[i + 3];
+      file.insert(file.end(), kSmall.begin() + i, kSmall.begin() + i + 2 + length);
+      break;
+    }
+  }
+  file.insert(file.end(), {0xFF, 0xD9});
+  TTempDir dir;
+  const std::string path = dir.Write("twice.jpg", file);
+  try {
+    pictures::CreateFileInfo(path);
+    FAIL() << "loaded";
+  } catch (const pictures::LoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(JERR_SOF_DUPLICATE));
+  }
+}
+
 }  // namespace
 }  // namespace lcdpic::testing
