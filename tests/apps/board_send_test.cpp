@@ -165,6 +165,8 @@ struct TFaultCase {
   std::vector<std::string> Events;  // of --json runs, progress left out
 };
 
+void PrintTo(const TFaultCase& c, std::ostream* out) { *out << c.Name; }
+
 class BoardFaults : public BoardAndSend, public ::testing::WithParamInterface<TFaultCase> {};
 
 TEST_P(BoardFaults, ExitStatusAndEvents) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace lcdpic::board {
@@ -12,6 +12,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using nlohmann::json;
+
+// 2024-05-01T12:34:56.789Z
+bool IsUtcMillis(const std::string& time) {
+  const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (time.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(time[i])) != 0 : time[i] == shape[i];
+    if (!ok) return false;
+  }
+  return true;
+}
 
 std::vector<json> Lines(const std::string& text) {
   std::vector<json> lines;
@@ -39,9 +50,7 @@ TEST(BoardLog, ASessionReadsBackFrameByFrame) {
   const auto lines = Lines(out.str());
   std::vector<std::string> events;
   for (const auto& line : lines) {
-    EXPECT_TRUE(std::regex_match(line.at("time").get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
-        << line;
+    EXPECT_TRUE(IsUtcMillis(line.at("time"))) << line;
     events.push_back(line.at("event"));
   }
   EXPECT_EQ(events, (std::vector<std::string>{"start", "ignored", "frame", "reply", "frame", "reply",

@@ -19,6 +19,8 @@ struct TLinkCase {
   long long MinMs, MaxMs;  // generous: only "at once" and "about a second" are told apart
 };
 
+void PrintTo(const TLinkCase& c, std::ostream* out) { *out << c.Name; }
+
 class LinkTest : public TPortFixture, public ::testing::WithParamInterface<TLinkCase> {};
 
 void Reply(TPortFixture& fixture, Bytes reply) {

@@ -70,6 +70,8 @@ struct TWaitCase {
   TProgress Progress;
 };
 
+void PrintTo(const TWaitCase& c, std::ostream* out) { *out << c.Name; }
+
 // The board acknowledges exactly at the given payload offsets, and notes
 // every time the tool sent past an offset before its acknowledgement.
 struct TAckBoard {
