@@ -234,6 +234,7 @@ TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   const long long ms = TimeMs([&] { result = FCommand->Execute(); });
   EXPECT_FALSE(result);
   EXPECT_LE(ms, 10000);
+  StopEmulator();
   EXPECT_EQ(FLineResult.End, board::TLineResult::TEnd::HungUp);
   ASSERT_FALSE(FProgress.empty());
   EXPECT_LT(FProgress.back().first, 153600) << "no final report";
