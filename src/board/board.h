@@ -30,7 +30,7 @@ struct TBoardOptions {
   protocol::TLcdSize Panel{800, 480};
   bool Silent = false;           // never reply
   bool WrongEcho = false;        // echo a link test with another resolution code
-  std::uint8_t AckByte = 0x77;   // the acknowledgement byte sent
+  std::uint8_t AckByte = protocol::kAck77;  // the acknowledgement byte sent
   int AckDelayMs = 0;            // pause before every reply
   int DropAck = 0;               // skip the N-th acknowledgement once (0: none)
   std::int64_t HangupAfter = -1; // close the line after N payload bytes (<0: never)
