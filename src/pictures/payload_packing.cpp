@@ -9,7 +9,9 @@
 // vectorise them (this file is built with -O3), and on x86-64 each kernel is
 // also built for newer instruction sets, the best one picked when the
 // program starts: the baseline instruction set has no byte shuffles.
-#if defined(__x86_64__) && defined(__GNUC__)
+// ThreadSanitizer builds go without: the choosing runs before its runtime
+// is up and crashes the program.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(LCDPIC_NO_TARGET_CLONES)
 #define LCDPIC_ROW_KERNEL __attribute__((target_clones("default", "arch=x86-64-v2", "avx2")))
 #else
 #define LCDPIC_ROW_KERNEL

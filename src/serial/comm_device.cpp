@@ -91,8 +91,12 @@ void TCommDevice::ClosePort() {
 // Sleeps in short steps until the writer has nothing left, letting the
 // window's thread handle replies and the operator's actions meanwhile.
 void TCommDevice::WaitUntilDrained() {
+  // The flag is tested again after each sleep: a reply handled here once the
+  // piece is out would be lost to the caller's acknowledgement wait, which
+  // begins by resetting the step that the reply sets.
   while (!GetComm()->FSendEmpty.load()) {
     platform::Sleep(kDrainPollMs);
+    if (GetComm()->FSendEmpty.load()) break;
     platform::ProcessMessages();
   }
 }
