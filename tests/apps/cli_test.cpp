@@ -136,6 +136,9 @@ struct TFailCase {
   std::string Message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TFailCase& c, std::ostream* os) { *os << c.Name; }
+
 class ConvertFails : public ::testing::TestWithParam<TFailCase> {};
 
 TEST_P(ConvertFails, WithStatusOneAndTheText) {
@@ -165,6 +168,9 @@ struct TUsageCase {
   const char* Name;
   std::vector<std::string> Args;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TUsageCase& c, std::ostream* os) { *os << c.Name; }
 
 class Usage : public ::testing::TestWithParam<TUsageCase> {};
 

@@ -39,6 +39,9 @@ struct TPreviewCase {
   Bytes Rgb;  // the whole picture, top row first
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TPreviewCase& c, std::ostream* os) { *os << c.Name; }
+
 TBmpLayout Picture(int width, int height, int bpp, Bytes palette, std::vector<Bytes> rows,
               std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {}) {
   TBmpLayout s;
@@ -101,6 +104,9 @@ struct TRleCase {
   Bytes Data;
   std::vector<Bytes> Indexes;  // expected palette index of every pixel, top row first
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TRleCase& c, std::ostream* os) { *os << c.Name; }
 
 class RunLength : public ::testing::TestWithParam<TRleCase> {};
 

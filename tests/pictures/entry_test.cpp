@@ -58,6 +58,9 @@ struct TPanelCase {
   const char* SizeText;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TPanelCase& c, std::ostream* os) { *os << c.Name; }
+
 class PanelSizedBmp : public ::testing::TestWithParam<TPanelCase> {};
 
 TEST_P(PanelSizedBmp, HasPixelSizeSizeTextAndPayloadLength) {
@@ -150,6 +153,9 @@ struct TBadBmpCase {
   const char* Name;
   Bytes File;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TBadBmpCase& c, std::ostream* os) { *os << c.Name; }
 
 TBmpLayout Good24(int width = 2, int height = 2) {
   TBmpLayout layout;

@@ -16,6 +16,9 @@ struct TNameCase {
   TFileClass Expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TNameCase& c, std::ostream* os) { *os << c.Name; }
+
 class ClassByName : public ::testing::TestWithParam<TNameCase> {};
 
 // None of these names exists: the choice must come from the name alone.
@@ -45,6 +48,9 @@ struct TFormatCase {
   TFileClass Expected;
   const char* Kind;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
 
 TBmpLayout Format(int bpp, std::uint32_t compression = 0, std::vector<std::uint32_t> masks = {},
                 std::uint32_t headerSize = 40) {

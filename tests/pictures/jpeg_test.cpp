@@ -91,6 +91,9 @@ struct TBadJpegCase {
   int Code;  // libjpeg's message number
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TBadJpegCase& c, std::ostream* os) { *os << c.Name; }
+
 class BadJpeg : public ::testing::TestWithParam<TBadJpegCase> {};
 
 TEST_P(BadJpeg, FailsWithTheDecodersMessageNumber) {

@@ -19,6 +19,9 @@ struct TPixelCase {
   Bytes Payload;  // what the board must receive
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TPixelCase& c, std::ostream* os) { *os << c.Name; }
+
 TBmpLayout OnePixel(const TPixelCase& c) {
   TBmpLayout layout;
   layout.BitsPerPixel = c.BitsPerPixel;
@@ -176,6 +179,9 @@ struct TZeroCase {
   const char* Name;
   TBmpLayout Layout;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TZeroCase& c, std::ostream* os) { *os << c.Name; }
 
 class UnpackedFormat : public ::testing::TestWithParam<TZeroCase> {};
 

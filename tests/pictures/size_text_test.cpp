@@ -19,6 +19,9 @@ struct TSizeCase {
   const char* Text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TSizeCase& c, std::ostream* os) { *os << c.Name; }
+
 class SizeText : public ::testing::TestWithParam<TSizeCase> {};
 
 TEST_P(SizeText, WithAFullStop) { EXPECT_EQ(GetSizeText(GetParam().Bytes, "."), GetParam().Text); }

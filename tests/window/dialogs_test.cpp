@@ -43,6 +43,9 @@ struct TBoxCase {
   TMsgAnswer Expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TBoxCase& c, std::ostream* os) { *os << c.Name; }
+
 class QtMessageBox : public ::testing::TestWithParam<TBoxCase> {};
 
 TEST_P(QtMessageBox, ShowsTheRequestAndReturnsThePressedButton) {

@@ -22,6 +22,9 @@ struct TRule {
   TState MustClear;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TRule& c, std::ostream* os) { *os << c.Target; }
+
 // Written from the table of rules, in its order; ActSendStop is its own rule.
 const TRule kRules[] = {
     {"ActFileAdd", sfLcdSizeSet, sfSending},

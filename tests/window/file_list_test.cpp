@@ -24,6 +24,9 @@ struct TColumnLookup {
   int Expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TColumnLookup& c, std::ostream* os) { *os << c.Case; }
+
 class ColumnLookup : public ::testing::TestWithParam<TColumnLookup> {};
 
 TEST_P(ColumnLookup, FindsColumnByNameIgnoringAsciiCase) {
