@@ -103,6 +103,23 @@ class BoardAndSend : public ::testing::Test {
   std::string FPicture;
 };
 
+// lcdpic ports offers a running board's port as a virtual one, and only
+// while the board lives.
+TEST_F(BoardAndSend, PortsListsTheBoardWhileItRuns) {
+  const std::string port = StartBoard();
+  const auto listed = [&] {
+    const TProcessRun run = Lcdpic({"ports", "--json"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    for (const json& line : JsonLines(run.Out)) {
+      if (line.at("port") == port) return line.at("virtual").get<bool>();
+    }
+    return false;
+  };
+  EXPECT_TRUE(listed()) << "the board's port is listed as virtual";
+  EXPECT_EQ(FBoard.Stop(SIGTERM), 0);
+  EXPECT_FALSE(listed()) << "a board that ended is no longer listed";
+}
+
 TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
   const fs::path out = FDir.Path() / "received";
   const fs::path log = FDir.Path() / "board.log";
