@@ -120,6 +120,23 @@ TEST_F(BoardAndSend, PortsListsTheBoardWhileItRuns) {
   EXPECT_FALSE(listed()) << "a board that ended is no longer listed";
 }
 
+// Ctrl-C in the middle of a picture stops the download and says so.
+TEST_F(BoardAndSend, InterruptStopsTheDownload) {
+  // A board paced like a real 115200 baud line: the picture takes seconds.
+  const std::string port = StartBoard({"--panel", "320x240", "--pace-baud", "115200"});
+  TBoardProcess send;  // any program whose first output line is wanted
+  const std::string first = send.Start({LCDPIC_CLI, "send", "--port", port, "--size", "320x240", "--no-test",
+                                        "--pause-ms", "0", "--json", FPicture});
+  ASSERT_FALSE(first.empty()) << "lcdpic send printed nothing";
+  EXPECT_EQ(json::parse(first).at("event"), "start");
+  EXPECT_EQ(send.Stop(SIGINT), 130);
+  const auto lines = JsonLines(send.Output());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().at("event"), "done");
+  EXPECT_EQ(lines.back().at("interrupted"), true);
+  EXPECT_EQ(lines.back().at("sent"), 0);
+}
+
 TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
   const fs::path out = FDir.Path() / "received";
   const fs::path log = FDir.Path() / "board.log";
