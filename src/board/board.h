@@ -79,8 +79,9 @@ class TBoard {
   // 2000 ms acknowledgement limit after which it starts again.
   static constexpr int kStallMs = 1000;
   // Stray bytes go out this long before the reply they precede, so that the
-  // tool's 20 ms read interval never joins them to it.
-  static constexpr int kGarbageLeadMs = 60;
+  // tool's 20 ms read interval never joins them to it, even when the tool's
+  // reader waits a while for a busy processor.
+  static constexpr int kGarbageLeadMs = 150;
 
   explicit TBoard(TBoardOptions options);
 

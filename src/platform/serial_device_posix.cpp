@@ -431,6 +431,21 @@ ChunkStatus ReadChunk(int fd, std::uint8_t* data, std::size_t room, std::size_t*
   }
 }
 
+// The close event (item 0) or a failed poll ends a read or a write.
+template <class Result>
+bool EndedByWait(int ready, Result& result) {
+  if (ready == 0) {
+    result.status = IoStatus::kClosed;
+    return true;
+  }
+  if (ready == kWaitFailed) {
+    result.error = CaptureErrno("poll");
+    result.status = IoStatus::kFailed;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const Event& close) {
@@ -468,13 +483,7 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
     }
     wait_ms = TimeLeft(started, total, wait_ms);
     const int ready = WaitForMultipleObjects(items, wait_ms);
-    if (ready == 0) {
-      result.status = IoStatus::kClosed;
-      return result;
-    }
-    if (ready == kWaitFailed) {
-      result.error = CaptureErrno("poll");
-      result.status = IoStatus::kFailed;
+    if (EndedByWait(ready, result)) {
       return result;
     }
     if (ready == kWaitTimeout) {
@@ -555,13 +564,7 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
     }
     const std::uint32_t wait_ms = TimeLeft(started, total, kInfinite);
     const int ready = wait_ms == 0 ? kWaitTimeout : WaitForMultipleObjects(items, wait_ms);
-    if (ready == 0) {
-      result.status = IoStatus::kClosed;
-      return result;
-    }
-    if (ready == kWaitFailed) {
-      result.error = CaptureErrno("poll");
-      result.status = IoStatus::kFailed;
+    if (EndedByWait(ready, result)) {
       return result;
     }
     if (ready == kWaitTimeout) {

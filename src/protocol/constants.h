@@ -66,9 +66,6 @@ inline constexpr int kDrainPollMs = 2;
 // Every reply block is copied to the start of a buffer of this size.
 inline constexpr std::size_t kReplyBufferSize = 32768;
 
-// The writer's queue is full: pause and hand over the same block again.
-inline constexpr int kErrorQueueFull = 1816;
-
 // Panel resolution codes sent in the link test.
 inline constexpr std::uint8_t kLcd320x240 = 1;
 inline constexpr std::uint8_t kLcd480x272 = 2;

@@ -95,7 +95,7 @@ bool TSendImgCmd::Execute() {
     // another reason (no writer at all) look like a full queue.
     platform::SetLastError(platform::kErrorSuccess);
     if (!comm->WriteBlock(payload.data() + sent, static_cast<std::uint16_t>(length))) {
-      if (platform::GetLastError() == static_cast<std::uint32_t>(kErrorQueueFull)) {
+      if (platform::GetLastError() == platform::kErrorNotEnoughQuota) {
         platform::Sleep(kAckPollMs);
         continue;
       }
