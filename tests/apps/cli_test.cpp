@@ -101,7 +101,7 @@ TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFile) {
 
 TEST(InfoCommand, WalksTheWholeBmpSuite) {
   const fs::path suite = fs::path(LCDPIC_TESTDATA_DIR) / "bmpsuite";
-  if (!fs::is_directory(suite)) GTEST_SKIP() << "BMP suite not found at " << suite;
+  ASSERT_TRUE(fs::is_directory(suite)) << "BMP suite missing at " << suite;
   std::vector<std::string> args{"info", "--json"};
   for (const auto& folder : fs::directory_iterator(suite)) {
     if (!folder.is_directory()) continue;

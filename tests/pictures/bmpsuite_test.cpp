@@ -20,7 +20,7 @@ fs::path Suite() { return fs::path(LCDPIC_TESTDATA_DIR) / "bmpsuite"; }
 class BmpSuite : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(Suite() / "g")) GTEST_SKIP() << "BMP suite not found at " << Suite();
+    ASSERT_TRUE(fs::is_directory(Suite() / "g")) << "BMP suite missing at " << Suite();
   }
 };
 
