@@ -117,7 +117,7 @@ std::vector<TRgbQuad> ReadPalette(const TLeReader& in, std::size_t at, std::size
 // Whether the pixel data the headers promise lies inside the file.
 void CheckPixelData(const TBmpHeaders& h, std::uint64_t fileSize) {
   Require(h.PixelOffset <= fileSize);
-  Require(!ExceedsDecodeCap(static_cast<std::uint64_t>(h.Width), static_cast<std::uint64_t>(h.Height)));
+  Require(!ExceedsPictureLimits(static_cast<std::uint64_t>(h.Width), static_cast<std::uint64_t>(h.Height)));
   const std::uint64_t available = fileSize - h.PixelOffset;
   const std::uint64_t pixels = static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Height);
   if (h.Format.Compression == kBiRle8 || h.Format.Compression == kBiRle4) {

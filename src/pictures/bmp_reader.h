@@ -10,11 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
 #include "pictures/bitmap.h"
+#include "pictures/read_at.h"
 
 namespace lcdpic::pictures {
 
@@ -37,9 +37,6 @@ inline constexpr std::size_t kBmpHeadBytes = 14 + 124 + 12 + 256 * 4;
 // head: the first bytes of the file (at least kBmpHeadBytes, or all of a
 // shorter file); fileSize: the whole file's length. Throws LoadError.
 TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize);
-
-// Reads up to count bytes at an offset of the file; returns how many it got.
-using TReadAt = std::function<std::size_t(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
 
 // The file decoded from its first bytes (as for ReadBmpHeaders) and the
 // rest read through readAt, straight into the bitmap where the file stores

@@ -1,7 +1,5 @@
 #include "pictures/file_info.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <utility>
 
 #include "pictures/file_stream.h"
@@ -20,10 +18,7 @@ void TFileInfo::Construct() {
 }
 
 void TFileInfo::Load() {
-  // Sizes are 32-bit signed all the way to the board; a larger file would
-  // turn negative, so it is refused with the system's own word for it.
-  if (FStream->Size() > INT32_MAX) throw OpenError(FFileName, EFBIG);
-  FFileSize = static_cast<std::int32_t>(FStream->Size());
+  FFileSize = FStream->Size32();
 }
 
 std::string TFileInfo::GetSizeText() const { return pictures::GetSizeText(FFileSize); }

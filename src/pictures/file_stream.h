@@ -19,6 +19,10 @@ class TFileStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   std::int64_t Size() const { return FSize; }
+  // The size as the entry and the board carry it: 32 bits, signed. A larger
+  // file would turn negative, so it is refused with the system's own word
+  // for it (LoadError "Cannot open file ... File too large").
+  std::int32_t Size32() const;
   // Up to count bytes from an offset; fewer only at the end of the file.
   // Throws LoadError on a failed read, naming the file.
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count);

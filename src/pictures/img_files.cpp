@@ -9,6 +9,7 @@
 #include "pictures/file_stream.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/payload_packing.h"
+#include "pictures/size_text.h"
 
 namespace lcdpic::pictures {
 
@@ -31,7 +32,7 @@ TFileClass BmpClassFor(const TPixelFormat& format) {
 }
 
 std::string TImgFile::GetPixelSizeText() const {
-  return std::to_string(FWidth) + " X " + std::to_string(FHeight);
+  return PixelSizeText(FWidth, FHeight);
 }
 
 void TImgFile::Load() {

@@ -1,9 +1,11 @@
 #include "pictures/jpeg_reader.h"
 
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include <jerror.h>
@@ -52,11 +54,9 @@ class TJpegSession {
 
 // Each step returns 0, or the message number that stopped the decoder.
 
-int BeginDecode(TJpegSession* session, const std::uint8_t* data, std::size_t size) {
-  jpeg_decompress_struct* info = &session->Info;
-  if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
-  jpeg_create_decompress(info);
-  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+// The header, the output settings and the size check, with the source
+// already set: everything before the decoder allocates for the picture.
+int ReadHeader(jpeg_decompress_struct* info) {
   jpeg_read_header(info, TRUE);
   // Straight into the byte order of a 24-bit BMP row; grayscale is expanded
   // to three equal channels by the same conversion.
@@ -64,7 +64,16 @@ int BeginDecode(TJpegSession* session, const std::uint8_t* data, std::size_t siz
   jpeg_calc_output_dimensions(info);
   // Checked before start, which is where the decoder allocates whole-image
   // buffers.
-  if (ExceedsDecodeCap(info->output_width, info->output_height)) return JERR_IMAGE_TOO_BIG;
+  if (ExceedsPictureLimits(info->output_width, info->output_height)) return JERR_IMAGE_TOO_BIG;
+  return 0;
+}
+
+int BeginDecode(TJpegSession* session, const std::uint8_t* data, std::size_t size) {
+  jpeg_decompress_struct* info = &session->Info;
+  if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  if (const int code = ReadHeader(info); code != 0) return code;
   jpeg_start_decompress(info);
   return 0;
 }
@@ -119,6 +128,90 @@ TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone
   TStagingRow staging(static_cast<std::size_t>(bitmap.Width()) * 3);
   if (const int code = ReadRows(&session, &bitmap, staging.Data(), &rowDone); code != 0) throw JpegError(code);
   return bitmap;
+}
+
+namespace {
+
+// A source that reads the file a piece at a time, for reading only the
+// header of a file that may be large. At the end of the data it behaves as
+// the memory source of a full decode does (an empty file is an error, a
+// cut one gets an end-of-image marker and a warning), so a header that a
+// full decode refuses is refused here with the same message number.
+struct TChunkSource {
+  jpeg_source_mgr Manager{};
+  const TReadAt* ReadAt = nullptr;
+  std::uint64_t Offset = 0;
+  bool StartOfFile = true;
+  std::exception_ptr ReadFailure;  // a LoadError from ReadAt, kept across libjpeg's frames
+  std::array<std::uint8_t, 4096> Buffer{};
+};
+
+TChunkSource* SourceOf(j_decompress_ptr info) { return reinterpret_cast<TChunkSource*>(info->src); }
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillBuffer(j_decompress_ptr info) {
+  static const std::uint8_t kEndOfImage[] = {0xFF, JPEG_EOI};
+  TChunkSource* source = SourceOf(info);
+  std::size_t got = 0;
+  try {
+    got = (*source->ReadAt)(source->Offset, source->Buffer.data(), source->Buffer.size());
+  } catch (...) {
+    source->ReadFailure = std::current_exception();
+  }
+  // Outside the handler: the jump must not leave a live exception behind.
+  if (source->ReadFailure) ERREXIT(info, JERR_FILE_READ);
+  if (got == 0) {
+    if (source->StartOfFile) ERREXIT(info, JERR_INPUT_EMPTY);
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->Manager.next_input_byte = kEndOfImage;
+    source->Manager.bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
+  }
+  source->StartOfFile = false;
+  source->Offset += got;
+  source->Manager.next_input_byte = source->Buffer.data();
+  source->Manager.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipData(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr& manager = SourceOf(info)->Manager;
+  const auto skip = static_cast<std::size_t>(count);
+  if (skip <= manager.bytes_in_buffer) {
+    manager.next_input_byte += skip;
+    manager.bytes_in_buffer -= skip;
+    return;
+  }
+  SourceOf(info)->Offset += skip - manager.bytes_in_buffer;
+  manager.bytes_in_buffer = 0;  // the next read fills from the new offset
+}
+
+int ReadSizeStep(TJpegSession* session, TChunkSource* source) {
+  jpeg_decompress_struct* info = &session->Info;
+  if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
+  jpeg_create_decompress(info);
+  source->Manager.init_source = InitSource;
+  source->Manager.fill_input_buffer = FillBuffer;
+  source->Manager.skip_input_data = SkipData;
+  source->Manager.resync_to_restart = jpeg_resync_to_restart;
+  source->Manager.term_source = TermSource;
+  info->src = &source->Manager;
+  return ReadHeader(info);
+}
+
+}  // namespace
+
+TJpegSize ReadJpegSize(const TReadAt& readAt) {
+  TChunkSource source;  // outlives the session that points at it
+  TJpegSession session;
+  source.ReadAt = &readAt;
+  const int code = ReadSizeStep(&session, &source);
+  if (source.ReadFailure) std::rethrow_exception(source.ReadFailure);
+  if (code != 0) throw JpegError(code);
+  return {static_cast<std::int32_t>(session.Info.output_width), static_cast<std::int32_t>(session.Info.output_height)};
 }
 
 }  // namespace lcdpic::pictures

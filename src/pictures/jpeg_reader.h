@@ -8,6 +8,7 @@
 #include <span>
 
 #include "pictures/bitmap.h"
+#include "pictures/read_at.h"
 
 namespace lcdpic::pictures {
 
@@ -20,9 +21,21 @@ using TJpegRowDone = std::function<void(const TBitmap& bitmap, int y)>;
 
 // Throws LoadError("JPEG error #n") with the decoder's message number when
 // it stops on bad data, or with JERR_IMAGE_TOO_BIG's number when the
-// picture would exceed the decode cap. Warnings are not reported: the decoder
+// picture exceeds the picture limits (picture_limits.h). Warnings are not reported: the decoder
 // carries on past them as it does by default. Rows already handed to rowDone
 // before an error stay handed: the caller discards what it built from them.
 TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone);
+
+struct TJpegSize {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+// The size a full decode of the same file would give, from its header alone:
+// the file is read only up to the start of the first scan, and nothing is
+// allocated for the pixels. Fails as ReadJpeg would on a file whose header
+// it refuses (the same message numbers, the picture limits included); a
+// read error from readAt goes on unchanged.
+TJpegSize ReadJpegSize(const TReadAt& readAt);
 
 }  // namespace lcdpic::pictures

@@ -8,6 +8,10 @@ LoadError OpenError(const std::string& fileName, int errnoValue) {
   return LoadError("Cannot open file \"" + fileName + "\". " + std::strerror(errnoValue));
 }
 
+LoadError NotAFileError(const std::string& fileName) {
+  return LoadError("Cannot open file \"" + fileName + "\". Not a regular file");
+}
+
 LoadError InvalidBitmapError() { return LoadError("Bitmap image is not valid"); }
 
 LoadError JpegError(int messageCode) {

@@ -15,6 +15,9 @@ class LoadError : public std::runtime_error {
 
 // "Cannot open file \"<path>\". <system text>" for the errno of the failed call.
 LoadError OpenError(const std::string& fileName, int errnoValue);
+// The same form for something that opened but is not a regular file (a FIFO,
+// a device, a socket): the system has no error of its own for that.
+LoadError NotAFileError(const std::string& fileName);
 // A file that says BMP but cannot be read as one.
 LoadError InvalidBitmapError();
 // The JPEG decoder stopped; its message number goes into the text.

@@ -1,16 +1,28 @@
-// The largest picture either reader decodes. Panels are at most 800 x 600;
-// the cap only keeps a lying header from asking for gigabytes.
+// The largest picture any decode accepts. Panels are at most 800 x 600, so
+// the limits only keep a header that lies from asking for memory: a JPEG
+// of a few hundred bytes or a run-length BMP can claim any size, and the
+// decoders would allocate for it before reading a pixel.
+//
+// Limits: at most 16384 pixels a side and at most 16 Mi pixels
+// (16,777,216, e.g. 4096 x 4096) in all. At that size a decode holds at most
+// 64 MiB of bitmap (32 bits a pixel), 32 MiB of payload and, for a
+// progressive JPEG, 96 MiB of coefficients: under 200 MiB whatever a file
+// claims. Anything larger is refused before any pixel memory is allocated,
+// with the file kind's own error ("Bitmap image is not valid", or the JPEG
+// decoder's "image too big" message number).
 #pragma once
 
 #include <cstdint>
 
 namespace lcdpic::pictures {
 
-// 256 MiB of 24-bit pixels, about 89 million pixels.
-inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kMaxPictureSide = 16384;
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{16} << 20;
 
-inline bool ExceedsDecodeCap(std::uint64_t width, std::uint64_t height) {
-  return width * height > kMaxDecodedBytes / 3;  // both at most 2^32: no overflow
+// Width and height as the header gives them (each below 2^32, so the
+// product cannot overflow).
+inline bool ExceedsPictureLimits(std::uint64_t width, std::uint64_t height) {
+  return width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels;
 }
 
 }  // namespace lcdpic::pictures

@@ -73,5 +73,9 @@ std::string GetSizeText(std::int64_t bytes) {
   return GetSizeText(bytes, std::localeconv()->decimal_point);
 }
 
+std::string PixelSizeText(std::int32_t width, std::int32_t height) {
+  return std::to_string(width) + " X " + std::to_string(height);
+}
+
 }  // namespace lcdpic::pictures
 

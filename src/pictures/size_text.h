@@ -16,4 +16,8 @@ std::string GetSizeText(std::int64_t bytes);
 // With a given separator, for callers and tests that fix it.
 std::string GetSizeText(std::int64_t bytes, std::string_view decimalSeparator);
 
+// The pixel-size text of a picture, "800 X 480": what the window compares
+// with its panel resolution.
+std::string PixelSizeText(std::int32_t width, std::int32_t height);
+
 }  // namespace lcdpic::pictures
