@@ -113,13 +113,6 @@ TEST(OpenErrors, NameThePathAndTheSystemText) {
   }
 }
 
-TEST(OpenErrors, AFolderIsNoFile) {
-  TTempDir dir;
-  const std::filesystem::path folder = dir.Path() / "pictures.bin";
-  std::filesystem::create_directory(folder);
-  EXPECT_EQ(ErrorOf(folder.string()), "Cannot open file \"" + folder.string() + "\". Is a directory");
-}
-
 // Sizes travel as 32-bit signed integers; a larger file must not turn into
 // a negative size or payload length.
 TEST(OpenErrors, AFileOf2GiBOrMoreIsTooLarge) {

@@ -70,21 +70,6 @@ TEST(JpegEntry, RowsRunFromTheTop) {
   EXPECT_EQ(Bytes(payload.end() - 2, payload.end()), (Bytes{0xFF, 0xFF}));
 }
 
-// Sets the height and width fields of the first start-of-frame segment.
-Bytes WithFrameSize(Bytes jpeg, int width, int height) {
-  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<std::uint8_t>(height);
-      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<std::uint8_t>(width);
-      return jpeg;
-    }
-  }
-  ADD_FAILURE() << "no start of frame";
-  return jpeg;
-}
-
 struct TBadJpegCase {
   const char* Name;
   Bytes File;
@@ -113,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BadJpeg,
     ::testing::Values(TBadJpegCase{"Empty", {}, JERR_INPUT_EMPTY},
                       TBadJpegCase{"NotAJpeg", BuildBmp(TBmpLayout{}), JERR_NO_SOI},
-                      // Larger than the decode cap, though inside libjpeg's own limit.
-                      TBadJpegCase{"TooBigToDecode", WithFrameSize(kSmall, 20000, 20000), JERR_IMAGE_TOO_BIG},
-                      TBadJpegCase{"ZeroWidth", WithFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE},
+                      // Above the picture limits, though inside libjpeg's own limit.
+                      TBadJpegCase{"TooBigToDecode", WithJpegFrameSize(kSmall, 20000, 20000), JERR_IMAGE_TOO_BIG},
+                      TBadJpegCase{"ZeroWidth", WithJpegFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE},
                       TBadJpegCase{"HeaderCut", Bytes(kSmall.begin(), kSmall.begin() + 30), JERR_NO_IMAGE}),
     [](const auto& info) { return std::string(info.param.Name); });
 
