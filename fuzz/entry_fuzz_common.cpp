@@ -1,0 +1,97 @@
+#include "entry_fuzz_common.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pictures/bitmap_convert.h"
+#include "pictures/file_info.h"
+#include "pictures/picture_header.h"
+
+namespace lcdpic::fuzz {
+namespace {
+
+// Pictures above this many pixels are only probed: a decode of the largest
+// picture the limits allow takes long enough to stall the search, and its
+// code paths are those of a small picture.
+constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 20;
+
+// One folder per process, removed at exit.
+class TScratch {
+ public:
+  TScratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lcdpic-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    FPath = pattern;
+  }
+  ~TScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  std::string Write(const std::uint8_t* data, std::size_t size, const char* extension) const {
+    const std::string path = (FPath / (std::string("input") + extension)).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) std::abort();
+    return path;
+  }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+[[noreturn]] void Disagree(const char* what) {
+  std::fprintf(stderr, "probe and full load disagree: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+void LoadAsFile(const std::uint8_t* data, std::size_t size, const char* extension) {
+  static const TScratch scratch;
+  const std::string path = scratch.Write(data, size, extension);
+
+  std::optional<pictures::TPictureHeader> header;
+  std::string probeError;
+  try {
+    header = pictures::ReadPictureHeader(path);
+  } catch (const pictures::LoadError& e) {
+    probeError = e.what();
+  }
+  if (header && std::int64_t{header->Width} * header->Height > kMostPixelsDecoded) return;
+
+  std::unique_ptr<pictures::TFileInfo> entry;
+  try {
+    entry = pictures::CreateFileInfo(path);
+  } catch (const pictures::LoadError& e) {
+    // Whatever the probe refuses, the full load refuses with the same text.
+    if (!header && probeError != e.what()) Disagree("error texts");
+    return;
+  }
+  if (!header) Disagree("the probe refused a file that loads");
+  if (!pictures::IsPicture(*entry)) {
+    if (header->IsPicture) Disagree("picture or not");
+    return;
+  }
+  const auto& picture = static_cast<const pictures::TImgFile&>(*entry);
+  if (!header->IsPicture || header->Width != picture.FWidth || header->Height != picture.FHeight) {
+    Disagree("size");
+  }
+  if (picture.FPayload.size() != static_cast<std::size_t>(picture.FWidth) * picture.FHeight * 2) {
+    std::fprintf(stderr, "payload of %zu bytes for %d x %d\n", picture.FPayload.size(), picture.FWidth,
+                 picture.FHeight);
+    std::abort();
+  }
+  // The preview's conversion reads every pixel of every format.
+  const std::vector<std::uint8_t> preview = pictures::ToBgra32(picture.FBitmap);
+  if (preview.size() != static_cast<std::size_t>(picture.FWidth) * picture.FHeight * 4) std::abort();
+}
+
+}  // namespace lcdpic::fuzz
