@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-noto-cjk
   locales  # locale sources: a test compiles one with a decimal comma
+  clang libclang-rt-14-dev  # the fuzz build: clang and its libFuzzer runtime
 )
 
 missing=()
