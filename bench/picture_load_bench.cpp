@@ -2,6 +2,9 @@
 // nothing of ours in the way: a bare libjpeg decode of the same JPEG and a
 // plain read and copy of the same BMP. Goals: JPEG entry load within 1.10 x
 // the bare decode; 24-bit BMP entry load within 3 x the read and copy.
+// The header probe, which refuses a picture of the wrong size before any
+// decoding, at least 20 x faster than the entry load of the same file; a
+// JPEG of a few hundred bytes claiming 9400 x 9400 refused within 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "bmp_builder.h"
 #include "jpeg_writer.h"
 #include "pictures/file_info.h"
+#include "pictures/picture_header.h"
 #include "temp_dir.h"
 
 namespace lcdpic::testing {
@@ -57,7 +61,7 @@ std::vector<std::vector<std::uint8_t>> BmpRows(const std::vector<std::uint8_t>& 
 
 struct TFiles {
   TTempDir Dir;
-  std::string Bmp16, Bmp24, Bmp32, Jpeg;
+  std::string Bmp16, Bmp24, Bmp32, Jpeg, HugeClaim;
 
   TFiles() {
     const auto rgb = PictureRgb();
@@ -71,10 +75,12 @@ struct TFiles {
         layout.Masks = {0xF800, 0x07E0, 0x001F};
       }
       layout.Rows = BmpRows(rgb, bpp);
-      const std::string path = Dir.Write("p" + std::to_string(bpp) + ".bmp", BuildBmp(layout));
+      const std::string path = Dir.Write(std::to_string(bpp) + "-bit.bmp", BuildBmp(layout));
       (bpp == 16 ? Bmp16 : bpp == 24 ? Bmp24 : Bmp32) = path;
     }
     Jpeg = Dir.Write("p.jpg", EncodeJpeg(kWidth, kHeight, 3, rgb, 90));
+    const std::vector<std::uint8_t> tiny(8 * 8 * 3, 0x80);
+    HugeClaim = Dir.Write("huge.jpg", WithJpegFrameSize(EncodeJpeg(8, 8, 3, tiny, 90, true), 9400, 9400));
   }
 };
 
@@ -104,6 +110,30 @@ void BM_EntryLoadBmp24(benchmark::State& state) { LoadEntry(state, Files().Bmp24
 void BM_EntryLoadBmp32(benchmark::State& state) { LoadEntry(state, Files().Bmp32); }
 void BM_EntryLoadBmp16(benchmark::State& state) { LoadEntry(state, Files().Bmp16); }
 void BM_EntryLoadJpeg(benchmark::State& state) { LoadEntry(state, Files().Jpeg); }
+
+void Probe(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    const pictures::TPictureHeader header = pictures::ReadPictureHeader(path);
+    benchmark::DoNotOptimize(header.Width);
+  }
+}
+
+void BM_ProbeBmp24(benchmark::State& state) { Probe(state, Files().Bmp24); }
+void BM_ProbeJpeg(benchmark::State& state) { Probe(state, Files().Jpeg); }
+
+// The whole entry load of a file whose header lies: refused before the
+// decoder allocates.
+void BM_RefuseHugeJpegClaim(benchmark::State& state) {
+  for (auto _ : state) {
+    try {
+      pictures::CreateFileInfo(Files().HugeClaim);
+      state.SkipWithError("a 9400 x 9400 claim loaded");
+      return;
+    } catch (const pictures::LoadError& e) {
+      benchmark::DoNotOptimize(e.what());
+    }
+  }
+}
 
 // The file read into memory and decoded by libjpeg with its defaults into
 // one RGB buffer: the least any JPEG entry load has to do.
@@ -145,6 +175,9 @@ BENCHMARK(BM_EntryLoadBmp16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BmpReadAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EntryLoadJpeg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProbeBmp24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProbeJpeg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefuseHugeJpegClaim)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lcdpic::testing
