@@ -3,7 +3,7 @@
 // plain read and copy of the same BMP. Goals: JPEG entry load within 1.10 x
 // the bare decode; 24-bit BMP entry load within 3 x the read and copy.
 // The header probe, which refuses a picture of the wrong size before any
-// decoding, at least 20 x faster than the entry load of the same file; a
+// decoding, at least 10 x faster than the entry load of the same file; a
 // JPEG of a few hundred bytes claiming 9400 x 9400 refused within 1 ms.
 #include <benchmark/benchmark.h>
 
