@@ -21,9 +21,11 @@ namespace {
 // return. Ours jumps back to the step function that made the call; those
 // functions hold only plain pointers and integers, so the jump skips no
 // destructor, and everything that needs freeing is owned by TJpegSession,
-// which lives in the caller. The jump only ever leaves libjpeg's own frames:
-// the row hook is called by ReadRows between decoder calls, never from inside
-// one, so no C++ frame of it is live when the decoder fails.
+// which lives in the caller. The jump only ever leaves libjpeg's own frames
+// and the header source's fill function, which holds nothing to destroy when
+// it fails (its read error is kept in the source, outside the jump): the row
+// hook is called by ReadRows between decoder calls, never from inside one, so
+// no C++ frame of it is live when the decoder fails.
 struct TJpegErrors {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
