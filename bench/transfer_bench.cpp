@@ -1,17 +1,29 @@
-// Transfer efficiency of one 320 x 240 picture with checking, as the window
-// sends it, to `lcdpic-board --pace-baud B` acknowledging at once:
-// efficiency = payload bytes / elapsed seconds / (B / 10), the share of the
-// line's byte rate the transfer uses. The unpaced run (B = 0) shows the
-// fixed cost per 1024-byte packet that no line rate removes. No goal yet:
-// this is the baseline.
+// Transfer efficiency against `lcdpic-board --pace-baud B`, which takes bytes
+// no faster than a line of B baud and acknowledges at once:
+// efficiency = payload bytes / (seconds from header to last acknowledgement
+// x B / 10), the share of the line's byte rate the transfer uses.
+//
+// - Transfer: one picture through TSendImgCmd with checking, 1024-byte
+//   packets and the 10 ms pause after the header, as `lcdpic send` and the
+//   window send it; cpu_share is the tool's processor time (all threads)
+//   over the wall time of the transfer.
+// - BareClient: the same bytes written straight to the port, each packet
+//   only after the acknowledgement of the last; what the emulator's pacing
+//   allows at best, so that the transfer's figure can be trusted.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bmp_builder.h"
 #include "board_process.h"
@@ -23,19 +35,18 @@
 namespace lcdpic::testing {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-constexpr int kPackets = kWidth * kHeight * 2 / 1024;
-// The pseudo-terminal ignores the rate; the board's pacing stands in for it.
-constexpr std::int32_t kToolBaud = 128000;
+using TClock = std::chrono::steady_clock;
 
-std::unique_ptr<pictures::TFileInfo> Picture(const TTempDir& dir) {
+constexpr int kPacket = 1024;
+constexpr std::int32_t kSendDelayMs = 10;  // the window's and `lcdpic send`'s
+
+std::unique_ptr<pictures::TFileInfo> Picture(const TTempDir& dir, int width, int height) {
   TBmpLayout layout;
-  layout.Width = kWidth;
-  layout.Height = kHeight;
-  for (int y = 0; y < kHeight; ++y) {
+  layout.Width = width;
+  layout.Height = height;
+  for (int y = 0; y < height; ++y) {
     auto& row = layout.Rows.emplace_back();
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < width; ++x) {
       row.insert(row.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                              static_cast<std::uint8_t>(x ^ y)});
     }
@@ -43,22 +54,47 @@ std::unique_ptr<pictures::TFileInfo> Picture(const TTempDir& dir) {
   return pictures::CreateFileInfo(dir.Write("bench.bmp", BuildBmp(layout)));
 }
 
-void TransferEfficiency(benchmark::State& state) {
-  const int paceBaud = static_cast<int>(state.range(0));
-  TTempDir dir;
-  setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-  TBoardProcess board;
-  const std::string port =
-      board.Start({LCDPIC_BOARD, "--name", "bench-board", "--pace-baud", std::to_string(paceBaud)});
-  if (port.empty()) {
-    state.SkipWithError("lcdpic-board announced no port");
-    return;
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct TBench {
+  int PaceBaud;
+  int Width;
+  int Height;
+  TTempDir Dir;
+  TBoardProcess Board;
+  std::string Port;
+
+  explicit TBench(benchmark::State& state)
+      : PaceBaud(static_cast<int>(state.range(0))),
+        Width(static_cast<int>(state.range(1))),
+        Height(static_cast<int>(state.range(2))) {
+    setenv("XDG_RUNTIME_DIR", Dir.Path().c_str(), 1);
+    Port = Board.Start({LCDPIC_BOARD, "--name", "bench-board", "--panel",
+                        std::to_string(Width) + "x" + std::to_string(Height), "--pace-baud",
+                        std::to_string(PaceBaud)});
+    if (Port.empty()) state.SkipWithError("lcdpic-board announced no port");
   }
-  const auto entry = Picture(dir);
+  ~TBench() { Board.Stop(SIGTERM); }
+
+  void Report(benchmark::State& state, double bytes, double seconds) const {
+    state.counters["efficiency"] = bytes / seconds / (PaceBaud / 10.0);
+    state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+  }
+};
+
+void Transfer(benchmark::State& state) {
+  TBench bench(state);
+  if (bench.Port.empty()) return;
+  const auto entry = Picture(bench.Dir, bench.Width, bench.Height);
   serial::TCommDevice device("", false);
-  device.FBaudRate = kToolBaud;
-  device.FSendDelay = 10;  // the window's
-  if (!device.OpenPort(port)) {
+  device.FBaudRate = bench.PaceBaud;
+  device.FSendDelay = kSendDelayMs;
+  if (!device.OpenPort(bench.Port)) {
     state.SkipWithError("cannot open the board's port");
     return;
   }
@@ -66,40 +102,95 @@ void TransferEfficiency(benchmark::State& state) {
   command.FFileInfo = static_cast<const pictures::TImgFile*>(entry.get());
   command.FImgIndex = 1;
   command.FWaitBack = true;
-  command.FSendLen = 1024;
+  command.FSendLen = kPacket;
 
-  double seconds = 0;
-  std::int64_t bytes = 0;
+  double seconds = 0, cpu = 0, bytes = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    const auto start = TClock::now();
     const bool sent = command.Execute();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += std::chrono::duration<double>(TClock::now() - start).count();
+    cpu += CpuSeconds() - cpuStart;
     if (!sent) {
       state.SkipWithError("the transfer failed");
       break;
     }
-    bytes += static_cast<std::int64_t>(entry->FPayload.size());
+    bytes += static_cast<double>(entry->FPayload.size());
   }
   device.ClosePort();
-  board.Stop(SIGTERM);
-
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["bytes_per_s"] = bytes / seconds;
-  state.counters["ms_per_packet"] = seconds * 1000 / (runs * kPackets);
-  if (paceBaud > 0) {
-    state.counters["efficiency"] = bytes / seconds / (paceBaud / 10.0);
-    state.counters["line_ms_per_packet"] = 1024 * 10 * 1000.0 / paceBaud;
-  }
+  bench.Report(state, bytes, seconds);
+  state.counters["cpu_share"] = cpu / seconds;
 }
 
-BENCHMARK(TransferEfficiency)
-    ->ArgName("pace_baud")
-    ->Arg(115200)
-    ->Arg(921600)
-    ->Arg(0)
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// The port in raw mode, blocking, as a minimal client would open it.
+int OpenRaw(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios tio{};
+  tcgetattr(fd, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(fd, TCSANOW, &tio);
+  return fd;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AwaitAck(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  std::uint8_t byte = 0;
+  return poll(&p, 1, 2000) == 1 && read(fd, &byte, 1) == 1;
+}
+
+void BareClient(benchmark::State& state) {
+  TBench bench(state);
+  if (bench.Port.empty()) return;
+  const int fd = OpenRaw(bench.Port);
+  if (fd < 0) {
+    state.SkipWithError("cannot open the board's port");
+    return;
+  }
+  const std::vector<std::uint8_t> payload(static_cast<std::size_t>(bench.Width) * bench.Height * 2, 0x55);
+  const std::uint8_t header[] = {0xAA, 0x06, 0x01,
+                                 static_cast<std::uint8_t>(bench.Width), static_cast<std::uint8_t>(bench.Width >> 8),
+                                 static_cast<std::uint8_t>(bench.Height), static_cast<std::uint8_t>(bench.Height >> 8),
+                                 0xCC, 0x33, 0xC3, 0x3C};
+  double seconds = 0, bytes = 0;
+  for (auto _ : state) {
+    const auto start = TClock::now();
+    bool ok = WriteAll(fd, header, sizeof header) && AwaitAck(fd);
+    for (std::size_t sent = 0; ok && sent < payload.size(); sent += kPacket) {
+      const std::size_t n = std::min<std::size_t>(kPacket, payload.size() - sent);
+      ok = WriteAll(fd, payload.data() + sent, n) && AwaitAck(fd);
+    }
+    seconds += std::chrono::duration<double>(TClock::now() - start).count();
+    if (!ok) {
+      state.SkipWithError("the board did not acknowledge");
+      break;
+    }
+    bytes += static_cast<double>(payload.size());
+  }
+  close(fd);
+  bench.Report(state, bytes, seconds);
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pace_baud", "width", "height"});
+  for (const int baud : {921600, 128000, 115200}) {
+    for (const auto& [w, h] : {std::pair{320, 240}, std::pair{800, 480}}) b->Args({baud, w, h});
+  }
+  b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BareClient)->Apply(Cases);
+BENCHMARK(Transfer)->Apply(Cases);
 
 }  // namespace
 }  // namespace lcdpic::testing

@@ -24,6 +24,7 @@
 #include "board/picture_files.h"
 #include "platform/pty.h"
 #include "protocol/lcd_size.h"
+#include "serial/line_profile.h"
 #include "serial/port_list.h"
 
 namespace {
@@ -54,7 +55,7 @@ void InstallStopSignals() {
 struct TSettings {
   std::string Name = "lcdpic-board";
   std::string Port;
-  std::uint32_t Baud = 128000;
+  std::uint32_t Baud = lcdpic::serial::kDefaultBaudRate;
   std::string Out;
   std::string Panel = "800x480";
   std::string Log;

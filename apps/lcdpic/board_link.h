@@ -6,10 +6,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "serial/line_profile.h"
+
 namespace lcdpic::cli {
 
 // The window starts at 128000 baud and pauses 10 ms after each written piece.
-inline constexpr std::int32_t kWindowBaudRate = 128000;
+inline constexpr std::int32_t kWindowBaudRate = serial::kDefaultBaudRate;
 inline constexpr std::int32_t kWindowSendDelayMs = 10;
 
 inline constexpr const char* kPortOpenFailedText = "打开端口失败!";

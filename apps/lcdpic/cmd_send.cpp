@@ -29,7 +29,7 @@
 namespace lcdpic::cli {
 namespace {
 
-constexpr int kMaxPictureNumber = 255;
+using protocol::kMaxPictureNumber;
 constexpr std::uint32_t kPauseStepMs = 10;
 
 struct TSendOptions {
@@ -218,7 +218,7 @@ int RunSend(const TSendOptions& options) {
   }
   const std::size_t last = options.FirstNumber + loaded.Pictures.size() - 1;
   if (last > kMaxPictureNumber) {
-    std::cerr << "picture numbers would run to " << last << "; the board takes 1 to 255\n";
+    std::cerr << "picture numbers would run to " << last << "; the board takes " << protocol::kMinPictureNumber << " to " << kMaxPictureNumber << "\n";
     return kExitUsage;
   }
   TInterruptGuard interrupts;
@@ -233,7 +233,7 @@ void AddSendCommand(CLI::App& root, int& status) {
   CLI::App* send = root.add_subcommand("send", "Send pictures to the board, as the window's download run does");
   send->add_option("--port", options->Port, "Serial port path")->required();
   send->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(CLI::PositiveNumber);
-  send->add_option("--size", options->Size, "Panel size: 320x240, 480x272, 640x480, 800x480 or 800x600")
+  send->add_option("--size", options->Size, "Panel size: " + protocol::PanelListText())
       ->required()
       ->check(LcdSizeValidator());
   send->add_flag("--no-check", options->NoCheck, "Do not wait for the board's acknowledgements");

@@ -43,7 +43,7 @@ void AddTestCommand(CLI::App& root, int& status) {
       "test", "Run the link test: the board must echo the code of the panel size");
   test->add_option("--port", options->Port, "Serial port path")->required();
   test->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(CLI::PositiveNumber);
-  test->add_option("--size", options->Size, "Panel size: 320x240, 480x272, 640x480, 800x480 or 800x600")
+  test->add_option("--size", options->Size, "Panel size: " + protocol::PanelListText())
       ->required()
       ->check(LcdSizeValidator());
   test->callback([options, &status] { status = RunTest(*options); });

@@ -7,9 +7,12 @@
 // handler (it only writes one byte to a pipe).
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +50,12 @@ class TBoardLine {
     std::size_t Offset = 0;  // bytes of Output already written
   };
 
-  bool ReadAvailable(TLineResult& result);
+  // lineStart: when the bytes read began to arrive on the paced line.
+  bool ReadAvailable(TLineResult& result, TClock::time_point lineStart);
   bool WriteDue(TLineResult& result, bool& hungUp);
-  void Schedule(std::vector<TBoardOutput> outputs);
-  int PollTimeoutMs() const;
+  // Replies leave no earlier than `from`, each after its own delay.
+  void Schedule(std::vector<TBoardOutput> outputs, TClock::time_point from);
+  std::optional<timespec> PollTimeout() const;
   std::size_t ReadChunk() const;
 
   int FFd;
@@ -60,6 +65,7 @@ class TBoardLine {
   int FWakeErrno = 0;
   std::deque<TPending> FQueue;
   TClock::time_point FPaceNext{};
+  bool FLineBusy = false;  // the last read's line time had not run out at the last pass
   TClock::time_point FStart;
 };
 

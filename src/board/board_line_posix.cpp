@@ -15,9 +15,6 @@ namespace {
 // When paced, take at most this much line time per read, so that bursts
 // stay short.
 constexpr std::chrono::microseconds kPaceSlice{5000};
-// Lateness of the poll wake-up that pacing forgives, so that it does not add
-// up over a transfer; idle time beyond it gives no credit.
-constexpr std::chrono::microseconds kPaceSlack{2000};
 constexpr std::size_t kReadBuffer = 1024;
 
 TLineResult LineError(const char* call, int error) {
@@ -62,11 +59,19 @@ TLineResult TBoardLine::Run() {
   for (;;) {
     const auto now = TClock::now();
     const bool paced = FPaceBaud > 0 && now < FPaceNext;
+    // The line time of the last chunk has run out: bytes already waiting
+    // follow it on the line without a gap, however late this wake-up was.
+    if (FPaceBaud > 0 && !paced && FLineBusy) {
+      FLineBusy = false;
+      if (!ReadAvailable(result, FPaceNext)) return result;
+      continue;
+    }
     pollfd fds[2] = {{FWake[0], POLLIN, 0}, {FFd, 0, 0}};
     if (!paced) fds[1].events |= POLLIN;
     if (!FQueue.empty() && FQueue.front().Due <= now) fds[1].events |= POLLOUT;
 
-    if (poll(fds, 2, PollTimeoutMs()) < 0) {
+    const auto timeout = PollTimeout();
+    if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       return LineError("poll", errno);
     }
@@ -79,7 +84,8 @@ TLineResult TBoardLine::Run() {
       return result;
     }
     if (!paced && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      if (!ReadAvailable(result)) return result;
+      // The line was idle: these bytes start arriving now.
+      if (!ReadAvailable(result, TClock::now())) return result;
     }
   }
 }
@@ -90,7 +96,7 @@ std::size_t TBoardLine::ReadChunk() const {
   return std::clamp<std::size_t>(perSlice, 1, kReadBuffer);
 }
 
-bool TBoardLine::ReadAvailable(TLineResult& result) {
+bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point lineStart) {
   std::uint8_t buffer[kReadBuffer];
   const ssize_t count = read(FFd, buffer, ReadChunk());
   if (count < 0) {
@@ -104,18 +110,23 @@ bool TBoardLine::ReadAvailable(TLineResult& result) {
     return false;
   }
   const auto now = TClock::now();
+  auto repliesFrom = now;
   if (FPaceBaud > 0) {
-    // A byte is 10 bits on the line: start, 8 data, stop.
+    // A byte is 10 bits on the line: start, 8 data, stop. The board answers
+    // only once the last byte of the chunk would have arrived.
     const auto lineTime = std::chrono::microseconds(count * 10'000'000LL / FPaceBaud);
-    FPaceNext = std::max(FPaceNext, now - kPaceSlack) + lineTime;
+    FPaceNext = std::max(FPaceNext, lineStart) + lineTime;
+    FLineBusy = true;
+    repliesFrom = FPaceNext;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - FStart).count();
-  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), static_cast<std::uint64_t>(ms)));
+  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), static_cast<std::uint64_t>(ms)),
+           repliesFrom);
   return true;
 }
 
-void TBoardLine::Schedule(std::vector<TBoardOutput> outputs) {
-  auto base = TClock::now();
+void TBoardLine::Schedule(std::vector<TBoardOutput> outputs, TClock::time_point from) {
+  auto base = from;
   for (auto& output : outputs) {
     auto due = base + std::chrono::milliseconds(output.DelayMs);
     if (!FQueue.empty()) due = std::max(due, FQueue.back().Due);
@@ -145,15 +156,18 @@ bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
   return true;
 }
 
-int TBoardLine::PollTimeoutMs() const {
+// To the microsecond: a millisecond's rounding would cost a fast line a
+// tenth of its rate.
+std::optional<timespec> TBoardLine::PollTimeout() const {
   const auto now = TClock::now();
   auto wake = TClock::time_point::max();
   if (!FQueue.empty() && FQueue.front().Due > now) wake = FQueue.front().Due;
   if (FPaceBaud > 0 && FPaceNext > now) wake = std::min(wake, FPaceNext);
-  if (wake == TClock::time_point::max()) return -1;
+  if (wake == TClock::time_point::max()) return std::nullopt;
   // Round up, so the wake-up is never early.
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wake - now).count();
-  return static_cast<int>((us + 999) / 1000);
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
+  const long long us = (ns + 999) / 1000;
+  return timespec{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
 }
 
 }  // namespace lcdpic::board

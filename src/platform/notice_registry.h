@@ -13,5 +13,8 @@ class NoticeQueue;
 
 std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner);
 void DispatchTarget(NoticeQueue& target);
+// The wake-up descriptors of the targets `owner` owns: readable while
+// notices are pending.
+std::vector<int> WakeFdsOwnedBy(ThreadId owner);
 
 }  // namespace lcdpic::platform::detail

@@ -79,6 +79,12 @@ std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
+std::vector<int> WakeFdsOwnedBy(ThreadId owner) {
+  std::vector<int> fds;
+  for (const auto& target : TargetsOwnedBy(owner)) fds.push_back(target->Fd());
+  return fds;
+}
+
 }  // namespace detail
 
 bool NotifyHandle::Post(Message notice) const {

@@ -33,6 +33,12 @@ void ProcessMessages() {
   }
 }
 
+bool HasProcessMessagesHook() {
+  const ThreadId self = CurrentThreadId();
+  std::lock_guard lock(g_hook_mutex);
+  return g_hook && g_hook_thread == self;
+}
+
 std::function<void()> SetProcessMessagesHook(std::function<void()> hook) {
   std::lock_guard lock(g_hook_mutex);
   std::function<void()> previous = std::move(g_hook);

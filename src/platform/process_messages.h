@@ -16,4 +16,7 @@ void ProcessMessages();
 // (null removes it). Returns the previous hook.
 std::function<void()> SetProcessMessagesHook(std::function<void()> hook);
 
+// True when the calling thread installed a hook.
+bool HasProcessMessagesHook();
+
 }  // namespace lcdpic::platform

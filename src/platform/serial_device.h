@@ -68,6 +68,10 @@ struct CommState {
 // its buffer is full or more than ReadIntervalTimeout passes after a byte (0:
 // no interval limit; 0xFFFFFFFF with both totals 0: return what is there at
 // once); the totals, when not 0, bound the whole read or write.
+// ReadIntervalTimeout that, with both read totals 0, hands over each byte as
+// soon as it arrives.
+inline constexpr std::uint32_t kReadIntervalImmediate = 0xFFFFFFFFu;
+
 struct CommTimeouts {
   std::uint32_t ReadIntervalTimeout = 0;
   std::uint32_t ReadTotalTimeoutMultiplier = 0;
@@ -99,6 +103,7 @@ enum class IoStatus : std::uint8_t {
   kDone,      // data read or written (count says how much), or an event seen
   kClosed,    // the close event was signalled
   kHangup,    // the other end is gone (unplugged, pty master closed)
+  kAborted,   // a write gave up on the abort event (the operator's stop)
   kFailed,    // another failure; error says which
 };
 
@@ -158,7 +163,15 @@ class SerialDevice {
   bool ClearError(std::uint32_t* errors);
 
   // Writer: writes all of `data`, waiting for room as needed; cancellable.
-  WriteResult Write(std::span<const std::uint8_t> data, const Event& close);
+  // When the line has no room and `abort` is signalled, gives up with
+  // kAborted and what was written so far (a stop must not wait for a board
+  // that stopped reading).
+  WriteResult Write(std::span<const std::uint8_t> data, const Event& close,
+                    const Event* abort = nullptr);
+
+  // Bytes the line has accepted since open; any thread. A count that stops
+  // moving tells a stuck line from a slow one.
+  std::uint64_t BytesWritten() const { return written_.load(); }
 
   // Ready when the other end is gone (for the writer's idle wait).
   Waitable HangupWaitable() const;
@@ -175,6 +188,7 @@ class SerialDevice {
   std::atomic<std::uint32_t> read_constant_{0};
   std::atomic<std::uint32_t> write_multiplier_{0};
   std::atomic<std::uint32_t> write_constant_{0};
+  std::atomic<std::uint64_t> written_{0};
 };
 
 }  // namespace lcdpic::platform

@@ -21,6 +21,7 @@
 
 #include "platform/last_error.h"
 #include "platform/serial_baud.h"
+#include "platform/serial_low_latency.h"
 #include "platform/serial_termios.h"
 #include "platform/ticks.h"
 
@@ -30,9 +31,6 @@ namespace {
 // How often modem lines and line-error counters are sampled while a read
 // waits; the kernel offers no pollable notice for them.
 constexpr std::uint32_t kEventSampleMs = 50;
-
-// "Return what is there at once" when both read totals are 0.
-constexpr std::uint32_t kReadIntervalImmediate = 0xFFFFFFFFu;
 
 struct RateConstant {
   std::uint32_t rate;
@@ -239,6 +237,7 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
       return nullptr;
     }
     (void)ioctl(backend->fd, TIOCEXCL);
+    RequestLowLatency(backend->fd);
     termios original{};
     if (tcgetattr(backend->fd, &original) == 0) {
       backend->original = original;
@@ -454,7 +453,6 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
     ProbeCounters(b.fd, &b.events, &b.errors_base);
     b.counters_probed = true;
   }
-  const std::uint32_t interval = read_interval_.load();
   const std::uint32_t total =
       read_multiplier_.load() * static_cast<std::uint32_t>(buffer.size()) + read_constant_.load();
   const std::uint32_t mask = mask_.load();
@@ -466,6 +464,9 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
   std::size_t filled = 0;
   std::uint32_t last_byte = started;
   for (;;) {
+    // Read on every pass: a switch to immediate delivery (an acknowledgement
+    // wait beginning) applies to the read already waiting.
+    const std::uint32_t interval = read_interval_.load();
     if (filled == 0 && sampling) {
       if (const std::uint32_t events = SampleEvents(b.fd, mask, &b.events); events != 0) {
         result.status = IoStatus::kDone;
@@ -515,7 +516,7 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
         return result;
     }
     if (filled == buffer.size() ||
-        (filled > 0 && interval == kReadIntervalImmediate && total == 0)) {
+        (filled > 0 && read_interval_.load() == kReadIntervalImmediate && total == 0)) {
       break;
     }
   }
@@ -540,17 +541,21 @@ bool SerialDevice::ClearError(std::uint32_t* errors) {
   return true;
 }
 
-WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event& close) {
+WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event& close,
+                                const Event* abort) {
   const int fd = backend_->fd;
   const std::uint32_t total = write_multiplier_.load() * static_cast<std::uint32_t>(data.size()) +
                               write_constant_.load();
   const std::uint32_t started = GetTickCount();
-  const Waitable items[] = {close.AsWaitable(), Waitable{fd, POLLOUT}};
+  // Without an abort event the third item is never ready.
+  const Waitable items[] = {close.AsWaitable(), Waitable{fd, POLLOUT},
+                            abort != nullptr ? abort->AsWaitable() : Waitable{-1, 0}};
   WriteResult result;
   while (result.count < data.size()) {
     const ssize_t n = write(fd, data.data() + result.count, data.size() - result.count);
     if (n > 0) {
       result.count += static_cast<std::size_t>(n);
+      written_.fetch_add(static_cast<std::uint64_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) {
@@ -565,6 +570,10 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
     const std::uint32_t wait_ms = TimeLeft(started, total, kInfinite);
     const int ready = wait_ms == 0 ? kWaitTimeout : WaitForMultipleObjects(items, wait_ms);
     if (EndedByWait(ready, result)) {
+      return result;
+    }
+    if (ready == 2) {
+      result.status = IoStatus::kAborted;
       return result;
     }
     if (ready == kWaitTimeout) {

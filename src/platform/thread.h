@@ -1,8 +1,9 @@
 // A thread object in the manner the serial component expects: created
 // suspended, given its fields, given a priority, resumed, waited for with a
-// time limit, asked to terminate; destroying it waits until its body has
-// ended. Each object owns a message queue under its Id() from construction,
-// so posts to it succeed before the body first looks at the queue. When the
+// time limit; destroying it waits until its body has ended (bodies end on
+// their close event). Each object owns a message queue under its Id() from
+// construction, so posts to it succeed before the body first looks at the
+// queue. When the
 // body returns the queue is closed: later posts fail with
 // kErrorInvalidThreadId and queued blocks are released.
 #pragma once
@@ -46,10 +47,6 @@ class Thread {
   // the derived members.
   void Join();
 
-  // A request the body may consult; our bodies end on their close event.
-  void Terminate() { terminated_.store(true); }
-  bool Terminated() const { return terminated_.load(); }
-
   ThreadId Id() const { return id_; }
 
   // Capacity of this thread's queue; call before Resume.
@@ -69,7 +66,6 @@ class Thread {
   struct State;
   std::unique_ptr<State> state_;
   std::atomic<bool> finished_{false};
-  std::atomic<bool> terminated_{false};
   ThreadId id_;
 };
 

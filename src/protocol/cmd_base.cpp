@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/process_messages.h"
-#include "platform/ticks.h"
 #include "serial/comm.h"
 #include "serial/comm_device.h"
-#include "serial/comm_threads.h"
 
 namespace lcdpic::protocol {
 
@@ -35,24 +32,9 @@ bool TCmdBase::Execute() {
   return FDevice.SendBytes(FFrame, static_cast<std::int32_t>(FFrame.size()));
 }
 
-bool TCmdBase::WriterAlive() {
-  const serial::TWriteThread* writer = FDevice.GetComm()->WriteThread();
-  return writer != nullptr && !writer->Finished();
-}
-
-// The flag is tested again after each sleep: once the writer is idle, the
-// board's reply to what it wrote belongs to the acknowledgement wait that
-// follows, and a late wake-up from the sleep must not hand it to this wait,
-// after which it would be overwritten and the next wait would time out.
-bool TCmdBase::WaitUntilDrained() {
-  serial::TComm* comm = FDevice.GetComm();
-  while (!comm->FSendEmpty.load()) {
-    if (!WriterAlive()) return false;
-    platform::Sleep(kDrainPollMs);
-    if (comm->FSendEmpty.load()) break;
-    platform::ProcessMessages();
-  }
-  return WriterAlive();
+bool TCmdBase::Fail(TFailure failure) {
+  FFailure = failure;
+  return false;
 }
 
 }  // namespace lcdpic::protocol

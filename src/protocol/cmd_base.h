@@ -5,7 +5,8 @@
 // created last receives the replies.
 //
 // Everything runs on the window's thread. Replies arrive only while a wait
-// lets that thread process its pending messages (platform::ProcessMessages).
+// lets that thread handle its notices (platform::WaitUntil); the waits wake
+// on the notice itself.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "protocol/constants.h"
+#include "protocol/failure.h"
 
 namespace lcdpic::serial {
 class TComm;
@@ -43,6 +45,9 @@ class TCmdBase {
   // closed and could not be opened.
   virtual bool Execute();
 
+  // Why the last Execute failed or was stopped (Kind None after a success).
+  const TFailure& Failure() const { return FFailure; }
+
   std::vector<std::uint8_t> FFrame;
   std::array<std::uint8_t, kReplyBufferSize> FReply{};
   serial::TCommDevice& FDevice;
@@ -51,13 +56,11 @@ class TCmdBase {
   std::int32_t FSendLen = 0;
 
  protected:
-  // Waits, processing messages, until the port's writer has nothing left.
-  // False when the writer is gone (the port was closed, or its thread ended
-  // on a line failure): what it was handed may never reach the line, and
-  // the send-empty flag would then be no sign of progress.
-  bool WaitUntilDrained();
-  // The writer exists and has not ended.
-  bool WriterAlive();
+  // Records why Execute ends without success; returns false for the caller
+  // to return.
+  bool Fail(TFailure failure);
+
+  TFailure FFailure;
 };
 
 }  // namespace lcdpic::protocol

@@ -1,8 +1,8 @@
 #include "protocol/com_test_cmd.h"
 
-#include "platform/process_messages.h"
-#include "platform/ticks.h"
+#include "platform/wait_until.h"
 #include "protocol/wire.h"
+#include "serial/comm_device.h"
 
 namespace lcdpic::protocol {
 
@@ -18,17 +18,33 @@ void TComTestCmd::DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
 
 bool TComTestCmd::Execute() {
   FFrame[kFrameParamIndex] = FLcdSizeCode;
+  FFailure = {};
   // Reset before sending: an echo handled while the frame drains counts.
   FEchoCode = -1;
-  const bool sent = TCmdBase::Execute();
-  WaitUntilDrained();
-  if (!sent) return false;
-
-  for (int waited = 0; FEchoCode == -1 && waited <= kEchoWaitLimitMs; waited += kEchoWaitStepMs) {
-    platform::ProcessMessages();
-    platform::Sleep(kEchoWaitStepMs);
+  if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
+  switch (FDevice.LastDrain()) {
+    case serial::TDrainResult::Drained:
+      break;
+    case serial::TDrainResult::Stopped:
+      return Fail({TFailureKind::Stopped});
+    case serial::TDrainResult::Stalled:
+      return Fail({TFailureKind::LineStalled});
+    case serial::TDrainResult::WriterGone:
+      return Fail({TFailureKind::PortLost});
   }
-  return FEchoCode == FLcdSizeCode;
+  (void)platform::WaitUntil(
+      [this] { return FEchoCode != -1 || FDevice.FStopFlag || !FDevice.WriterAlive(); },
+      kEchoWaitLimitMs);
+  if (FEchoCode == FLcdSizeCode) return true;
+  if (FEchoCode != -1) {
+    TFailure wrong{TFailureKind::WrongEcho};
+    wrong.Byte = static_cast<std::uint8_t>(FEchoCode);
+    wrong.Expected = FLcdSizeCode;
+    return Fail(wrong);
+  }
+  if (FDevice.FStopFlag) return Fail({TFailureKind::Stopped});
+  if (!FDevice.WriterAlive()) return Fail({TFailureKind::PortLost});
+  return Fail({TFailureKind::NoEcho});
 }
 
 }  // namespace lcdpic::protocol

@@ -18,8 +18,9 @@ class TComTestCmd : public TCmdBase {
   void DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
                  std::uint16_t BufferLength) override;
   // True when the board echoed FLcdSizeCode. The first usable reply decides:
-  // a wrong echo fails at once, a missing one after about one second, a port
-  // that cannot be opened without waiting.
+  // a wrong echo fails at once, a missing one after about one second; a port
+  // that cannot be opened, a lost line and a stop fail without waiting.
+  // Failure() says which.
   bool Execute() override;
 
   std::uint8_t FLcdSizeCode = 0;

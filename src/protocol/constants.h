@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "serial/line_profile.h"
+
 namespace lcdpic::protocol {
 
 // Command frame: head, command code, parameters, fixed tail. No length field,
@@ -32,22 +34,30 @@ inline constexpr std::size_t kHeaderWidthIndex = 3;
 inline constexpr std::size_t kHeaderHeightIndex = 5;
 inline constexpr int kBytesPerPixel = 2;
 
-// Acknowledgements: a reply block whose first byte is one of these ends an
+// Acknowledgements: one of these bytes anywhere in a reply block ends an
 // acknowledgement wait. The tool does not tell them apart.
 inline constexpr std::uint8_t kAck77 = 0x77;
 inline constexpr std::uint8_t kAck88 = 0x88;
 inline constexpr std::uint8_t kAck99 = 0x99;
 
-// The line's software flow control characters; the board never sends them
-// as data, or the tool's port would take them as XON/XOFF.
-inline constexpr std::uint8_t kXon = 0x11;
-inline constexpr std::uint8_t kXoff = 0x13;
+inline constexpr bool IsAck(std::uint8_t byte) {
+  return byte == kAck77 || byte == kAck88 || byte == kAck99;
+}
+
+// The line's software flow control characters (defined with the line
+// profile); the board never sends them as data, or the tool's port would
+// take them as XON/XOFF.
+using serial::kXon;
+using serial::kXoff;
+
+// Picture numbers the header carries.
+inline constexpr int kMinPictureNumber = 1;
+inline constexpr int kMaxPictureNumber = 255;
 
 // The board acknowledges after the header, after every kAckBlockBytes of
 // payload and after the last payload byte.
 inline constexpr int kAckBlockBytes = 1024;
 inline constexpr std::uint32_t kAckTimeoutMs = 2000;
-inline constexpr int kAckPollMs = 2;
 
 // Progress is reported whenever the bytes sent reach a multiple of this.
 inline constexpr int kProgressStepBytes = 512;
@@ -55,22 +65,10 @@ inline constexpr int kProgressStepBytes = 512;
 // The window's payload packet size.
 inline constexpr int kDefaultPacketBytes = 1024;
 
-// Link test echo wait: steps of 10 ms while the counter is at most 1000,
-// about one second in all.
-inline constexpr int kEchoWaitLimitMs = 1000;
-inline constexpr int kEchoWaitStepMs = 10;
-
-// Polling step of every wait for the writer to drain.
-inline constexpr int kDrainPollMs = 2;
+// The link test waits about one second for the echo.
+inline constexpr std::uint32_t kEchoWaitLimitMs = 1000;
 
 // Every reply block is copied to the start of a buffer of this size.
 inline constexpr std::size_t kReplyBufferSize = 32768;
-
-// Panel resolution codes sent in the link test.
-inline constexpr std::uint8_t kLcd320x240 = 1;
-inline constexpr std::uint8_t kLcd480x272 = 2;
-inline constexpr std::uint8_t kLcd640x480 = 3;
-inline constexpr std::uint8_t kLcd800x480 = 4;
-inline constexpr std::uint8_t kLcd800x600 = 5;
 
 }  // namespace lcdpic::protocol

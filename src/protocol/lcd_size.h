@@ -1,11 +1,13 @@
-// Panel sizes as the operator writes them ("800x480") and the resolution
-// codes the link test carries.
+// The panels the board knows: one table gives their sizes, the resolution
+// codes the link test carries, the window's item texts ("800 X 480") and the
+// command line's list ("320x240, ... or 800x600").
 #pragma once
 
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "protocol/constants.h"
@@ -23,14 +25,34 @@ struct TLcdSizeCode {
   std::uint8_t Code;
 };
 
-// The five panels the board knows, in the order of their codes.
+// The five panels, in the order of their codes (and of the window's items).
 inline constexpr std::array<TLcdSizeCode, 5> kLcdSizes = {{
-    {{320, 240}, kLcd320x240},
-    {{480, 272}, kLcd480x272},
-    {{640, 480}, kLcd640x480},
-    {{800, 480}, kLcd800x480},
-    {{800, 600}, kLcd800x600},
+    {{320, 240}, 1},
+    {{480, 272}, 2},
+    {{640, 480}, 3},
+    {{800, 480}, 4},
+    {{800, 600}, 5},
 }};
+
+// "800x480", as the command line and the emulator write a size.
+inline std::string SizeText(TLcdSize size) {
+  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
+}
+
+// "800 X 480", the window's item text.
+inline std::string WindowSizeText(TLcdSize size) {
+  return std::to_string(size.Width) + " X " + std::to_string(size.Height);
+}
+
+// "320x240, 480x272, 640x480, 800x480 or 800x600", for help and refusals.
+inline std::string PanelListText() {
+  std::string text;
+  for (std::size_t i = 0; i < kLcdSizes.size(); ++i) {
+    if (i > 0) text += i + 1 == kLcdSizes.size() ? " or " : ", ";
+    text += SizeText(kLcdSizes[i].Size);
+  }
+  return text;
+}
 
 // "WxH" (or "WXH") with both numbers from 1 to 65535; nothing else around.
 inline std::optional<TLcdSize> ParseSizeText(std::string_view text) {

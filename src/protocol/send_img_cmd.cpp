@@ -4,11 +4,9 @@
 
 #include "pictures/file_info.h"
 #include "platform/last_error.h"
-#include "platform/process_messages.h"
-#include "platform/ticks.h"
-#include "serial/comm.h"
-#include "serial/comm_device.h"
+#include "platform/wait_until.h"
 #include "protocol/wire.h"
+#include "serial/comm.h"
 
 namespace lcdpic::protocol {
 
@@ -16,6 +14,35 @@ namespace {
 
 // The writer takes blocks of at most this many bytes.
 constexpr std::int32_t kMaxBlock = 0xFFFF;
+
+// Pause before queueing a packet again after the writer's queue was full.
+constexpr std::uint32_t kQueueFullRetryMs = 2;
+
+std::uint8_t StepOf(std::uint8_t ack) {
+  switch (ack) {
+    case kAck88:
+      return kStepAck88;
+    case kAck99:
+      return kStepAck99;
+    default:
+      return kStepAck77;
+  }
+}
+
+// Single-byte replies for as long as a transfer runs; the line profile's
+// gathering again afterwards, for the link test's echo.
+class TImmediateReplies {
+ public:
+  explicit TImmediateReplies(serial::TCommDevice& device) : FDevice(device) {
+    FDevice.SetImmediateReplies(true);
+  }
+  ~TImmediateReplies() { FDevice.SetImmediateReplies(false); }
+  TImmediateReplies(const TImmediateReplies&) = delete;
+  TImmediateReplies& operator=(const TImmediateReplies&) = delete;
+
+ private:
+  serial::TCommDevice& FDevice;
+};
 
 }  // namespace
 
@@ -26,37 +53,48 @@ TSendImgCmd::TSendImgCmd(serial::TCommDevice& Device) : TCmdBase(Device) {
 void TSendImgCmd::DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
                             std::uint16_t BufferLength) {
   TCmdBase::DoReceive(Sender, Buffer, BufferLength);
-  if (BufferLength == 0) return;
-  switch (FReply[0]) {
-    case kAck77:
-      FStep = kStepAck77;
-      break;
-    case kAck88:
-      FStep = kStepAck88;
-      break;
-    case kAck99:
-      FStep = kStepAck99;
-      break;
-    default:
-      break;
+  const std::size_t length = std::min<std::size_t>(BufferLength, FReply.size());
+  // Under load a stray byte and the acknowledgement can share one block.
+  const auto end = FReply.begin() + static_cast<std::ptrdiff_t>(length);
+  const auto ack = std::find_if(FReply.begin(), end, IsAck);
+  if (ack != end) {
+    FStep = StepOf(*ack);
+    FAcked = true;
+  } else if (length > 0 && !FStraySeen) {
+    FStraySeen = true;
+    FStray = FReply[0];
   }
 }
 
-bool TSendImgCmd::Acked() const {
-  return FStep == kStepAck77 || FStep == kStepAck88 || FStep == kStepAck99;
+void TSendImgCmd::ClearLatch() {
+  FAcked = false;
+  FStraySeen = false;
 }
 
-// Only a reply handled during this wait ends it: the caller set FStep to
-// kStepWaiting just before, over any earlier acknowledgement.
 TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
-  const std::uint32_t start = platform::GetTickCount();
-  std::uint32_t now = start;
-  while (platform::TickDiff(now, start) <= kAckTimeoutMs && !Acked()) {
-    platform::Sleep(kAckPollMs);
-    now = platform::GetTickCount();
-    platform::ProcessMessages();
+  const bool ended = platform::WaitUntil(
+      [this] { return FAcked || FDevice.FStopFlag || !FDevice.WriterAlive(); }, kAckTimeoutMs);
+  if (FAcked) return TAckResult::Acked;
+  if (FDevice.FStopFlag) return TAckResult::Stopped;
+  if (ended) return TAckResult::PortLost;
+  return TAckResult::TimedOut;
+}
+
+// Records why a drain that did not finish ends the picture; false when it
+// was a stop, which ends the transfer without failing it.
+bool TSendImgCmd::DrainFailed(serial::TDrainResult drain) {
+  switch (drain) {
+    case serial::TDrainResult::Drained:
+    case serial::TDrainResult::Stopped:
+      return false;
+    case serial::TDrainResult::Stalled:
+      FFailure = {TFailureKind::LineStalled};
+      return true;
+    case serial::TDrainResult::WriterGone:
+      FFailure = {TFailureKind::PortLost};
+      return true;
   }
-  return platform::TickDiff(now, start) > kAckTimeoutMs ? TAckResult::TimedOut : TAckResult::Acked;
+  return false;
 }
 
 void TSendImgCmd::Report(std::int32_t Sent, std::int32_t Total) {
@@ -65,17 +103,21 @@ void TSendImgCmd::Report(std::int32_t Sent, std::int32_t Total) {
 
 bool TSendImgCmd::Execute() {
   FStep = kStepHeader;
-  if (FFileInfo == nullptr) return false;
+  FFailure = {};
+  if (FFileInfo == nullptr) return Fail({TFailureKind::NoPicture});
   // A packet size below 1 would never advance; the writer's blocks are
   // 16-bit counted.
-  if (FSendLen < 1) return false;
+  if (FSendLen < 1) return Fail({TFailureKind::NoPicture});
   const std::int32_t packet = std::min(FSendLen, kMaxBlock);
 
   FFrame[kHeaderNumberIndex] = FImgIndex;
   WriteLe16(FFrame, kHeaderWidthIndex, FFileInfo->FWidth);
   WriteLe16(FFrame, kHeaderHeightIndex, FFileInfo->FHeight);
   FStep = kStepHeader;
-  if (!TCmdBase::Execute()) return false;
+  const TImmediateReplies immediate(FDevice);
+  ClearLatch();
+  if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
+  if (DrainFailed(FDevice.LastDrain())) return false;
 
   const std::vector<std::uint8_t>& payload = FFileInfo->FPayload;
   const auto total = static_cast<std::int32_t>(payload.size());
@@ -83,10 +125,21 @@ bool TSendImgCmd::Execute() {
   serial::TComm* comm = FDevice.GetComm();
 
   while (sent <= total && !FDevice.FStopFlag) {
-    FStep = kStepWaiting;
     if (FWaitBack && (sent % kAckBlockBytes == 0 || sent == total)) {
-      if (WaitForAck() == TAckResult::TimedOut) return false;
-      if (FDevice.FStopFlag) break;
+      const TAckResult ack = WaitForAck();
+      if (ack == TAckResult::Stopped) break;
+      if (ack == TAckResult::PortLost) return Fail({TFailureKind::PortLost});
+      if (ack == TAckResult::TimedOut) {
+        if (FStraySeen) {
+          TFailure stray{TFailureKind::StrayByte};
+          stray.Byte = FStray;
+          return Fail(stray);
+        }
+        TFailure none{TFailureKind::NoAck};
+        none.Sent = sent;
+        none.Total = total;
+        return Fail(none);
+      }
     }
     if (sent == total) break;
 
@@ -96,17 +149,28 @@ bool TSendImgCmd::Execute() {
     platform::SetLastError(platform::kErrorSuccess);
     if (!comm->WriteBlock(payload.data() + sent, static_cast<std::uint16_t>(length))) {
       if (platform::GetLastError() == platform::kErrorNotEnoughQuota) {
-        platform::Sleep(kAckPollMs);
+        // The acknowledgement already latched still counts on the retry.
+        (void)platform::WaitUntil([this] { return FDevice.FStopFlag; }, kQueueFullRetryMs);
         continue;
       }
       // The writer is gone: the packet will never reach the line.
-      return false;
+      return Fail({TFailureKind::PortLost});
     }
-    if (!WaitUntilDrained()) return false;
+    // Whatever comes back from now on answers this packet.
+    ClearLatch();
+    FStep = kStepWaiting;
+    const serial::TDrainResult drain = FDevice.WaitUntilDrained();
+    if (DrainFailed(drain)) return false;
+    // A stop gives up the rest of the packet in the writer: not counted.
+    if (drain == serial::TDrainResult::Stopped) break;
     sent += length;
     if (sent % kProgressStepBytes == 0) Report(sent, total);
   }
-  if (!FDevice.FStopFlag) Report(total, total);
+  if (FDevice.FStopFlag) {
+    FFailure = {TFailureKind::Stopped};
+    return true;
+  }
+  Report(total, total);
   return true;
 }
 

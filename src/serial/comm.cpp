@@ -22,9 +22,6 @@ using platform::CommTimeouts;
 constexpr std::uint32_t kInputQueueSize = 2048;
 constexpr std::uint32_t kOutputQueueSize = 1024;
 
-// How long CloseComm waits for a thread before asking it to terminate.
-constexpr std::uint32_t kThreadStopWaitMs = 10000;
-
 constexpr const char* kTextAlreadyOpen = "端口已被打开!";
 constexpr const char* kTextOpenFailed = "端口打开失败!";
 constexpr const char* kTextNotCharDevice = "文件句柄不是通讯句柄!";
@@ -76,6 +73,8 @@ TComm::~TComm() { CloseComm(); }
 
 std::uint32_t TComm::ComHandle() const { return FPortHandle ? FPortHandle->Handle() : 0; }
 
+std::uint64_t TComm::BytesWritten() const { return FPortHandle ? FPortHandle->BytesWritten() : 0; }
+
 std::int32_t TComm::FailOpen(std::int32_t code, std::string& ErrorText) {
   switch (code) {
     case kOpenFailed:
@@ -125,24 +124,30 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   ApplyLineSettings();
 
   FCloseEvent = platform::Event::Create(false);
-  if (!FCloseEvent) {
+  FAbortEvent = platform::Event::Create(false);
+  if (!FCloseEvent || !FAbortEvent) {
+    FCloseEvent.reset();
+    FAbortEvent.reset();
     FPortHandle.reset();
     return FailOpen(kOpenNoEvent, ErrorText);
   }
+  FLineLost = false;
   FReadThread = std::make_unique<TReadThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle());
   if (!FReadThread->Create()) {
     FReadThread.reset();
     FCloseEvent.reset();
+    FAbortEvent.reset();
     FPortHandle.reset();
     return FailOpen(kOpenNoReader, ErrorText);
   }
   FReadThread->SetPriority(platform::ThreadPriority::kHighest);
-  FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle(),
-                                                FSendEmpty);
+  FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, *FAbortEvent,
+                                                FNotifyWnd->Handle(), FSendEmpty);
   if (!FWriteThread->Create()) {
     StopReader();
     FWriteThread.reset();
     FCloseEvent.reset();
+    FAbortEvent.reset();
     FPortHandle.reset();
     return FailOpen(kOpenNoWriter, ErrorText);
   }
@@ -160,6 +165,7 @@ void TComm::CloseComm() {
   StopReader();
   StopWriter();
   FCloseEvent.reset();
+  FAbortEvent.reset();
   FPortHandle.reset();
 }
 
@@ -169,10 +175,7 @@ void TComm::StopReader() {
   }
   FCloseEvent->Set();
   FPortHandle->Purge(platform::kPurgeRxAbort | platform::kPurgeRxClear);
-  if (!FReadThread->WaitFor(kThreadStopWaitMs)) {
-    FReadThread->Terminate();
-  }
-  FReadThread.reset();
+  FReadThread.reset();  // joins: the reader's waits all include the close event
 }
 
 void TComm::StopWriter() {
@@ -182,10 +185,7 @@ void TComm::StopWriter() {
   FCloseEvent->Set();
   FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
   FSendEmpty.store(true);
-  if (!FWriteThread->WaitFor(kThreadStopWaitMs)) {
-    FWriteThread->Terminate();
-  }
-  FWriteThread.reset();
+  FWriteThread.reset();  // joins: the writer's waits all include the close event
 }
 
 bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
@@ -219,6 +219,9 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
 
 void TComm::AbortWrite() {
   if (FWriteThread) {
+    // The event first: a writer stuck on a full line never reaches the
+    // request in its queue until the line takes the whole block.
+    FAbortEvent->Set();
     (void)platform::PostThreadMessage(FWriteThread->Id(), UM_ABORT_WRITE, 0, 0);
   }
 }
@@ -278,6 +281,7 @@ void TComm::HandleNotice(platform::Message& notice) {
       }
       break;
     case UM_REQUEST_HANGUP:
+      FLineLost = true;
       if (OnRequestHangup) {
         OnRequestHangup(this);
       }

@@ -11,9 +11,11 @@
 //   UM_REQUEST_HANGUP to the notification target.
 // - The writer thread takes UM_WRITE_BLOCK / UM_ABORT_WRITE from its own
 //   queue, writes, and posts UM_SEND_EMPTY and UM_REQUEST_HANGUP.
-// - Shared between them: FSendEmpty only (cleared by WriteBlock, set by the
-//   writer, OpenComm and CloseComm; polled by callers that pace writes), and
-//   the blocks whose ownership moves with each message. Nothing else.
+// - Shared between them: FSendEmpty (cleared by WriteBlock, set by the
+//   writer, OpenComm and CloseComm; read by callers that pace writes), the
+//   abort event (set by AbortWrite, reset by the writer), the port's count
+//   of bytes written (atomic, read by BytesWritten), and the blocks whose
+//   ownership moves with each message. Nothing else.
 #pragma once
 
 #include <atomic>
@@ -84,7 +86,9 @@ class TComm {
 
   // 0 on success (ErrorText untouched), else one of kOpen* with its text.
   std::int32_t OpenComm(std::string& ErrorText);
-  // Stops both threads (signal, purge, join) and closes the port.
+  // Stops both threads (signal, purge, join) and closes the port. Every
+  // blocking call of both threads also waits on the close event, so the
+  // joins last one pass of a thread's loop, not longer.
   void CloseComm();
 
   // Queues a copy of Length bytes for the writer. False when there is no
@@ -94,7 +98,9 @@ class TComm {
   // the copy is released and FSendEmpty is true again, so a caller that
   // waits for it does not wait forever.
   bool WriteBlock(const std::uint8_t* Data, std::uint16_t Length);
-  // Queues a stop request for the writer; does nothing without a writer.
+  // Queues a stop request for the writer, and makes a writer that is waiting
+  // for room on the line give up the rest of its block at once; does
+  // nothing without a writer.
   void AbortWrite();
 
   void ApplyLineSettings();
@@ -102,6 +108,13 @@ class TComm {
 
   // Non-zero while the port is open.
   std::uint32_t ComHandle() const;
+
+  // Bytes the line has accepted since the port was opened; 0 while closed.
+  std::uint64_t BytesWritten() const;
+
+  // True once a thread of the open port has reported the line gone (hang-up
+  // notice handled); false again after the next OpenComm.
+  bool LineLost() const { return FLineLost; }
 
   // Properties. Setters store and re-apply to an open port only when the
   // value changes; CommName and Parity are plain stores.
@@ -191,7 +204,9 @@ class TComm {
   std::unique_ptr<TWriteThread> FWriteThread;
   std::unique_ptr<platform::SerialDevice> FPortHandle;
   std::unique_ptr<platform::Event> FCloseEvent;
+  std::unique_ptr<platform::Event> FAbortEvent;
   std::unique_ptr<platform::NotifyTarget> FNotifyWnd;
+  bool FLineLost = false;
   std::size_t FWriteQueueCapacity;
 
   std::string FCommName = "COM2";

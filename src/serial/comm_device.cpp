@@ -6,7 +6,10 @@
 #include "platform/last_error.h"
 #include "platform/message_box.h"
 #include "platform/process_messages.h"
+#include "platform/serial_device.h"
 #include "platform/ticks.h"
+#include "platform/wait_until.h"
+#include "serial/comm_threads.h"
 
 namespace lcdpic::serial {
 
@@ -41,7 +44,7 @@ TComm* TCommDevice::GetComm() {
 void TCommDevice::ApplyDeviceSettings(TComm& comm, const std::string& name) {
   comm.SetCommName(name);
   if (comm.BaudRate() == 0) {
-    comm.SetBaudRate(9600);
+    comm.SetBaudRate(9600);  // replaced by FBaudRate as the port opens
   }
   comm.SetParityCheck(false);
   comm.SetOutx_CtsFlow(false);
@@ -59,8 +62,8 @@ void TCommDevice::ApplyDeviceSettings(TComm& comm, const std::string& name) {
   comm.SetByteSize(TByteSize::_8);
   comm.SetParity(TParity::None);
   comm.SetStopBits(TStopBits::_1);
-  comm.SetXonChar(kBoardXonChar);
-  comm.SetXoffChar(kBoardXoffChar);
+  comm.SetXonChar(static_cast<char>(kXon));
+  comm.SetXoffChar(static_cast<char>(kXoff));
   comm.SetReplacedChar(0);
   comm.SetReadIntervalTimeout(kBoardReadIntervalMs);
   comm.SetReadTotalTimeoutMultiplier(0);
@@ -88,17 +91,45 @@ void TCommDevice::ClosePort() {
   GetComm()->CloseComm();
 }
 
-// Sleeps in short steps until the writer has nothing left, letting the
-// window's thread handle replies and the operator's actions meanwhile.
-void TCommDevice::WaitUntilDrained() {
-  // The flag is tested again after each sleep: a reply handled here once the
-  // piece is out would be lost to the caller's acknowledgement wait, which
-  // begins by resetting the step that the reply sets.
-  while (!GetComm()->FSendEmpty.load()) {
-    platform::Sleep(kDrainPollMs);
-    if (GetComm()->FSendEmpty.load()) break;
-    platform::ProcessMessages();
+bool TCommDevice::WriterAlive() {
+  TComm* comm = GetComm();
+  const TWriteThread* writer = comm->WriteThread();
+  return writer != nullptr && !writer->Finished() && !comm->LineLost();
+}
+
+// Woken by the writer's idle notice, a reply or the hang-up notice; a line
+// that takes bytes, however slowly, is waited for, one that takes none for
+// kLineStallLimitMs is not.
+TDrainResult TCommDevice::WaitUntilDrained() {
+  TComm* comm = GetComm();
+  std::uint64_t written = comm->BytesWritten();
+  std::uint32_t progress_at = platform::GetTickCount();
+  for (;;) {
+    const std::uint32_t quiet = platform::TickDiff(platform::GetTickCount(), progress_at);
+    if (quiet < kLineStallLimitMs) {
+      (void)platform::WaitUntil(
+          [&] { return GetComm()->FSendEmpty.load() || FStopFlag || !WriterAlive(); },
+          kLineStallLimitMs - quiet);
+    }
+    comm = GetComm();
+    // A stop first: the writer gives up its block and reports itself idle,
+    // which is no sign that the block went out.
+    if (FStopFlag) return TDrainResult::Stopped;
+    if (comm->FSendEmpty.load()) return TDrainResult::Drained;
+    if (!WriterAlive()) return TDrainResult::WriterGone;
+    if (comm->BytesWritten() == written) return TDrainResult::Stalled;
+    written = comm->BytesWritten();
+    progress_at = platform::GetTickCount();
   }
+}
+
+// The operator's pause after each piece; a stop cuts it short.
+void TCommDevice::Pause(std::int32_t ms) {
+  if (ms > 0) (void)platform::WaitUntil([this] { return FStopFlag; }, static_cast<std::uint32_t>(ms));
+}
+
+void TCommDevice::SetImmediateReplies(bool On) {
+  GetComm()->SetReadIntervalTimeout(On ? platform::kReadIntervalImmediate : kBoardReadIntervalMs);
 }
 
 bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t Count) {
@@ -106,6 +137,7 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     return false;
   }
   FStopFlag = false;
+  FLastDrain = TDrainResult::Drained;
   const auto available = static_cast<std::int64_t>(Bytes.size());
   std::int64_t remaining = std::clamp<std::int64_t>(Count, 0, available);
   std::size_t offset = 0;
@@ -113,13 +145,16 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     const auto piece = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, kSendPieceSize));
     if (!GetComm()->WriteBlock(Bytes.data() + offset, piece) &&
         platform::GetLastError() == platform::kErrorNotEnoughQuota) {
-      platform::Sleep(static_cast<std::uint32_t>(std::max(FSendDelay, 0)));
+      Pause(FSendDelay);
       continue;
     }
     offset += piece;
     remaining -= piece;
-    WaitUntilDrained();
-    platform::Sleep(static_cast<std::uint32_t>(std::max(FSendDelay, 0)));
+    // A stuck line or a lost writer ends the write here; the caller finds
+    // the writer not drained and says why.
+    FLastDrain = WaitUntilDrained();
+    if (FLastDrain != TDrainResult::Drained) break;
+    Pause(FSendDelay);
   }
   return true;
 }

@@ -4,9 +4,10 @@
 // writes byte arrays in pieces of at most kSendPieceSize bytes each followed
 // by a drain wait and a pause, and hands every received block to OnReply.
 //
-// Everything runs on the window's thread. SendBytes processes that thread's
-// pending messages while it waits for the writer to drain, so replies reach
-// OnReply and the operator's StopSending and ClosePort run inside the wait.
+// Everything runs on the window's thread. SendBytes handles that thread's
+// notices while it waits for the writer to drain and while it pauses
+// (platform::WaitUntil), so replies reach OnReply and the operator's
+// StopSending and ClosePort run inside the waits.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,11 @@
 #include <vector>
 
 #include "serial/comm.h"
+#include "serial/line_profile.h"
 
 namespace lcdpic::serial {
 
 inline constexpr std::int32_t kSendPieceSize = 512;
-inline constexpr std::uint32_t kDrainPollMs = 5;
 
 // FPortState values.
 inline constexpr std::uint8_t kPortClosed = 0;
@@ -27,11 +28,13 @@ inline constexpr std::uint8_t kPortOpenFailed = 2;
 inline constexpr std::uint8_t kPortOpen = 3;
 inline constexpr std::uint8_t kPortNeverUsed = 6;
 
-// The board's line profile, given by ApplyDeviceSettings.
-inline constexpr std::uint32_t kBoardReadIntervalMs = 20;
-inline constexpr std::uint16_t kBoardXonXoffLimit = 512;
-inline constexpr char kBoardXonChar = 0x11;
-inline constexpr char kBoardXoffChar = 0x13;
+// How a wait for the writer to drain ended.
+enum class TDrainResult : std::uint8_t {
+  Drained,     // the writer has nothing left
+  Stopped,     // StopSending was called (the writer gives up its block)
+  Stalled,     // the line accepted no byte for kLineStallLimitMs
+  WriterGone,  // port closed, line lost, or the writer ended on a failure
+};
 
 inline constexpr const char* kReceiveErrorText = "This is Receive Error";
 
@@ -52,9 +55,24 @@ class TCommDevice {
 
   // Writes the first Count bytes of Bytes (Count is clamped to the array),
   // opening the port first when it is closed. False only when that open
-  // failed; a stop ends it early with true.
+  // failed; a stop, a stuck line or a lost writer ends it early with true,
+  // and LastDrain() then says which.
   bool SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t Count);
   void StopSending();
+
+  // Waits, handling the thread's notices, until the writer has nothing
+  // left, a stop, a stuck line or a writer that is gone.
+  TDrainResult WaitUntilDrained();
+  // The writer exists, has not ended, and the line has not been lost.
+  bool WriterAlive();
+  // How the last SendBytes ended its last drain wait (Drained when it had
+  // nothing to write).
+  TDrainResult LastDrain() const { return FLastDrain; }
+
+  // Replies handed over byte by byte as they arrive (true), or gathered
+  // under the line's 20 ms read interval (false, the line profile). A
+  // transfer whose replies are single acknowledgement bytes turns it on.
+  void SetImmediateReplies(bool On);
 
   void SetPortName(const std::string& Name) { FPortName = Name; }
   void SetModemHandler(TModemStateChangeEvent Handler);
@@ -73,12 +91,13 @@ class TCommDevice {
 
  private:
   void ApplyDeviceSettings(TComm& comm, const std::string& name);
-  void WaitUntilDrained();
+  void Pause(std::int32_t ms);
 
   std::string FPortName;
   std::string FOpenName;
   std::unique_ptr<TComm> FComm;
   bool FCloseOnReply;
+  TDrainResult FLastDrain = TDrainResult::Drained;
 };
 
 }  // namespace lcdpic::serial

@@ -31,6 +31,7 @@ void TReadThread::Execute() {
           go_on = read.events != 0 ? HandleEvent(read.events) : Deliver(buffer.data(), read.count);
           break;
         case IoStatus::kClosed:
+        case IoStatus::kAborted:
           break;
         case IoStatus::kHangup:
           PostHangup();

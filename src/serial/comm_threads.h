@@ -10,7 +10,8 @@
 // and ends the thread.
 //
 // Writer thread: takes UM_WRITE_BLOCK and UM_ABORT_WRITE from its queue in
-// order, writes each block whole (a short write is a failure), keeps
+// order, writes each block whole (a short write is a failure; a block given
+// up on the abort event is not), keeps
 // FSendEmpty true whenever it has nothing left, and posts UM_SEND_EMPTY on
 // its first idle pass and after each block or stop request.
 #pragma once
@@ -49,7 +50,8 @@ class TReadThread : public platform::Thread {
 class TWriteThread : public platform::Thread {
  public:
   TWriteThread(platform::SerialDevice& port, const platform::Event& close_event,
-               platform::NotifyHandle notify_wnd, std::atomic<bool>& send_empty_flag);
+               platform::Event& abort_event, platform::NotifyHandle notify_wnd,
+               std::atomic<bool>& send_empty_flag);
   ~TWriteThread() override;
 
  protected:
@@ -63,6 +65,7 @@ class TWriteThread : public platform::Thread {
 
   platform::SerialDevice& FPortHandle;
   const platform::Event& FCloseEvent;
+  platform::Event& FAbortEvent;
   platform::NotifyHandle FNotifyWnd;
   std::atomic<bool>& FSendEmptyFlag;
 };

@@ -12,9 +12,11 @@ namespace lcdpic::serial {
 using platform::IoStatus;
 
 TWriteThread::TWriteThread(platform::SerialDevice& port, const platform::Event& close_event,
-                           platform::NotifyHandle notify_wnd, std::atomic<bool>& send_empty_flag)
+                           platform::Event& abort_event, platform::NotifyHandle notify_wnd,
+                           std::atomic<bool>& send_empty_flag)
     : FPortHandle(port),
       FCloseEvent(close_event),
+      FAbortEvent(abort_event),
       FNotifyWnd(std::move(notify_wnd)),
       FSendEmptyFlag(send_empty_flag) {}
 
@@ -66,6 +68,9 @@ void TWriteThread::Execute() {
       announce_idle = true;
       FSendEmptyFlag.store(true);
     } else if (request.message == UM_ABORT_WRITE) {
+      // The stop has reached its place in the queue: blocks queued after it
+      // are written in full again.
+      FAbortEvent.Reset();
       announce_idle = true;
       FSendEmptyFlag.store(true);
       (void)FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0);
@@ -82,8 +87,11 @@ bool TWriteThread::WriteOut(const platform::Block& block, std::size_t length) {
   // The block carries one spare zero byte after the data.
   const std::size_t size = std::min(length, block.empty() ? 0 : block.size() - 1);
   const platform::WriteResult written =
-      FPortHandle.Write(std::span<const std::uint8_t>(block.data(), size), FCloseEvent);
+      FPortHandle.Write(std::span<const std::uint8_t>(block.data(), size), FCloseEvent, &FAbortEvent);
   switch (written.status) {
+    case IoStatus::kAborted:
+      FAbortEvent.Reset();
+      return true;  // the rest of the block is given up, the line stays usable
     case IoStatus::kDone:
       if (written.count != length) {
         PostHangup();  // a short write is a failure; the rest is not retried

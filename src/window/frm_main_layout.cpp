@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "protocol/lcd_size.h"
 #include "window/action_button.h"
 #include "window/file_list_widget.h"
 #include "window/image_box.h"
@@ -129,10 +130,10 @@ void BuildSysSet(TFrmMainUi& ui) {
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
   ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, 79, 20});
-  const QStringList sizes{QStringLiteral("320 X 240"), QStringLiteral("480 X 272"),
-                          QStringLiteral("640 X 480"), QStringLiteral("800 X 480"),
-                          QStringLiteral("800 X 600")};
-  for (int i = 0; i < sizes.size(); ++i) ui.cbbLcdSize->addItem(sizes[i], QString::number(i + 1));
+  for (const protocol::TLcdSizeCode& panel : protocol::kLcdSizes) {
+    ui.cbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
+                           QString::number(panel.Code));
+  }
   ui.cbbLcdSize->setCurrentIndex(-1);
 
   ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {163, 20, 113, 49});

@@ -306,6 +306,34 @@ TEST_F(SerialDeviceTest, ReadWaitsForTheFirstByteUntilClosed) {
   EXPECT_EQ(read.status, IoStatus::kClosed);
 }
 
+TEST_F(SerialDeviceTest, ImmediateDeliveryAppliesToTheReadAlreadyWaiting) {
+  auto device = OpenSlave();
+  ASSERT_TRUE(device);
+  // An interval far beyond the test's patience: only the switch made while
+  // the read waits for its first byte can end it with one byte.
+  CommTimeouts timeouts;
+  timeouts.ReadIntervalTimeout = 600000;
+  ASSERT_TRUE(device->SetTimeouts(timeouts));
+  std::vector<std::uint8_t> buffer(1024);
+  ReadResult read;
+  auto done = Event::Create(false);
+  ASSERT_TRUE(done);
+  std::thread reader([&] {
+    read = device->ReadOrWaitEvent(buffer, *close_);
+    done->Set();
+  });
+  timeouts.ReadIntervalTimeout = kReadIntervalImmediate;
+  ASSERT_TRUE(device->SetTimeouts(timeouts));
+  BoardWrites({0x77});
+  const bool ended = done->Wait(kGenerousMs);
+  close_->Set();
+  reader.join();
+  ASSERT_TRUE(ended) << "the byte was held for the old interval";
+  EXPECT_EQ(read.status, IoStatus::kDone);
+  ASSERT_EQ(read.count, 1u);
+  EXPECT_EQ(buffer[0], 0x77);
+}
+
 TEST_F(SerialDeviceTest, ReadTotalTimeoutEndsAnEmptyRead) {
   auto device = OpenSlave();
   ASSERT_TRUE(device);
@@ -358,6 +386,32 @@ TEST_F(SerialDeviceTest, BlockedWriteIsCancelledByTheCloseEvent) {
   writer.join();
   EXPECT_EQ(written.status, IoStatus::kClosed);
   EXPECT_LT(written.count, sent.size());
+}
+
+TEST_F(SerialDeviceTest, BlockedWriteGivesUpOnTheAbortEventAndCountsWhatWentOut) {
+  auto device = OpenSlave();
+  ASSERT_TRUE(device);
+  auto abort = Event::Create(false);
+  ASSERT_TRUE(abort);
+  const std::vector<std::uint8_t> sent = Pattern(1 << 20);
+  WriteResult written;
+  std::thread writer([&] { written = device->Write(sent, *close_, abort.get()); });
+  abort->Set();
+  writer.join();
+  EXPECT_EQ(written.status, IoStatus::kAborted);
+  EXPECT_LT(written.count, sent.size());
+  EXPECT_EQ(device->BytesWritten(), written.count);
+  // The line stays usable: the next write goes out once the board reads.
+  abort->Reset();
+  std::vector<std::uint8_t> drained(written.count);
+  std::size_t have = 0;
+  while (have < drained.size()) {
+    const ssize_t n = read(pty_->MasterFd(), drained.data() + have, drained.size() - have);
+    ASSERT_GT(n, 0);
+    have += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(device->Write(Pattern(10), *close_, abort.get()).status, IoStatus::kDone);
+  EXPECT_EQ(device->BytesWritten(), written.count + 10);
 }
 
 }  // namespace

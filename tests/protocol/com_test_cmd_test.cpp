@@ -1,5 +1,5 @@
 // The link test over a real pseudo-terminal, against boards that echo,
-// echo wrongly, answer short or not at all.
+// echo wrongly, answer short, not at all, or hang up.
 #include "protocol/com_test_cmd.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@ namespace lcdpic::testing {
 namespace {
 
 using protocol::TComTestCmd;
+using protocol::TFailureKind;
 
 struct TLinkCase {
   const char* Name;
@@ -17,6 +18,7 @@ struct TLinkCase {
   std::function<void(TPortFixture&)> Board;
   bool Passes;
   long long MinMs, MaxMs;  // generous: only "at once" and "about a second" are told apart
+  TFailureKind Failure;
 };
 
 void PrintTo(const TLinkCase& c, std::ostream* out) { *out << c.Name; }
@@ -39,27 +41,37 @@ TEST_P(LinkTest, Outcome) {
   EXPECT_EQ(passed, c.Passes);
   EXPECT_GE(ms, c.MinMs);
   EXPECT_LE(ms, c.MaxMs);
+  EXPECT_EQ(command.Failure().Kind, c.Failure) << command.Failure().Text();
 }
 
 const TLinkCase kLinkCases[] = {
-    {"EmulatorEchoes", [](TPortFixture& f) { f.StartEmulator({}); }, true, 0, 900},
+    {"EmulatorEchoes", [](TPortFixture& f) { f.StartEmulator({}); }, true, 0, 900, TFailureKind::None},
     {"WrongEchoFailsAsSoonAsHandled",
      [](TPortFixture& f) {
        board::TBoardOptions options;
        options.WrongEcho = true;
        f.StartEmulator(options);
      },
-     false, 0, 900},
-    {"OnlyIndexTwoIsRead", [](TPortFixture& f) { Reply(f, {0x99, 0x99, 0x03}); }, true, 0, 900},
-    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, 1000, 5000},
-    {"NoBoardFailsAfterAboutASecond", nullptr, false, 1000, 5000},
+     false, 0, 900, TFailureKind::WrongEcho},
+    {"OnlyIndexTwoIsRead", [](TPortFixture& f) { Reply(f, {0x99, 0x99, 0x03}); }, true, 0, 900,
+     TFailureKind::None},
+    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, 1000, 5000,
+     TFailureKind::NoEcho},
+    {"NoBoardFailsAfterAboutASecond", nullptr, false, 1000, 5000, TFailureKind::NoEcho},
+    {"LineHangsUpInsteadOfAnswering",
+     [](TPortFixture& f) {
+       f.StartScript([&f](TScriptBoard& board) {
+         if (board.ReadExactly(7)) f.FPty->CloseMaster();
+       });
+     },
+     false, 0, 900, TFailureKind::PortLost},
     {"SilentEmulator",
      [](TPortFixture& f) {
        board::TBoardOptions options;
        options.Silent = true;
        f.StartEmulator(options);
      },
-     false, 1000, 5000},
+     false, 1000, 5000, TFailureKind::NoEcho},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, LinkTest, ::testing::ValuesIn(kLinkCases),
@@ -79,6 +91,16 @@ TEST_F(LinkTestWire, SendsTheCodeInTheFrame) {
   EXPECT_EQ(command.FFrame[2], 5);
 }
 
+TEST_F(LinkTestWire, AWrongEchoSaysWhichCodeCameBack) {
+  StartScript([](TScriptBoard& b) {
+    if (b.ReadExactly(7)) b.Write({0xAA, 0x01, 0x02, 0xCC, 0x33, 0xC3, 0x3C});
+  });
+  TComTestCmd command(FDevice);
+  command.FLcdSizeCode = 4;
+  EXPECT_FALSE(command.Execute());
+  EXPECT_EQ(command.Failure().Text(), "the board echoed code 2 instead of 4");
+}
+
 TEST(LinkTestPort, APortThatCannotBeOpenedFailsAtOnce) {
   serial::TCommDevice device("/nonexistent/lcdpic-port", false);
   device.FBaudRate = kBaud;
@@ -89,6 +111,7 @@ TEST(LinkTestPort, APortThatCannotBeOpenedFailsAtOnce) {
   EXPECT_FALSE(passed);
   EXPECT_LT(ms, 500);
   EXPECT_EQ(device.FPortState, serial::kPortOpenFailed);
+  EXPECT_EQ(command.Failure().Kind, TFailureKind::NotOpen);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The picture transfer over a real pseudo-terminal: what reaches the board,
 // where the tool waits for acknowledgements, what it reports, and how it
-// ends when the board misbehaves, the operator stops or the line dies.
+// ends (and says why) when the board misbehaves, the operator stops, the
+// line stops taking bytes or dies.
 #include "protocol/send_img_cmd.h"
 
 #include <gtest/gtest.h>
@@ -167,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Codes, SendImgAckByte, ::testing::Values(0x88, 0x99),
 // one until the board reads it, so the board decides how long a drain lasts.
 constexpr std::int32_t kLongDrainPacket = 32768;
 
-TEST_F(SendImgTest, AnAcknowledgementHandledDuringADrainDoesNotEndTheNextWait) {
+TEST_F(SendImgTest, AnAcknowledgementHandledWhileThePacketDrainsCompletesIt) {
   Prepare(128, 256, true, kLongDrainPacket);  // two packets of 32768
   std::atomic<bool> earlyHandled{false};
-  Bytes trailing{0};
-  // The header is acknowledged with 0x88, so seeing 0x77 in FStep means the
-  // early reply was handled, inside the drain of the first packet.
+  // The header is acknowledged with 0x88, so 0x77 in FStep means the early
+  // reply was handled, and the board reads no more until it was: the writer
+  // is still blocked on the first packet, its drain wait still running.
   TMessageHook hook([&] {
     if (FCommand->FStep == protocol::kStepAck77) earlyHandled = true;
   });
@@ -182,25 +183,25 @@ TEST_F(SendImgTest, AnAcknowledgementHandledDuringADrainDoesNotEndTheNextWait) {
     if (!b.ReadExactly(1000)) return;
     b.Write({0x77});
     if (!WaitFor(earlyHandled)) return;
-    if (!b.ReadExactly(kLongDrainPacket - 1000)) return;
-    trailing = b.ReadUntilQuiet(3000ms);
+    if (!b.ReadExactly(2 * kLongDrainPacket - 1000)) return;
+    b.Write({0x77});
   });
 
-  bool result = true;
-  const long long ms = TimeMs([&] { result = FCommand->Execute(); });
+  EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
   board.Join();
   EXPECT_TRUE(earlyHandled.load());
-  EXPECT_FALSE(result);
-  EXPECT_GE(ms, 2000) << "the wait after the first packet must run its full limit";
-  EXPECT_LE(ms, 15000);
-  EXPECT_TRUE(trailing.empty()) << "nothing may follow an unacknowledged packet";
-  EXPECT_EQ(FProgress, (TProgress{{32768, 65536}})) << "no final report after a time-out";
+  EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::None);
+  const Bytes received = board.Received();
+  ASSERT_EQ(received.size(), 11 + Payload().size());
+  EXPECT_TRUE(Bytes(received.begin() + 11, received.end()) == Payload());
+  EXPECT_EQ(FProgress, (TProgress{{32768, 65536}, {65536, 65536}, {65536, 65536}}));
 }
 
-TEST_F(SendImgTest, StopDuringADrainFinishesThatPacketAndReportsNoEnd) {
+TEST_F(SendImgTest, StopWakesAWriterBlockedOnALineThatStoppedReading) {
   Prepare(128, 256, false, kLongDrainPacket);
   std::atomic<bool> midPacket{false};
   std::atomic<bool> stopped{false};
+  std::atomic<bool> returned{false};
   Bytes rest;
   TMessageHook hook([&] {
     if (midPacket && !stopped) {
@@ -208,19 +209,113 @@ TEST_F(SendImgTest, StopDuringADrainFinishesThatPacketAndReportsNoEnd) {
       stopped = true;
     }
   });
+  // The board reads nothing more until Execute has returned: only a writer
+  // that gives up its block on the stop lets it return.
   TScriptBoard& board = StartScript([&](TScriptBoard& b) {
     if (!b.ReadExactly(11) || !b.ReadExactly(1000)) return;
     midPacket = true;
-    if (!WaitFor(stopped)) return;
-    rest = b.ReadUntilQuiet(1000ms);
+    if (!WaitFor(returned, 30s)) return;
+    rest = b.ReadUntilQuiet(500ms);
   });
 
-  EXPECT_TRUE(FCommand->Execute());
+  const bool result = FCommand->Execute();
+  returned = true;
   board.Join();
+  EXPECT_TRUE(result) << "a stop is no failure";
   EXPECT_TRUE(stopped.load());
-  EXPECT_EQ(rest.size(), std::size_t{kLongDrainPacket - 1000}) << "the packet in progress completes, no other";
-  EXPECT_EQ(FProgress, (TProgress{{32768, 65536}}));
+  EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::Stopped);
+  EXPECT_LT(rest.size(), std::size_t{kLongDrainPacket - 1000}) << "the rest of the packet is given up";
+  EXPECT_TRUE(FProgress.empty()) << "a packet given up is not counted, and no final report";
   EXPECT_TRUE(FDevice.FStopFlag);
+}
+
+TEST_F(SendImgTest, ALineThatAcceptsNothingFailsThePictureWithoutChecking) {
+  Prepare(128, 256, false, kLongDrainPacket);
+  std::atomic<bool> returned{false};
+  TScriptBoard& board = StartScript([&](TScriptBoard& b) {
+    if (b.ReadExactly(11)) WaitFor(returned, 30s);  // and never reads again
+  });
+  bool result = true;
+  const long long ms = TimeMs([&] { result = FCommand->Execute(); });
+  returned = true;
+  board.Join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(FCommand->Failure().Text(), "the line accepted nothing for 2000 ms");
+  EXPECT_GE(ms, 2000);
+  EXPECT_TRUE(FProgress.empty());
+}
+
+struct TUnansweredCase {
+  const char* Name;
+  Bytes Answer;  // the board's only reply, to the header
+  const char* Text;
+};
+
+void PrintTo(const TUnansweredCase& c, std::ostream* out) { *out << c.Name; }
+
+class SendImgUnanswered : public SendImgTest, public ::testing::WithParamInterface<TUnansweredCase> {};
+
+TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
+  const TUnansweredCase& c = GetParam();
+  Prepare(32, 48, true, 1024);
+  TScriptBoard& board = StartScript([&](TScriptBoard& b) {
+    if (!b.ReadExactly(11)) return;
+    b.Write({0x77});
+    if (!b.ReadExactly(1024)) return;
+    b.Write(c.Answer);
+  });
+  bool result = true;
+  const long long ms = TimeMs([&] { result = FCommand->Execute(); });
+  board.Join();
+  EXPECT_FALSE(result);
+  EXPECT_GE(ms, 2000);
+  EXPECT_EQ(FCommand->Failure().Text(), c.Text);
+}
+
+const TUnansweredCase kUnansweredCases[] = {
+    {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072"},
+    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, SendImgUnanswered, ::testing::ValuesIn(kUnansweredCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TBlockCase {
+  const char* Name;
+  Bytes Block;
+  std::uint8_t Step;  // FStep after the block, from kStepWaiting
+};
+
+TEST_F(SendImgTest, AnAcknowledgementAnywhereInABlockCounts) {
+  Prepare(4, 4, true, 1024);
+  const TBlockCase cases[] = {
+      {"ack alone", {0x77}, protocol::kStepAck77},
+      {"stray bytes, then the ack", {0x00, 0x55, 0xFF, 0x99}, protocol::kStepAck99},
+      {"the first ack decides", {0x13, 0x88, 0x77}, protocol::kStepAck88},
+      {"no ack", {0x55, 0x66, 0xAA}, protocol::kStepWaiting},
+      {"empty", {}, protocol::kStepWaiting},
+  };
+  for (const TBlockCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FCommand->FStep = protocol::kStepWaiting;
+    FCommand->DoReceive(FDevice.GetComm(), c.Block.data(), static_cast<std::uint16_t>(c.Block.size()));
+    EXPECT_EQ(FCommand->FStep, c.Step);
+  }
+}
+
+TEST_F(SendImgTest, StrayBytesBesideEveryAcknowledgementLetThePictureThrough) {
+  Prepare(32, 48, true, 1024);
+  TScriptBoard& board = StartScript([&](TScriptBoard& b) {
+    if (!b.ReadExactly(11)) return;
+    for (const std::size_t size : {1024, 1024, 1024}) {
+      b.Write({0x55, 0x77, 0x66});
+      if (!b.ReadExactly(size)) return;
+    }
+    b.Write({0x00, 0x77});
+  });
+  EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
+  board.Join();
+  EXPECT_EQ(FProgress.back(), std::make_pair(3072, 3072));
 }
 
 class SendImgHangUp : public SendImgTest, public ::testing::WithParamInterface<bool> {};
@@ -234,6 +329,8 @@ TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   const long long ms = TimeMs([&] { result = FCommand->Execute(); });
   EXPECT_FALSE(result);
   EXPECT_LE(ms, 10000);
+  // Not a time-out: the hang-up itself ends the picture.
+  EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::PortLost) << FCommand->Failure().Text();
   StopEmulator();
   EXPECT_EQ(FLineResult.End, board::TLineResult::TEnd::HungUp);
   ASSERT_FALSE(FProgress.empty());

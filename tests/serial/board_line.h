@@ -18,6 +18,7 @@
 #include "platform/process_messages.h"
 #include "platform/pty.h"
 #include "platform/ticks.h"
+#include "platform/wait_until.h"
 
 namespace lcdpic::serial::testing {
 
@@ -80,18 +81,10 @@ class BoardLine {
   std::unique_ptr<platform::Pty> pty_;
 };
 
-// Lets the window's thread (the test's) process its messages until `done`
+// Lets the window's thread (the test's) handle its notices until `done`
 // holds or the deadline passes; returns `done()`.
 inline bool PumpUntil(const std::function<bool()>& done, std::uint32_t deadline_ms = kGenerousMs) {
-  const std::uint32_t started = platform::GetTickCount();
-  while (!done()) {
-    if (platform::TickDiff(platform::GetTickCount(), started) >= deadline_ms) {
-      return false;
-    }
-    platform::Sleep(2);
-    platform::ProcessMessages();
-  }
-  return true;
+  return platform::WaitUntil(done, deadline_ms);
 }
 
 // Bytes that stay clear of XON and XOFF, which a line with flow control

@@ -1,0 +1,47 @@
+#include "platform/wait_until.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/notice_registry.h"
+#include "platform/process_messages.h"
+#include "platform/thread_queue.h"
+#include "platform/ticks.h"
+#include "platform/wait.h"
+
+namespace lcdpic::platform {
+namespace {
+
+// Sleeps until a notice is pending for the calling thread or `ms` passes.
+void SleepUntilNotice(std::uint32_t ms) {
+  std::vector<Waitable> items;
+  for (const int fd : detail::WakeFdsOwnedBy(CurrentThreadId())) {
+    items.push_back(Waitable{fd, POLLIN});
+  }
+  (void)WaitForMultipleObjects(items, ms);
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms) {
+  const std::uint32_t started = GetTickCount();
+  for (;;) {
+    ProcessMessages();
+    if (done()) {
+      return true;
+    }
+    const std::uint32_t spent = TickDiff(GetTickCount(), started);
+    if (timeout_ms != kInfinite && spent >= timeout_ms) {
+      return false;
+    }
+    std::uint32_t sleep_ms = timeout_ms == kInfinite ? kInfinite : timeout_ms - spent;
+    if (HasProcessMessagesHook()) {
+      sleep_ms = std::min(sleep_ms, kHookIntervalMs);
+    }
+    SleepUntilNotice(sleep_ms);
+  }
+}
+
+}  // namespace lcdpic::platform

@@ -1,0 +1,47 @@
+#include "protocol/failure.h"
+
+#include <cstdio>
+
+#include "protocol/constants.h"
+#include "serial/line_profile.h"
+
+namespace lcdpic::protocol {
+namespace {
+
+std::string Hex(std::uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+}  // namespace
+
+std::string TFailure::Text() const {
+  switch (Kind) {
+    case TFailureKind::None:
+      return "";
+    case TFailureKind::NotOpen:
+      return "the port could not be opened";
+    case TFailureKind::NoPicture:
+      return "no picture to send";
+    case TFailureKind::NoAck:
+      return "no acknowledgement within " + std::to_string(kAckTimeoutMs) + " ms after byte " +
+             std::to_string(Sent) + " of " + std::to_string(Total);
+    case TFailureKind::StrayByte:
+      return "the board answered with a stray byte " + Hex(Byte);
+    case TFailureKind::PortLost:
+      return "the port was lost";
+    case TFailureKind::LineStalled:
+      return "the line accepted nothing for " + std::to_string(serial::kLineStallLimitMs) + " ms";
+    case TFailureKind::NoEcho:
+      return "no reply to the link test within " + std::to_string(kEchoWaitLimitMs) + " ms";
+    case TFailureKind::WrongEcho:
+      return "the board echoed code " + std::to_string(Byte) + " instead of " +
+             std::to_string(Expected);
+    case TFailureKind::Stopped:
+      return "stopped";
+  }
+  return "";
+}
+
+}  // namespace lcdpic::protocol

@@ -1,0 +1,36 @@
+// Why a command failed (or was stopped), in terms a person can act on. The
+// commands keep Execute()'s boolean; this says what lies behind a false, and
+// a true that came from a stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lcdpic::protocol {
+
+enum class TFailureKind : std::uint8_t {
+  None,          // the command did what it was asked
+  NotOpen,       // the port was closed and could not be opened
+  NoPicture,     // no picture entry, or no usable packet size
+  NoAck,         // no acknowledgement within the limit after byte Sent of Total
+  StrayByte,     // no acknowledgement; the board answered with Byte instead
+  PortLost,      // the line hung up, the port was closed, or its writer ended
+  LineStalled,   // the line accepted nothing for the limit
+  NoEcho,        // the link test heard no usable reply
+  WrongEcho,     // the link test's echo carried another code (Byte)
+  Stopped,       // the operator's stop ended the command
+};
+
+struct TFailure {
+  TFailureKind Kind = TFailureKind::None;
+  std::int32_t Sent = 0;   // NoAck, StrayByte: payload bytes out when the wait began
+  std::int32_t Total = 0;  // NoAck, StrayByte: payload length
+  std::uint8_t Byte = 0;   // StrayByte: the first other byte; WrongEcho: the code echoed
+  std::uint8_t Expected = 0;  // WrongEcho: the code sent
+
+  // English, one line, without a final stop, e.g. "no acknowledgement
+  // within 2000 ms after byte 1024 of 153600".
+  std::string Text() const;
+};
+
+}  // namespace lcdpic::protocol
