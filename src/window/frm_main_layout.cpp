@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "window/action_button.h"
 #include "window/file_list_widget.h"
@@ -120,7 +123,8 @@ QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum,
 void BuildSysSet(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbSysSet;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
-  ui.cbbComPort = PlaceCombo(new TPortComboBox, group, "cbbComPort", {80, 21, 79, 20});
+  ui.cbbComPort = new TPortComboBox;
+  PlaceCombo(ui.cbbComPort, group, "cbbComPort", {80, 21, 79, 20});
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
   ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, 79, 20});
   ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
@@ -149,6 +153,39 @@ void BuildSysSet(TFrmMainUi& ui) {
   ui.SpeSendLen = HiddenSpin(group, "SpeSendLen", 8, 1024, 32, 1024);
 }
 
+// The combo boxes take whatever width the right panel gains over its design
+// width, so a long port path shows whole once the operator widens the panel;
+// the buttons beside them keep their size and move right.
+class TSysSetStretch final : public QObject {
+ public:
+  explicit TSysSetStretch(const TFrmMainUi& ui)
+      : QObject(ui.rgbSysSet),
+        FCombos{ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize},
+        FButtons{ui.BtnComOpen, ui.BitBtn4} {
+    for (QWidget* combo : FCombos) FComboWidths.push_back(combo->width());
+    for (QWidget* button : FButtons) FButtonLefts.push_back(button->x());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const int extra = std::max(0, static_cast<QWidget*>(watched)->width() - kRightPanelWidth);
+      for (std::size_t i = 0; i < FCombos.size(); ++i) {
+        FCombos[i]->resize(FComboWidths[i] + extra, FCombos[i]->height());
+      }
+      for (std::size_t i = 0; i < FButtons.size(); ++i) {
+        FButtons[i]->move(FButtonLefts[i] + extra, FButtons[i]->y());
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> FCombos;
+  std::vector<QWidget*> FButtons;
+  std::vector<int> FComboWidths;
+  std::vector<int> FButtonLefts;
+};
+
 void BuildOperButtons(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbOperBtn;
   ui.BitBtn5 = PlaceButton(group, "BitBtn5", ui.ActFileAdd, {24, 24, 105, 65});
@@ -173,6 +210,7 @@ void BuildRightPanel(TFrmMainUi& ui) {
   ui.rgbSysSet = Named(new QGroupBox(QStringLiteral("参数设置")), "rgbSysSet");
   ui.rgbSysSet->setFixedHeight(kSysSetHeight);
   BuildSysSet(ui);
+  ui.rgbSysSet->installEventFilter(new TSysSetStretch(ui));
 
   ui.rgbPreview = Named(new QGroupBox(QStringLiteral("图像预览")), "rgbPreview");
   auto* previewLayout = new QVBoxLayout(ui.rgbPreview);
@@ -204,8 +242,7 @@ void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
   row->addWidget(ui.rspStatusGlyph);
   row->addWidget(ui.rspStatusText, 1);
 
-  ui.rspInfo = Named(new QLabel(QStringLiteral("选择液晶分辨率、添加图片，打开端口并通信测试后即可发送")),
-                     "rspInfo");
+  ui.rspInfo = Named(new QLabel(InfoPaneText()), "rspInfo");
   ui.rspVersion = Named(new QLabel(QStringLiteral("lcdpic " LCDPIC_VERSION)), "rspVersion");
   ui.rspVersion->setFixedWidth(kVersionPaneWidth);
 
@@ -215,6 +252,8 @@ void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
 }
 
 }  // namespace
+
+QString InfoPaneText() { return QStringLiteral("选择液晶分辨率、添加图片，打开端口并通信测试后即可发送"); }
 
 void BuildFrmMain(QMainWindow& window, TFrmMainUi& ui) {
   BuildActions(window, ui);
