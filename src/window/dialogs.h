@@ -21,7 +21,7 @@ struct TMessageRequest {
   TMsgIcon Icon = TMsgIcon::None;
   TMsgButtons Buttons = TMsgButtons::Ok;
   // Shown below Text, smaller: the reason behind a fixed message.
-  QString InformativeText;
+  QString InformativeText{};
 };
 
 struct TFileFilter {

@@ -35,6 +35,12 @@ constexpr int kStatusBarHeight = 24;
 constexpr int kStatusPaneWidth = 95;
 constexpr int kVersionPaneWidth = 160;
 constexpr int kSendButtonFontPixels = 14;
+// The combo boxes are wider than the window's design (79) so that a device
+// path such as "/dev/ttyUSB0" shows whole; the buttons beside them give up
+// that room (163 and 113 in the design).
+constexpr int kComboWidth = 100;
+constexpr int kButtonLeft = 184;
+constexpr int kButtonWidth = 92;
 
 template <typename T>
 T* Named(T* object, const char* name) {
@@ -123,24 +129,23 @@ QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum,
 void BuildSysSet(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbSysSet;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
-  ui.cbbComPort = new TPortComboBox;
-  PlaceCombo(ui.cbbComPort, group, "cbbComPort", {80, 21, 79, 20});
+  ui.cbbComPort = PlaceCombo(new TPortComboBox, group, "cbbComPort", {80, 21, kComboWidth, 20});
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
-  ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, 79, 20});
+  ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, kComboWidth, 20});
   ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
                             QStringLiteral("256000"), QStringLiteral("512000"),
                             QStringLiteral("921600")});
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
-  ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, 79, 20});
+  ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
   const QStringList sizes{QStringLiteral("320 X 240"), QStringLiteral("480 X 272"),
                           QStringLiteral("640 X 480"), QStringLiteral("800 X 480"),
                           QStringLiteral("800 X 600")};
   for (int i = 0; i < sizes.size(); ++i) ui.cbbLcdSize->addItem(sizes[i], QString::number(i + 1));
   ui.cbbLcdSize->setCurrentIndex(-1);
 
-  ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {163, 20, 113, 49});
-  ui.BitBtn4 = PlaceButton(group, "BitBtn4", ui.ActComTest, {163, 80, 113, 47});
+  ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {kButtonLeft, 20, kButtonWidth, 49});
+  ui.BitBtn4 = PlaceButton(group, "BitBtn4", ui.ActComTest, {kButtonLeft, 80, kButtonWidth, 47});
   ui.chkWaitBack = Named(new QCheckBox(QStringLiteral("上传时需要校验数据包"), group), "chkWaitBack");
   ui.chkWaitBack->setGeometry(7, 110, 154, 21);
   ui.chkWaitBack->setChecked(true);

@@ -22,7 +22,6 @@ class TActionButton;
 class TFileListWidget;
 class TImageBox;
 class TImageList;
-class TPortComboBox;
 
 struct TFrmMainUi {
   TImageList* ImgStatus = nullptr;
@@ -51,7 +50,7 @@ struct TFrmMainUi {
 
   QGroupBox* rgbSysSet = nullptr;
   QLabel* LabPort = nullptr;
-  TPortComboBox* cbbComPort = nullptr;
+  QComboBox* cbbComPort = nullptr;  // a TPortComboBox
   QLabel* LabBandRate = nullptr;
   QComboBox* cbbBandRate = nullptr;
   QLabel* LabLcdSize = nullptr;

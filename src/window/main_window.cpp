@@ -88,12 +88,13 @@ void TFrmMain::StartUp(TPortLister ports) {
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
     FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
   }
-  FUi.cbbComPort->SetPortSource([this] {
+  auto* portCombo = static_cast<TPortComboBox*>(FUi.cbbComPort);
+  portCombo->SetPortSource([this] {
     QStringList names;
     FPortControls->LoadComPorts(names);
     return names;
   });
-  FUi.cbbComPort->Reload();
+  portCombo->Reload();
   // Only a single port is chosen, and from code, so it is not opened.
   if (FUi.cbbComPort->count() == 1) FUi.cbbComPort->setCurrentIndex(0);
   // The line going away closes the port as the close action would.

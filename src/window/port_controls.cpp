@@ -1,6 +1,7 @@
 #include "window/port_controls.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 
 #include "protocol/com_test_cmd.h"
@@ -9,6 +10,7 @@
 #include "window/action_button.h"
 #include "window/dialogs.h"
 #include "window/frm_main_layout.h"
+#include "window/port_combo_box.h"
 #include "window/port_controls_text.h"
 
 namespace lcdpic::window {

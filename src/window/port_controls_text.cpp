@@ -1,5 +1,7 @@
 #include "window/port_controls_text.h"
 
+#include <QStringList>
+
 namespace lcdpic::window {
 namespace {
 

@@ -346,7 +346,12 @@ TEST_F(MainWindow, PortPathsShowWholeInTheListAndInAWidenedBox) {
   EXPECT_GT(ui.cbbComPort->view()->width(), pathWidth);
   ui.cbbComPort->hidePopup();
 
-  const auto* combo = static_cast<const TPortComboBox*>(ui.cbbComPort);
+  // A device path of the usual length fits the box at its design width.
+  auto* combo = static_cast<TPortComboBox*>(ui.cbbComPort);
+  combo->addItem(QStringLiteral("/dev/ttyUSB0"));
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(combo->ShownText(), QStringLiteral("/dev/ttyUSB0"));
+  combo->setCurrentIndex(0);
   ASSERT_NE(combo->ShownText(), board.QPath()) << "the design width cuts so long a path";
   const int narrow = ui.cbbComPort->width();
   const int buttonLeft = ui.BtnComOpen->x();

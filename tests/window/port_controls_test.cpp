@@ -196,6 +196,7 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 0);
   ChoosePort(window, board.QPath());
+  ASSERT_TRUE(window.State() & sfPortOpen) << window.Ui().rspInfo->text().toStdString();
   PassLinkTest(window);
   const std::string path = board.Path();
 
@@ -207,8 +208,10 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   EXPECT_TRUE(window.State() & sfLinkTested) << "as after the close action";
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
-  // The link test now meets a closed port, not a raw post failure.
-  window.Ui().ActComTest->trigger();
+  // The link test is disabled with the port closed; run anyway, it meets a
+  // closed port, not a raw post failure.
+  EXPECT_FALSE(window.Ui().ActComTest->isEnabled());
+  window.PortControls().ActComTestExecute();
   ExpectOnlyMessage("提示", "端口未连接上，不能测试!", TMsgIcon::Error);
 }
 
