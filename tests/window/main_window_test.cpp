@@ -346,6 +346,10 @@ TEST_F(MainWindow, PortPathsShowWholeInTheListAndInAWidenedBox) {
   EXPECT_GT(ui.cbbComPort->view()->width(), pathWidth);
   ui.cbbComPort->hidePopup();
 
+  // The buttons that gave up room for it still show their captions whole.
+  for (const QWidget* button : {static_cast<QWidget*>(ui.BtnComOpen), static_cast<QWidget*>(ui.BitBtn4)}) {
+    EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
+  }
   // A device path of the usual length fits the box at its design width.
   auto* combo = static_cast<TPortComboBox*>(ui.cbbComPort);
   combo->addItem(QStringLiteral("/dev/ttyUSB0"));
