@@ -1,18 +1,119 @@
 #include "board_link.h"
 
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include "platform/message_box.h"
 #include "protocol/lcd_size.h"
+#include "serial/comm_device.h"
+#include "serial/port_list.h"
 
 namespace lcdpic::cli {
+namespace {
+
+std::string NotPanelSize(const std::string& text) {
+  return "not a panel size: " + text + " (" + protocol::PanelListText() + ")";
+}
+
+std::string Holders(const std::vector<platform::DeviceHolder>& holders) {
+  std::string text;
+  for (const platform::DeviceHolder& holder : holders) {
+    if (!text.empty()) text += ", ";
+    text += "process " + std::to_string(holder.pid);
+    if (!holder.name.empty()) text += " (" + holder.name + ")";
+  }
+  return text;
+}
+
+// What a person can do about it, where the system tells us enough.
+std::string Hint(const serial::TOpenReport& report) {
+  using serial::TOpenProblem;
+  switch (report.Problem) {
+    case TOpenProblem::kMissing:
+      return "no such port; is the adapter plugged in and the name right? (lcdpic ports lists them)";
+    case TOpenProblem::kNoPermission:
+      return report.Group.empty() ? std::string()
+                                  : "you are not in the group '" + report.Group +
+                                        "' that owns the device; join it and log in again";
+    case TOpenProblem::kBusy:
+      return report.Holders.empty() ? "another program has the port open"
+                                    : "held by " + Holders(report.Holders);
+    case TOpenProblem::kNotTerminal:
+      return "not a serial port";
+    case TOpenProblem::kSettings:
+      return "the device refused the line settings";
+    case TOpenProblem::kAlreadyOpen:
+      return "the port is open already";
+    case TOpenProblem::kNone:
+    case TOpenProblem::kOther:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
 
 CLI::Validator LcdSizeValidator() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
         if (protocol::LcdSizeCode(text)) return {};
-        return "not a panel size: " + text + " (" + protocol::PanelListText() + ")";
+        return NotPanelSize(text);
       },
       "WxH");
+}
+
+CLI::Validator LcdSizeTransformer() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::string compact = text;
+        compact.erase(std::remove(compact.begin(), compact.end(), ' '), compact.end());
+        if (!protocol::LcdSizeCode(compact)) return NotPanelSize(text);
+        text = compact;
+        return {};
+      },
+      "WxH");
+}
+
+std::string OpenFailureText(const serial::TOpenReport& report) {
+  std::string text = "cannot open " + report.Path;
+  if (report.Error) {
+    text += ": " + report.Error.text + " (" + report.Error.call + ")";
+  }
+  if (const std::string hint = Hint(report); !hint.empty()) {
+    text += "; " + hint;
+  }
+  return text;
+}
+
+bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::ostream& err) {
+  if (!device.OpenPort(serial::ResolvePortName(port))) {
+    err << "lcdpic: " << OpenFailureText(device.LastOpen()) << '\n';
+    return false;
+  }
+  const serial::TOpenReport& opened = device.LastOpen();
+  if (opened.RateInUse != opened.RequestedRate) {
+    err << "lcdpic: " << opened.Path << " cannot run at " << opened.RequestedRate
+        << " baud; the line runs at " << opened.RateInUse << '\n';
+  }
+  return true;
+}
+
+std::string PortLostText(const serial::TCommDevice& device) {
+  return "port lost: " + device.LastOpen().Path;
+}
+
+void InstallMessageBoxes() {
+  platform::SetMessageBoxHandler([](std::string_view text) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> shown;
+    std::lock_guard lock(mutex);
+    if (shown.insert(std::string(text)).second) {
+      std::cerr << "lcdpic: " << text << '\n';
+    }
+  });
 }
 
 }  // namespace lcdpic::cli

@@ -1,12 +1,21 @@
 // What `lcdpic test` and `lcdpic send` share: the window's defaults for the
-// line, its texts for the link, and the check of a --size option.
+// line, the port opened by path or by a virtual port's name with the reason
+// in English when it will not open, the check of a --size option, and the
+// command line's own message boxes.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "serial/line_profile.h"
+#include "serial/open_report.h"
+
+namespace lcdpic::serial {
+class TCommDevice;
+}
 
 namespace lcdpic::cli {
 
@@ -20,5 +29,24 @@ inline constexpr const char* kLinkFailedText = "通信失败!";
 
 // Accepts only the five panel sizes the board knows, as "WxH".
 CLI::Validator LcdSizeValidator();
+// The same, also in the window's form "320 X 240", which it turns into
+// "320x240"; for options added with transform().
+CLI::Validator LcdSizeTransformer();
+
+// Why a port did not open, in one English line without the program's name:
+// "cannot open /dev/ttyS0: Permission denied (open); ...".
+std::string OpenFailureText(const serial::TOpenReport& report);
+
+// Opens `port` (a path, or a name that ResolvePortName knows) on `device`.
+// On failure writes "lcdpic: " and OpenFailureText to `err` and returns
+// false; on success notes on `err` a baud rate the device cannot run at.
+bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::ostream& err);
+
+// "port lost: PATH", for a device whose line went away.
+std::string PortLostText(const serial::TCommDevice& device);
+
+// The serial layer's message boxes as lines on standard error, each
+// distinct text once per run.
+void InstallMessageBoxes();
 
 }  // namespace lcdpic::cli

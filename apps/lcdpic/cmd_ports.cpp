@@ -1,5 +1,7 @@
 // lcdpic ports [--json]: the serial ports the window would offer, real
-// devices first, then the virtual ports of running board emulators.
+// devices first, then the virtual ports of running board emulators, each
+// with the short name that --port also accepts.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,11 +18,13 @@ struct TPortsOptions {
 
 int RunPorts(const TPortsOptions& options, std::ostream& out) {
   for (const serial::PortEntry& port : serial::LoadPorts()) {
+    // The short name is what --port also takes: "ttyUSB0", "lcdpic-board".
+    const std::string name = std::filesystem::path(port.path).filename().string();
     if (options.Json) {
-      nlohmann::ordered_json line = {{"port", port.path}, {"virtual", port.is_virtual}};
+      nlohmann::ordered_json line = {{"port", port.path}, {"name", name}, {"virtual", port.is_virtual}};
       out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     } else {
-      out << port.path << (port.is_virtual ? "\tvirtual" : "") << '\n';
+      out << port.path << '\t' << name << (port.is_virtual ? "\tvirtual" : "") << '\n';
     }
   }
   return kExitOk;

@@ -1,6 +1,7 @@
 // lcdpic test --port P [--baud B] --size WxH: the window's link test from a
-// script. Exit 0 when the board echoed the panel's code, 1 when it did not,
-// 3 when the port cannot be opened.
+// script. Exit 0 when the board echoed the panel's code; 3 when it did not,
+// when the port cannot be opened (the reason on standard error) or when the
+// port was lost during the test.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,15 +25,23 @@ int RunTest(const TTestOptions& options) {
   serial::TCommDevice device("", false);
   device.FBaudRate = options.Baud;
   device.FSendDelay = kWindowSendDelayMs;
-  if (!device.OpenPort(options.Port)) {
-    std::cerr << kPortOpenFailedText << ' ' << options.Port << '\n';
+  if (!OpenBoardPort(device, options.Port, std::cerr)) {
     return kExitPort;
   }
   protocol::TComTestCmd command(device);
   command.FLcdSizeCode = *protocol::LcdSizeCode(options.Size);
   const bool passed = command.Execute();
-  std::cout << (passed ? kLinkPassedText : kLinkFailedText) << '\n';
-  return passed ? kExitOk : kExitFailed;
+  if (passed) {
+    std::cout << "link test passed\n";
+    return kExitOk;
+  }
+  if (device.PortLost()) {
+    std::cerr << "lcdpic: " << PortLostText(device) << '\n';
+  } else {
+    std::cerr << "lcdpic: link test failed: the board did not echo the code of " << options.Size
+              << '\n';
+  }
+  return kExitPort;
 }
 
 }  // namespace
@@ -41,11 +50,13 @@ void AddTestCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TTestOptions>();
   CLI::App* test = root.add_subcommand(
       "test", "Run the link test: the board must echo the code of the panel size");
-  test->add_option("--port", options->Port, "Serial port path")->required();
+  test->add_option("--port", options->Port, "Serial port: a path, or a name that lcdpic ports shows")
+      ->required();
   test->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(CLI::PositiveNumber);
-  test->add_option("--size", options->Size, "Panel size: " + protocol::PanelListText())
+  test->add_option("--size", options->Size,
+                   "Panel size: " + protocol::PanelListText() + " (or \"320 X 240\")")
       ->required()
-      ->check(LcdSizeValidator());
+      ->transform(LcdSizeTransformer());
   test->callback([options, &status] { status = RunTest(*options); });
 }
 

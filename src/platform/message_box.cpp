@@ -1,19 +1,17 @@
 #include "platform/message_box.h"
 
-#include <iostream>
 #include <mutex>
-#include <string>
 #include <utility>
 
 namespace lcdpic::platform {
 namespace {
 
-// Until a window installs its boxes, the operator of the command line reads
-// the text on standard error.
-void StandardErrorBox(std::string_view text) { std::cerr << text << '\n'; }
+// A library never prints: until a program installs its handler, a box has
+// nobody to show it to.
+void NoBox(std::string_view) {}
 
 std::mutex g_mutex;
-MessageBoxHandler g_handler = StandardErrorBox;
+MessageBoxHandler g_handler = NoBox;
 
 }  // namespace
 
@@ -29,7 +27,7 @@ void ShowMessageBox(std::string_view text) {
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   std::lock_guard lock(g_mutex);
   MessageBoxHandler previous = std::move(g_handler);
-  g_handler = handler ? std::move(handler) : MessageBoxHandler(StandardErrorBox);
+  g_handler = handler ? std::move(handler) : MessageBoxHandler(NoBox);
   return previous;
 }
 

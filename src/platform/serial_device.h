@@ -135,7 +135,12 @@ class SerialDevice {
   // An opaque non-zero number naming this open port.
   std::uint32_t Handle() const { return handle_; }
 
+  // True for a terminal, the only kind of device that can be a serial line.
+  // Otherwise the port opened but is no line, and NotTerminalError() says
+  // why in the system's words (ENOTTY from tcgetattr for /dev/null or a
+  // regular file).
   bool IsCharacterDevice() const;
+  const OsError& NotTerminalError() const;
 
   // Driver queue sizes; accepted as a request (the kernel sizes tty queues).
   bool Setup(std::uint32_t input_queue, std::uint32_t output_queue);
@@ -144,9 +149,11 @@ class SerialDevice {
   // The line settings as the device has them now. SetState writes them and
   // reads them back; parts the driver does not support (limits, DSR flow,
   // modem lines on a pseudo-terminal) are accepted and ignored. False when
-  // the device refused the settings as a whole.
+  // the device refused the settings as a whole (*error then says why) or
+  // when the rate read back differs from the one asked for (*error
+  // untouched; GetState tells the rate in use).
   bool GetState(CommState* state) const;
-  bool SetState(const CommState& state);
+  bool SetState(const CommState& state, OsError* error = nullptr);
 
   bool GetTimeouts(CommTimeouts* timeouts) const;
   bool SetTimeouts(const CommTimeouts& timeouts);

@@ -203,6 +203,7 @@ void ReadTermiosInto(const termios& tio, CommState* state) {
 struct SerialDevice::Backend {
   int fd = -1;
   bool is_char = false;
+  OsError not_terminal;
   std::optional<termios> original;
   CommState requested;
   // Reader-thread state.
@@ -224,8 +225,15 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
     }
     return nullptr;
   }
+  // Only a terminal can be a serial line: /dev/null is a character device
+  // too, and a regular file would take the bytes without a word.
   struct stat info {};
-  backend->is_char = fstat(backend->fd, &info) == 0 && S_ISCHR(info.st_mode);
+  termios original{};
+  const bool is_terminal = tcgetattr(backend->fd, &original) == 0;
+  if (!is_terminal) {
+    backend->not_terminal = CaptureErrno("tcgetattr");
+  }
+  backend->is_char = is_terminal && fstat(backend->fd, &info) == 0 && S_ISCHR(info.st_mode);
   if (backend->is_char) {
     // Another holder of the port would split the bytes with us.
     if (flock(backend->fd, LOCK_EX | LOCK_NB) != 0) {
@@ -238,13 +246,10 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
     }
     (void)ioctl(backend->fd, TIOCEXCL);
     RequestLowLatency(backend->fd);
-    termios original{};
-    if (tcgetattr(backend->fd, &original) == 0) {
-      backend->original = original;
-      termios raw = original;
-      ComposeTermios(backend->requested, &raw);
-      (void)tcsetattr(backend->fd, TCSANOW, &raw);
-    }
+    backend->original = original;
+    termios raw = original;
+    ComposeTermios(backend->requested, &raw);
+    (void)tcsetattr(backend->fd, TCSANOW, &raw);
   }
   static std::atomic<std::uint32_t> next_handle{1};
   std::uint32_t handle = next_handle.fetch_add(1);
@@ -265,6 +270,8 @@ SerialDevice::~SerialDevice() {
 }
 
 bool SerialDevice::IsCharacterDevice() const { return backend_->is_char; }
+
+const OsError& SerialDevice::NotTerminalError() const { return backend_->not_terminal; }
 
 bool SerialDevice::Setup(std::uint32_t, std::uint32_t) { return backend_->is_char; }
 
@@ -297,10 +304,11 @@ bool SerialDevice::GetState(CommState* state) const {
   return true;
 }
 
-bool SerialDevice::SetState(const CommState& state) {
+bool SerialDevice::SetState(const CommState& state, OsError* error) {
   termios tio{};
   if (tcgetattr(backend_->fd, &tio) != 0) {
-    SetLastErrorFromErrno();
+    const OsError failure = Failure("tcgetattr");
+    if (error != nullptr) *error = failure;
     return false;
   }
   ComposeTermios(state, &tio);
@@ -310,7 +318,8 @@ bool SerialDevice::SetState(const CommState& state) {
     cfsetispeed(&tio, 0);  // input at the output rate
   }
   if (tcsetattr(backend_->fd, TCSANOW, &tio) != 0) {
-    SetLastErrorFromErrno();
+    const OsError failure = Failure("tcsetattr");
+    if (error != nullptr) *error = failure;
     return false;
   }
   backend_->requested = state;

@@ -29,6 +29,7 @@ constexpr const char* kTextNoBuffers = "不能够安装通讯缓存!";
 constexpr const char* kTextNoEvent = "不能产生事件!";
 constexpr const char* kTextNoReader = "不能产生读进程!";
 constexpr const char* kTextNoWriter = "不能产生写进程!";
+constexpr const char* kTextBadSettings = "不能设置端口参数!";
 constexpr const char* kTextPostFailed = "PostThreadMessage GetLastError=";
 
 std::uint32_t DtrBits(TDtrControl value) {
@@ -95,6 +96,9 @@ std::int32_t TComm::FailOpen(std::int32_t code, std::string& ErrorText) {
     case kOpenNoWriter:
       ErrorText = kTextNoWriter;
       break;
+    case kOpenBadSettings:
+      ErrorText = kTextBadSettings;
+      break;
     default:
       ErrorText = kTextAlreadyOpen;
       break;
@@ -104,13 +108,16 @@ std::int32_t TComm::FailOpen(std::int32_t code, std::string& ErrorText) {
 
 std::int32_t TComm::OpenComm(std::string& ErrorText) {
   if (FPortHandle) {
+    FOpenError = {};
     return FailOpen(kOpenAlreadyOpen, ErrorText);
   }
-  auto port = platform::SerialDevice::Open(DevicePath(FCommName));
+  FOpenError = {};
+  auto port = platform::SerialDevice::Open(DevicePath(FCommName), &FOpenError);
   if (!port) {
     return FailOpen(kOpenFailed, ErrorText);
   }
   if (!port->IsCharacterDevice()) {
+    FOpenError = port->NotTerminalError();
     return FailOpen(kOpenNotCharDevice, ErrorText);
   }
   if (!port->Setup(kInputQueueSize, kOutputQueueSize)) {
@@ -121,10 +128,17 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
                      platform::kPurgeRxClear);
   FSendEmpty.store(true);
   ApplyTimeouts();
-  ApplyLineSettings();
+  // A line the device will not configure would carry garbage; a rate it
+  // cannot run at is taken as the one it does run at, which LineBaudRate()
+  // tells the operator.
+  if (!ApplyLineSettings(&FOpenError) && FOpenError) {
+    FPortHandle.reset();
+    return FailOpen(kOpenBadSettings, ErrorText);
+  }
+  ReadBackLineRate();
 
-  FCloseEvent = platform::Event::Create(false);
-  FAbortEvent = platform::Event::Create(false);
+  FCloseEvent = platform::Event::Create(false, &FOpenError);
+  FAbortEvent = platform::Event::Create(false, &FOpenError);
   if (!FCloseEvent || !FAbortEvent) {
     FCloseEvent.reset();
     FAbortEvent.reset();
@@ -167,6 +181,12 @@ void TComm::CloseComm() {
   FCloseEvent.reset();
   FAbortEvent.reset();
   FPortHandle.reset();
+  FLineBaudRate = 0;
+}
+
+void TComm::ReadBackLineRate() {
+  CommState actual;
+  FLineBaudRate = FPortHandle->GetState(&actual) ? actual.BaudRate : FBaudRate;
 }
 
 void TComm::StopReader() {
@@ -212,7 +232,12 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
   if (was_empty) {
     FSendEmpty.store(true);
   }
-  platform::ShowMessageBox(kTextPostFailed + std::to_string(code));
+  // A writer that ended on a failure has already said so with
+  // UM_REQUEST_HANGUP (the line went away); the post's code would only read
+  // as a crash to the operator.
+  if (!FWriteThread->Finished()) {
+    platform::ShowMessageBox(kTextPostFailed + std::to_string(code));
+  }
   platform::SetLastError(code);
   return false;
 }
@@ -226,9 +251,9 @@ void TComm::AbortWrite() {
   }
 }
 
-void TComm::ApplyLineSettings() {
+bool TComm::ApplyLineSettings(platform::OsError* error) {
   if (!FPortHandle) {
-    return;
+    return false;
   }
   CommState dcb;
   (void)FPortHandle->GetState(&dcb);
@@ -250,7 +275,7 @@ void TComm::ApplyLineSettings() {
   dcb.XonChar = FXonChar;
   dcb.XoffChar = FXoffChar;
   dcb.ErrorChar = FReplacedChar;
-  (void)FPortHandle->SetState(dcb);
+  return FPortHandle->SetState(dcb, error);
 }
 
 void TComm::ApplyTimeouts() {
@@ -305,7 +330,8 @@ void TComm::HandleNotice(platform::Message& notice) {
 // port.
 void TComm::SetLine(bool changed) {
   if (changed && FPortHandle) {
-    ApplyLineSettings();
+    (void)ApplyLineSettings();
+    ReadBackLineRate();
   }
 }
 

@@ -26,6 +26,7 @@
 
 #include "platform/message.h"
 #include "platform/notify_target.h"
+#include "platform/os_error.h"
 
 namespace lcdpic::platform {
 class Event;
@@ -63,6 +64,8 @@ inline constexpr std::int32_t kOpenNoBuffers = -1006;
 inline constexpr std::int32_t kOpenNoEvent = -1007;
 inline constexpr std::int32_t kOpenNoReader = -1008;
 inline constexpr std::int32_t kOpenNoWriter = -1009;
+// The device refused the line settings (tcsetattr failed).
+inline constexpr std::int32_t kOpenBadSettings = -1010;
 
 // Modem event values of OnModemStateChange.
 inline constexpr std::uint32_t kModemCarrierDetect = 8;
@@ -84,8 +87,14 @@ class TComm {
   TComm(const TComm&) = delete;
   TComm& operator=(const TComm&) = delete;
 
-  // 0 on success (ErrorText untouched), else one of kOpen* with its text.
+  // 0 on success (ErrorText untouched), else one of kOpen* with its text;
+  // LastOpenError() then holds the system's error at the failing call (none
+  // for kOpenAlreadyOpen).
   std::int32_t OpenComm(std::string& ErrorText);
+  const platform::OsError& LastOpenError() const { return FOpenError; }
+  // The rate the open line runs at, read back from the device; it differs
+  // from BaudRate() when the device cannot run at that rate. 0 while closed.
+  std::uint32_t LineBaudRate() const { return FLineBaudRate; }
   // Stops both threads (signal, purge, join) and closes the port. Every
   // blocking call of both threads also waits on the close event, so the
   // joins last one pass of a thread's loop, not longer.
@@ -103,7 +112,9 @@ class TComm {
   // nothing without a writer.
   void AbortWrite();
 
-  void ApplyLineSettings();
+  // False when the device refused the settings (*error says why) or runs at
+  // another rate than BaudRate() (*error untouched).
+  bool ApplyLineSettings(platform::OsError* error = nullptr);
   void ApplyTimeouts();
 
   // Non-zero while the port is open.
@@ -199,6 +210,7 @@ class TComm {
   void StopReader();
   void StopWriter();
   std::int32_t FailOpen(std::int32_t code, std::string& ErrorText);
+  void ReadBackLineRate();
 
   std::unique_ptr<TReadThread> FReadThread;
   std::unique_ptr<TWriteThread> FWriteThread;
@@ -208,6 +220,8 @@ class TComm {
   std::unique_ptr<platform::NotifyTarget> FNotifyWnd;
   bool FLineLost = false;
   std::size_t FWriteQueueCapacity;
+  platform::OsError FOpenError;
+  std::uint32_t FLineBaudRate = 0;
 
   std::string FCommName = "COM2";
   std::uint32_t FBaudRate = 9600;

@@ -10,8 +10,17 @@
 #include "platform/ticks.h"
 #include "platform/wait_until.h"
 #include "serial/comm_threads.h"
+#include "serial/device_path.h"
 
 namespace lcdpic::serial {
+namespace {
+
+// How long a hang-up notice waits for the thread that sent it to end, and
+// how often it looks: the thread posts the notice just before it ends.
+constexpr std::uint32_t kHangupSettleMs = 1000;
+constexpr std::uint32_t kHangupSettlePollMs = 2;
+
+}  // namespace
 
 TCommDevice::TCommDevice(std::string Name, bool CloseOnReply)
     : FPortName(Name), FOpenName(std::move(Name)), FCloseOnReply(CloseOnReply) {}
@@ -33,6 +42,7 @@ TComm* TCommDevice::GetComm() {
     FComm->OnReceiveError = [this](TComm* Sender, std::uint32_t EventMask) {
       CommReceiveError(Sender, EventMask);
     };
+    FComm->OnRequestHangup = [this](TComm* Sender) { CommRequestHangup(Sender); };
   }
   FComm->SetBaudRate(static_cast<std::uint32_t>(FBaudRate));
   return FComm.get();
@@ -81,9 +91,19 @@ bool TCommDevice::OpenPort(const std::string& Name) {
   }
   ApplyDeviceSettings(*GetComm(), FOpenName);
   std::string error_text;
-  const std::int32_t result = GetComm()->OpenComm(error_text);
+  TComm& comm = *GetComm();
+  const std::int32_t result = comm.OpenComm(error_text);
   FPortState = result < 0 ? kPortOpenFailed : kPortOpen;
-  return result >= 0;
+  if (result < 0) {
+    FLastOpen = DescribeOpenFailure(result, DevicePath(FOpenName), comm.LastOpenError());
+    return false;
+  }
+  FPortLost = false;
+  FLastOpen = TOpenReport{};
+  FLastOpen.Path = DevicePath(FOpenName);
+  FLastOpen.RequestedRate = comm.BaudRate();
+  FLastOpen.RateInUse = comm.LineBaudRate();
+  return true;
 }
 
 void TCommDevice::ClosePort() {
@@ -176,6 +196,35 @@ void TCommDevice::CommReceiveData(TComm* /*Sender*/, const std::uint8_t* Buffer,
   }
   if (FCloseOnReply) {
     ClosePort();
+  }
+}
+
+namespace {
+
+// Both threads post the hang-up notice before they end on a failure. A
+// notice left over from an earlier open finds threads that keep running and
+// is ignored; a fresh one finds them ending within moments.
+bool ThreadsEnding(TComm& comm) {
+  const std::uint32_t started = platform::GetTickCount();
+  for (;;) {
+    const bool ended = (comm.ReadThread() != nullptr && comm.ReadThread()->Finished()) ||
+                       (comm.WriteThread() != nullptr && comm.WriteThread()->Finished());
+    if (ended) return true;
+    if (platform::TickDiff(platform::GetTickCount(), started) >= kHangupSettleMs) return false;
+    platform::Sleep(kHangupSettlePollMs);
+  }
+}
+
+}  // namespace
+
+void TCommDevice::CommRequestHangup(TComm* /*Sender*/) {
+  if (FPortState != kPortOpen || !ThreadsEnding(*GetComm())) {
+    return;
+  }
+  ClosePort();
+  FPortLost = true;
+  if (const std::function<void()> lost = OnPortLost) {
+    lost();
   }
 }
 

@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "serial/comm.h"
 #include "serial/line_profile.h"
+#include "serial/open_report.h"
 
 namespace lcdpic::serial {
 
@@ -49,9 +51,17 @@ class TCommDevice {
   virtual TComm* GetComm();
 
   // Opens under Name, or under the last name used when Name is empty; true
-  // at once when already open.
+  // at once when already open. LastOpen() says why an open failed, and after
+  // a good one the rate the line actually runs at.
   bool OpenPort(const std::string& Name);
   void ClosePort();
+  const TOpenReport& LastOpen() const { return FLastOpen; }
+
+  // True once the line went away under an open port (the reader or writer
+  // ended on a hang-up or failure): the device has closed the port and
+  // raised OnPortLost. Cleared by the next OpenPort.
+  bool PortLost() const { return FPortLost; }
+  std::function<void()> OnPortLost;
 
   // Writes the first Count bytes of Bytes (Count is clamped to the array),
   // opening the port first when it is closed. False only when that open
@@ -79,6 +89,7 @@ class TCommDevice {
 
   void CommReceiveData(TComm* Sender, const std::uint8_t* Buffer, std::uint16_t BufferLength);
   void CommReceiveError(TComm* Sender, std::uint32_t EventMask);
+  void CommRequestHangup(TComm* Sender);
 
   const std::string& PortName() const { return FPortName; }
   const std::string& OpenName() const { return FOpenName; }
@@ -98,6 +109,8 @@ class TCommDevice {
   std::unique_ptr<TComm> FComm;
   bool FCloseOnReply;
   TDrainResult FLastDrain = TDrainResult::Drained;
+  TOpenReport FLastOpen;
+  bool FPortLost = false;
 };
 
 }  // namespace lcdpic::serial

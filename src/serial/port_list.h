@@ -32,6 +32,13 @@ std::vector<PortEntry> LoadPorts(const std::filesystem::path& sys_class_tty,
                                  const std::filesystem::path& virtual_folder);
 std::vector<std::string> LoadPortNames();
 
+// The path to open for what a person typed: a path (anything with a '/')
+// as given; a live virtual port's NAME as its link in `virtual_folder`; a
+// device name such as "ttyUSB0" under /dev when it exists there; anything
+// else unchanged, so that opening it reports why it is not a port.
+std::string ResolvePortName(const std::string& given);
+std::string ResolvePortName(const std::string& given, const std::filesystem::path& virtual_folder);
+
 // Registers NAME -> target in the virtual-port folder and holds NAME.lock
 // locked until destroyed, then removes both.
 class VirtualPortRegistration {

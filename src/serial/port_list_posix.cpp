@@ -208,6 +208,22 @@ std::vector<std::string> LoadPortNames() {
   return names;
 }
 
+std::string ResolvePortName(const std::string& given, const fs::path& virtual_folder) {
+  if (given.find('/') != std::string::npos || !ValidPortName(given)) {
+    return given;
+  }
+  if (LockIsHeld(virtual_folder / (given + std::string(kLockSuffix)))) {
+    return (virtual_folder / given).string();
+  }
+  std::error_code ec;
+  const fs::path device = fs::path("/dev") / given;
+  return fs::exists(device, ec) ? device.string() : given;
+}
+
+std::string ResolvePortName(const std::string& given) {
+  return ResolvePortName(given, VirtualPortFolder());
+}
+
 std::unique_ptr<VirtualPortRegistration> VirtualPortRegistration::Create(
     const std::string& name, const std::string& target, platform::OsError* error) {
   return Create(VirtualPortFolder(), name, target, error);

@@ -48,6 +48,7 @@ QString ToQtFilter(const TFileFilter& filter) {
 TMsgAnswer TQtDialogs::ShowMessage(const TMessageRequest& request) {
   QMessageBox box(ToQtIcon(request.Icon), request.Title, request.Text,
                   ToQtButtons(request.Buttons), FOwner);
+  box.setInformativeText(request.InformativeText);
   return FromQtAnswer(box.exec());
 }
 

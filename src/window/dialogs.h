@@ -20,6 +20,8 @@ struct TMessageRequest {
   QString Text;
   TMsgIcon Icon = TMsgIcon::None;
   TMsgButtons Buttons = TMsgButtons::Ok;
+  // Shown below Text, smaller: the reason behind a fixed message.
+  QString InformativeText{};
 };
 
 struct TFileFilter {

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "protocol/lcd_size.h"
 #include "window/action_button.h"
@@ -33,6 +36,12 @@ constexpr int kStatusBarHeight = 24;
 constexpr int kStatusPaneWidth = 95;
 constexpr int kVersionPaneWidth = 160;
 constexpr int kSendButtonFontPixels = 14;
+// The combo boxes are wider than the window's design (79) so that a device
+// path such as "/dev/ttyUSB0" shows whole; the buttons beside them give up
+// that room (163 and 113 in the design).
+constexpr int kComboWidth = 100;
+constexpr int kButtonLeft = 184;
+constexpr int kButtonWidth = 92;
 
 template <typename T>
 T* Named(T* object, const char* name) {
@@ -121,23 +130,23 @@ QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum,
 void BuildSysSet(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbSysSet;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
-  ui.cbbComPort = PlaceCombo(new TPortComboBox, group, "cbbComPort", {80, 21, 79, 20});
+  ui.cbbComPort = PlaceCombo(new TPortComboBox, group, "cbbComPort", {80, 21, kComboWidth, 20});
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
-  ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, 79, 20});
+  ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, kComboWidth, 20});
   ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
                             QStringLiteral("256000"), QStringLiteral("512000"),
                             QStringLiteral("921600")});
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
-  ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, 79, 20});
+  ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
   for (const protocol::TLcdSizeCode& panel : protocol::kLcdSizes) {
     ui.cbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
                            QString::number(panel.Code));
   }
   ui.cbbLcdSize->setCurrentIndex(-1);
 
-  ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {163, 20, 113, 49});
-  ui.BitBtn4 = PlaceButton(group, "BitBtn4", ui.ActComTest, {163, 80, 113, 47});
+  ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {kButtonLeft, 20, kButtonWidth, 49});
+  ui.BitBtn4 = PlaceButton(group, "BitBtn4", ui.ActComTest, {kButtonLeft, 80, kButtonWidth, 47});
   ui.chkWaitBack = Named(new QCheckBox(QStringLiteral("上传时需要校验数据包"), group), "chkWaitBack");
   ui.chkWaitBack->setGeometry(7, 110, 154, 21);
   ui.chkWaitBack->setChecked(true);
@@ -149,6 +158,39 @@ void BuildSysSet(TFrmMainUi& ui) {
   ui.LabSendLen->setVisible(false);
   ui.SpeSendLen = HiddenSpin(group, "SpeSendLen", 8, 1024, 32, 1024);
 }
+
+// The combo boxes take whatever width the right panel gains over its design
+// width, so a long port path shows whole once the operator widens the panel;
+// the buttons beside them keep their size and move right.
+class TSysSetStretch final : public QObject {
+ public:
+  explicit TSysSetStretch(const TFrmMainUi& ui)
+      : QObject(ui.rgbSysSet),
+        FCombos{ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize},
+        FButtons{ui.BtnComOpen, ui.BitBtn4} {
+    for (QWidget* combo : FCombos) FComboWidths.push_back(combo->width());
+    for (QWidget* button : FButtons) FButtonLefts.push_back(button->x());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const int extra = std::max(0, static_cast<QWidget*>(watched)->width() - kRightPanelWidth);
+      for (std::size_t i = 0; i < FCombos.size(); ++i) {
+        FCombos[i]->resize(FComboWidths[i] + extra, FCombos[i]->height());
+      }
+      for (std::size_t i = 0; i < FButtons.size(); ++i) {
+        FButtons[i]->move(FButtonLefts[i] + extra, FButtons[i]->y());
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<QWidget*> FCombos;
+  std::vector<QWidget*> FButtons;
+  std::vector<int> FComboWidths;
+  std::vector<int> FButtonLefts;
+};
 
 void BuildOperButtons(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbOperBtn;
@@ -174,6 +216,7 @@ void BuildRightPanel(TFrmMainUi& ui) {
   ui.rgbSysSet = Named(new QGroupBox(QStringLiteral("参数设置")), "rgbSysSet");
   ui.rgbSysSet->setFixedHeight(kSysSetHeight);
   BuildSysSet(ui);
+  ui.rgbSysSet->installEventFilter(new TSysSetStretch(ui));
 
   ui.rgbPreview = Named(new QGroupBox(QStringLiteral("图像预览")), "rgbPreview");
   auto* previewLayout = new QVBoxLayout(ui.rgbPreview);
@@ -205,8 +248,7 @@ void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
   row->addWidget(ui.rspStatusGlyph);
   row->addWidget(ui.rspStatusText, 1);
 
-  ui.rspInfo = Named(new QLabel(QStringLiteral("选择液晶分辨率、添加图片，打开端口并通信测试后即可发送")),
-                     "rspInfo");
+  ui.rspInfo = Named(new QLabel(InfoPaneText()), "rspInfo");
   ui.rspVersion = Named(new QLabel(QStringLiteral("lcdpic " LCDPIC_VERSION)), "rspVersion");
   ui.rspVersion->setFixedWidth(kVersionPaneWidth);
 
@@ -216,6 +258,8 @@ void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
 }
 
 }  // namespace
+
+QString InfoPaneText() { return QStringLiteral("选择液晶分辨率、添加图片，打开端口并通信测试后即可发送"); }
 
 void BuildFrmMain(QMainWindow& window, TFrmMainUi& ui) {
   BuildActions(window, ui);

@@ -10,6 +10,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMainWindow;
+class QString;
 class QMenu;
 class QSpinBox;
 class QSplitter;
@@ -49,7 +50,7 @@ struct TFrmMainUi {
 
   QGroupBox* rgbSysSet = nullptr;
   QLabel* LabPort = nullptr;
-  QComboBox* cbbComPort = nullptr;
+  QComboBox* cbbComPort = nullptr;  // a TPortComboBox
   QLabel* LabBandRate = nullptr;
   QComboBox* cbbBandRate = nullptr;
   QLabel* LabLcdSize = nullptr;
@@ -79,6 +80,9 @@ struct TFrmMainUi {
   QLabel* rspInfo = nullptr;
   QLabel* rspVersion = nullptr;
 };
+
+// What the status bar's middle pane says while nothing needs saying.
+QString InfoPaneText();
 
 // Builds every control into the window with its caption and default; wires
 // nothing to handlers.

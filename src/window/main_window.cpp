@@ -18,6 +18,7 @@
 #include "window/dialogs.h"
 #include "window/image_list.h"
 #include "window/notice_pump.h"
+#include "window/port_combo_box.h"
 #include "window/port_controls.h"
 #include "window/window_font.h"
 
@@ -29,7 +30,6 @@ constexpr int kInitialWidth = 936;
 constexpr int kInitialHeight = 596;
 constexpr int kRightPanelWidth = 288;
 constexpr int kBaudRateAtStart = 1;  // "128000"
-constexpr int kPortListPadding = 32;
 
 }  // namespace
 
@@ -50,6 +50,7 @@ TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMai
 }
 
 TFrmMain::~TFrmMain() {
+  FCommDevice->OnPortLost = nullptr;
   // The device closes the port; nothing may dispatch its notices after that.
   FPortControls.reset();
   FNoticePump.reset();
@@ -66,16 +67,6 @@ void TFrmMain::PlaceOnDesktop() {
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
   }
-}
-
-// Port names are device paths, longer than the narrow combo box: the list
-// that drops down is made wide enough to show them whole.
-void TFrmMain::WidenPortChoices(const QStringList& names) {
-  int widest = 0;
-  for (const QString& name : names) {
-    widest = std::max(widest, FUi.cbbComPort->fontMetrics().horizontalAdvance(name));
-  }
-  FUi.cbbComPort->view()->setMinimumWidth(widest + kPortListPadding);
 }
 
 void TFrmMain::StartUp(TPortLister ports) {
@@ -97,13 +88,17 @@ void TFrmMain::StartUp(TPortLister ports) {
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
     FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
   }
-  QStringList names;
-  FPortControls->LoadComPorts(names);
-  FUi.cbbComPort->addItems(names);
-  WidenPortChoices(names);
-  // Qt chooses the first item of a filled list by itself; only a single port
-  // is chosen, and from code, so it is not opened.
-  FUi.cbbComPort->setCurrentIndex(names.size() == 1 ? 0 : -1);
+  auto* portCombo = static_cast<TPortComboBox*>(FUi.cbbComPort);
+  portCombo->SetPortSource([this] {
+    QStringList names;
+    FPortControls->LoadComPorts(names);
+    return names;
+  });
+  portCombo->Reload();
+  // Only a single port is chosen, and from code, so it is not opened.
+  if (FUi.cbbComPort->count() == 1) FUi.cbbComPort->setCurrentIndex(0);
+  // The line going away closes the port as the close action would.
+  FCommDevice->OnPortLost = [this] { RunHandler([this] { FPortControls->PortLost(); }); };
   SetState(FState | sfListEmpty);
 }
 

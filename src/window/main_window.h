@@ -57,7 +57,6 @@ class TFrmMain : public QMainWindow {
 
  private:
   void StartUp(TPortLister ports);
-  void WidenPortChoices(const QStringList& names);
   void PlaceOnDesktop();
   void ConnectHandlers();
   void OnModemStateChange();

@@ -1,10 +1,14 @@
-// The port chooser. Port names are device paths, much longer than the box is
-// wide, and what tells them apart is their end ("…/ttyUSB0", "…/lcdpic-board"):
-// the box shows the chosen name cut at the left, while its text stays the
-// whole path that the port is opened with.
+// The port chooser. Port names are device paths, and what tells them apart
+// is their end ("…/ttyUSB0", "…/lcdpic-board"): the box shows the chosen name
+// cut at the left when it must, while its text stays the whole path that the
+// port is opened with. The list that drops down is as wide as the longest
+// path. Ports come and go (an adapter plugged in, an emulator started), so
+// the list is read again from its source every time it drops down.
 #pragma once
 
 #include <QComboBox>
+#include <QStringList>
+#include <functional>
 
 namespace lcdpic::window {
 
@@ -17,8 +21,21 @@ class TPortComboBox : public QComboBox {
   // What the closed box shows for the current item.
   QString ShownText() const;
 
+  // Where the names come from; Reload() reads it.
+  void SetPortSource(std::function<QStringList()> source) { FSource = std::move(source); }
+  // Fills the list from the source. The chosen port stays chosen while it is
+  // still listed; otherwise nothing is chosen (Qt would pick the first).
+  void Reload();
+
+  void showPopup() override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void WidenPopup();
+
+  std::function<QStringList()> FSource;
 };
 
 }  // namespace lcdpic::window

@@ -1,6 +1,7 @@
 #include "window/port_controls.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 
 #include "protocol/com_test_cmd.h"
@@ -9,6 +10,8 @@
 #include "window/action_button.h"
 #include "window/dialogs.h"
 #include "window/frm_main_layout.h"
+#include "window/port_combo_box.h"
+#include "window/port_controls_text.h"
 
 namespace lcdpic::window {
 
@@ -19,8 +22,20 @@ const QString kErrorTitle = QStringLiteral("出错");
 
 }  // namespace
 
-void TPortControls::Tell(const QString& title, const QString& text, TMsgIcon icon) {
-  FDialogs.ShowMessage({title, text, icon, TMsgButtons::Ok});
+void TPortControls::Tell(const QString& title, const QString& text, TMsgIcon icon,
+                         const QString& reason) {
+  FDialogs.ShowMessage({title, text, icon, TMsgButtons::Ok, reason});
+}
+
+void TPortControls::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+
+// The button, the state word and the status bar after a good open; the
+// status bar tells a rate the device could not take.
+void TPortControls::ShowOpened() {
+  FUi.BtnComOpen->SetAction(FUi.ActComClose);
+  FSetState(FState | sfPortOpen);
+  const QString rate = RateInUseStatus(FDevice.LastOpen());
+  ShowInfo(rate.isEmpty() ? InfoPaneText() : rate);
 }
 
 TPortControls::TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
@@ -45,10 +60,11 @@ void TPortControls::cbbComPortChange() {
   const std::string name = FUi.cbbComPort->currentText().toStdString();
   FDevice.SetPortName(name);
   if (FDevice.OpenPort(name)) {
-    FUi.BtnComOpen->SetAction(FUi.ActComClose);
-    FSetState(FState | sfPortOpen);
+    ShowOpened();
   } else {
+    // No box for a choice, but the operator still learns why.
     FUi.BtnComOpen->SetAction(FUi.ActComOpen);
+    ShowInfo(OpenFailureStatus(FDevice.LastOpen()));
   }
 }
 
@@ -59,10 +75,11 @@ void TPortControls::ActComOpenExecute() {
     return;
   }
   if (FDevice.OpenPort(name.toStdString())) {
-    FUi.BtnComOpen->SetAction(FUi.ActComClose);
-    FSetState(FState | sfPortOpen);
+    ShowOpened();
   } else {
-    Tell(kErrorTitle, QStringLiteral("打开端口失败!"), TMsgIcon::Error);
+    ShowInfo(OpenFailureStatus(FDevice.LastOpen()));
+    Tell(kErrorTitle, QStringLiteral("打开端口失败!"), TMsgIcon::Error,
+         OpenFailureReason(FDevice.LastOpen()));
   }
 }
 
@@ -71,6 +88,13 @@ void TPortControls::ActComCloseExecute() {
   FDevice.ClosePort();
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
   FSetState(FState & ~sfPortOpen);
+}
+
+void TPortControls::PortLost() {
+  FDevice.ClosePort();
+  FUi.BtnComOpen->SetAction(FUi.ActComOpen);
+  FSetState(FState & ~sfPortOpen);
+  ShowInfo(PortLostStatus(QString::fromStdString(FDevice.LastOpen().Path)));
 }
 
 void TPortControls::cbbBandRateChange() {

@@ -38,12 +38,17 @@ class TPortControls {
   void cbbComPortChange();
   void ActComOpenExecute();
   void ActComCloseExecute();
+  // The device found the line gone and closed the port: the controls follow
+  // as after ActComCloseExecute, and the status bar says which port was lost.
+  void PortLost();
   void cbbBandRateChange();
   void seDelayChange();
   void ActComTestExecute();
 
  private:
-  void Tell(const QString& title, const QString& text, TMsgIcon icon);
+  void Tell(const QString& title, const QString& text, TMsgIcon icon, const QString& reason = {});
+  void ShowOpened();
+  void ShowInfo(const QString& text);
 
   TFrmMainUi& FUi;
   serial::TCommDevice& FDevice;

@@ -218,7 +218,7 @@ TEST_P(BoardFaults, ExitStatusAndEvents) {
 
 const TFaultCase kFaultCases[] = {
     {"LinkTestPasses", {}, {"test"}, 0, {}},
-    {"WrongEchoFailsTheLinkTest", {"--wrong-echo"}, {"test"}, 1, {}},
+    {"WrongEchoFailsTheLinkTest", {"--wrong-echo"}, {"test"}, 3, {}},
     {"SilentBoardStopsTheSendAtTheLinkTest", {"--silent"}, {"send"}, 3, {}},
     {"DroppedAckIsRetriedFromTheHeader",
      {"--drop-ack", "3"},

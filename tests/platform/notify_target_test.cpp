@@ -104,17 +104,21 @@ TEST(ProcessMessagesTest, RunsTheHookOnlyOnTheThreadThatInstalledIt) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST(MessageBoxTest, InstalledHandlerReceivesTheTextsAndCanBeRemoved) {
+// A library never prints: without a program's handler a box goes nowhere.
+TEST(MessageBoxTest, InstalledHandlerReceivesTheTextsAndWithoutOneNothingIsPrinted) {
   std::vector<std::string> shown;
   auto previous = SetMessageBoxHandler([&](std::string_view text) { shown.emplace_back(text); });
   ShowMessageBox("This is Receive Error");
   SetMessageBoxHandler(nullptr);
   testing::internal::CaptureStderr();
-  ShowMessageBox("to standard error");
+  testing::internal::CaptureStdout();
+  ShowMessageBox("shown to nobody");
+  const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   SetMessageBoxHandler(std::move(previous));
   EXPECT_EQ(shown, (std::vector<std::string>{"This is Receive Error"}));
-  EXPECT_EQ(err, "to standard error\n");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace

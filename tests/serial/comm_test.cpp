@@ -254,12 +254,13 @@ TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   EXPECT_TRUE(comm_.WriteThread()->WaitFor(kGenerousMs));
   EXPECT_NE(comm_.ComHandle(), 0u);
 
-  // Requests now fail at the post, and nobody waits for them.
+  // Requests now fail at the post, and nobody waits for them. The hang-up
+  // notice has told the owner; the post's raw code is no news to show.
   const std::uint8_t byte = 'x';
   EXPECT_FALSE(comm_.WriteBlock(&byte, 1));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidThreadId);
   EXPECT_TRUE(comm_.FSendEmpty.load());
-  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"PostThreadMessage GetLastError=1444"}));
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 
   comm_.CloseComm();
   EXPECT_EQ(comm_.ComHandle(), 0u);

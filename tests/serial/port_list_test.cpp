@@ -117,6 +117,28 @@ TEST(PortListTest, StaleLinkIsHiddenAndCanBeTakenOver) {
   close(lock);
 }
 
+TEST(PortListTest, APortIsFoundByTheNameThatIsListed) {
+  ScratchFolder runtime;
+  auto board = VirtualPortRegistration::Create(runtime.path(), "bench-board", "/dev/pts/996");
+  ASSERT_TRUE(board);
+  const struct {
+    const char* given;
+    std::string resolved;
+  } cases[] = {
+      {"bench-board", (runtime.path() / "bench-board").string()},
+      {"/dev/ttyUSB3", "/dev/ttyUSB3"},
+      {"./bench-board", "./bench-board"},
+      {"tty", "/dev/tty"},
+      {"no-such-board", "no-such-board"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolvePortName(c.given, runtime.path()), c.resolved) << c.given;
+  }
+  board.reset();
+  EXPECT_EQ(ResolvePortName("bench-board", runtime.path()), "bench-board")
+      << "an emulator that ended is no longer found by name";
+}
+
 TEST(PortListTest, BadNamesAreRefused) {
   ScratchFolder runtime;
   for (const char* name : {"", ".", "..", "a/b", "x.lock"}) {

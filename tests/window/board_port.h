@@ -44,6 +44,14 @@ class TBoardPort {
     }
   }
 
+  // The emulator is killed: its end of the line closes and its registration
+  // goes, as when the kernel ends a process.
+  void Vanish() {
+    StopServing();
+    if (FPty) FPty->CloseMaster();
+    FRegistration.reset();
+  }
+
   // What the window lists and opens.
   std::string Path() const { return FRegistration ? FRegistration->LinkPath().string() : ""; }
   QString QPath() const { return QString::fromStdString(Path()); }

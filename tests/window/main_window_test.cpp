@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 #include "board_port.h"
@@ -298,18 +300,72 @@ TEST_F(MainWindow, WithExactlyOnePortItIsChosenButNotOpened) {
   EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
 }
 
-TEST_F(MainWindow, WithTwoPortsNoneIsChosenAndLaterPortsDoNotAppear) {
+TEST_F(MainWindow, WithTwoPortsNoneIsChosenAndLaterPortsAppearWhenTheListDropsDown) {
   TBoardPort first("first");
-  TBoardPort second("second");
+  auto second = std::make_unique<TBoardPort>("second");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const TFrmMainUi& ui = window.Ui();
   ASSERT_EQ(ui.cbbComPort->count(), 2);
   EXPECT_EQ(ui.cbbComPort->currentIndex(), -1);
   EXPECT_TRUE(ui.cbbComPort->currentText().isEmpty());
 
+  // An emulator started after the window shows once the operator opens the
+  // list; the port chosen meanwhile stays chosen.
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ui.cbbComPort->setCurrentIndex(ui.cbbComPort->findText(first.QPath()));
   TBoardPort late("late");
+  EXPECT_EQ(ui.cbbComPort->count(), 2) << "nothing reads the list behind the operator's back";
+  ui.cbbComPort->showPopup();
+  QStringList listed;
+  for (int i = 0; i < ui.cbbComPort->count(); ++i) listed << ui.cbbComPort->itemText(i);
+  EXPECT_EQ(listed, (QStringList{first.QPath(), late.QPath(), second->QPath()}));
+  EXPECT_EQ(ui.cbbComPort->currentText(), first.QPath());
+  ui.cbbComPort->hidePopup();
+
+  // A port that went away leaves the list; the chosen one is still chosen.
+  second.reset();
+  ui.cbbComPort->showPopup();
+  EXPECT_EQ(ui.cbbComPort->count(), 2);
+  EXPECT_EQ(ui.cbbComPort->findText(QStringLiteral("second"), Qt::MatchEndsWith), -1);
+  EXPECT_EQ(ui.cbbComPort->currentText(), first.QPath());
+  ui.cbbComPort->hidePopup();
+  EXPECT_FALSE(window.State() & sfPortOpen) << "reading the list opens nothing";
+}
+
+// Device paths are long: the drop-down shows them whole, and the box itself
+// grows when the operator widens the right-hand panel.
+TEST_F(MainWindow, PortPathsShowWholeInTheListAndInAWidenedBox) {
+  TBoardPort board("a-board-with-a-long-name");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const int pathWidth = ui.cbbComPort->view()->fontMetrics().horizontalAdvance(board.QPath());
+  ui.cbbComPort->showPopup();
+  EXPECT_GT(ui.cbbComPort->view()->width(), pathWidth);
+  ui.cbbComPort->hidePopup();
+
+  // The buttons that gave up room for it still show their captions whole.
+  for (const QWidget* button : {static_cast<QWidget*>(ui.BtnComOpen), static_cast<QWidget*>(ui.BitBtn4)}) {
+    EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
+  }
+  // A device path of the usual length fits the box at its design width.
+  auto* combo = static_cast<TPortComboBox*>(ui.cbbComPort);
+  combo->addItem(QStringLiteral("/dev/ttyUSB0"));
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(combo->ShownText(), QStringLiteral("/dev/ttyUSB0"));
+  combo->setCurrentIndex(0);
+  ASSERT_NE(combo->ShownText(), board.QPath()) << "the design width cuts so long a path";
+  const int narrow = ui.cbbComPort->width();
+  const int buttonLeft = ui.BtnComOpen->x();
+  window.resize(1400, window.height());
+  ui.Splitter->setSizes({600, 800 - ui.Splitter->handleWidth()});
   QCoreApplication::processEvents();
-  EXPECT_EQ(ui.cbbComPort->count(), 2) << "the port list is read once, at start-up";
+  EXPECT_GT(ui.cbbComPort->width(), narrow);
+  EXPECT_EQ(ui.BtnComOpen->x() - buttonLeft, ui.cbbComPort->width() - narrow)
+      << "the button moves aside by what the box gained";
+  EXPECT_EQ(combo->ShownText(), board.QPath());
 }
 
 TEST_F(MainWindow, UsesATwelvePixelFontThatCoversChinese) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <unistd.h>
 #include <QSpinBox>
 #include <QTest>
 #include <filesystem>
@@ -133,6 +134,10 @@ TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
   EXPECT_FALSE(window.State() & sfLinkTested);
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
   EXPECT_TRUE(dialogs.Messages.empty());
+  // No box, but the status bar says why.
+  EXPECT_EQ(window.Ui().rspInfo->text(),
+            QStringLiteral("打开端口失败: ") + broken.QPath() +
+                QStringLiteral(": Inappropriate ioctl for device (tcgetattr) 这不是串口设备。"));
 
   // The open action on the same port reports the failure.
   window.Ui().ActComOpen->trigger();
@@ -157,9 +162,57 @@ TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   SelectPort(window, broken.QPath());  // the only port, chosen at start-up anyway
   window.Ui().ActComOpen->trigger();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].InformativeText,
+            broken.QPath() + QStringLiteral(": Inappropriate ioctl for device (tcgetattr)\n这不是串口设备。"));
   ExpectOnlyMessage("出错", "打开端口失败!", TMsgIcon::Error);
   ExpectOpen(window, false);
   std::filesystem::remove(plain);
+}
+
+// The box keeps its text and gives the reason beside it: a port that another
+// open holds names the process holding it.
+TEST_F(PortControls, OpenFailureOfABusyPortNamesItsHolder) {
+  TBoardPort board("held");
+  serial::TCommDevice holder("", false);
+  holder.FBaudRate = 115200;
+  ASSERT_TRUE(holder.OpenPort(board.Path()));
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  SelectPort(window, board.QPath());
+  window.Ui().ActComOpen->trigger();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const QString reason = dialogs.Messages[0].InformativeText;
+  EXPECT_TRUE(reason.startsWith(board.QPath() + QStringLiteral(": "))) << reason.toStdString();
+  EXPECT_TRUE(reason.contains(QStringLiteral("端口正被其他程序占用：进程 %1").arg(getpid())))
+      << reason.toStdString();
+  ExpectOnlyMessage("出错", "打开端口失败!", TMsgIcon::Error);
+  ExpectOpen(window, false);
+}
+
+// The emulator killed while the port is open and idle: the window closes the
+// port as the close action would, says the port was lost, and shows no box.
+TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
+  TBoardPort board("doomed");
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  ChooseLcdSize(window, 0);
+  ChoosePort(window, board.QPath());
+  ASSERT_TRUE(window.State() & sfPortOpen) << window.Ui().rspInfo->text().toStdString();
+  PassLinkTest(window);
+  const std::string path = board.Path();
+
+  board.Vanish();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !(window.State() & sfPortOpen); }, 20000));
+  ExpectOpen(window, false);
+  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_EQ(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path));
+  EXPECT_TRUE(window.State() & sfLinkTested) << "as after the close action";
+  EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
+
+  // The link test is disabled with the port closed; run anyway, it meets a
+  // closed port, not a raw post failure.
+  EXPECT_FALSE(window.Ui().ActComTest->isEnabled());
+  window.PortControls().ActComTestExecute();
+  ExpectOnlyMessage("提示", "端口未连接上，不能测试!", TMsgIcon::Error);
 }
 
 TEST_F(PortControls, LinkTestNeedsAnOpenPortAndAResolution) {

@@ -1,0 +1,181 @@
+// What the command line says about ports, as a person reads it: why a port
+// does not open, a link test that fails, a port lost under it, a virtual
+// port named as `lcdpic ports` lists it; with the exit statuses.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "board_process.h"
+#include "temp_dir.h"
+
+namespace lcdpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class PortMessages : public ::testing::Test {
+ public:
+  void SetUp() override {
+    // The board registers its port in a folder of this test's own.
+    setenv("XDG_RUNTIME_DIR", FDir.Path().c_str(), 1);
+    fs::create_directories(FDir.Path() / "a-folder");
+    FDir.Write("plain-file", {'x'});
+  }
+
+  std::string StartBoard(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {LCDPIC_BOARD, "--name", "named-board"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string port = FBoard.Start(args);
+    EXPECT_FALSE(port.empty()) << "the board announced no port";
+    return port;
+  }
+
+  TProcessRun Lcdpic(std::vector<std::string> args) {
+    args.insert(args.begin(), LCDPIC_CLI);
+    return RunProgram(FDir.Path(), args);
+  }
+
+  std::string In(const char* name) const { return (FDir.Path() / name).string(); }
+
+  TTempDir FDir;
+  TBoardProcess FBoard;
+};
+
+struct TMessageCase {
+  const char* Name;
+  std::vector<std::string> Args;  // "{dir}" stands for the test's folder
+  int Status;
+  std::string Err;  // exactly, "{dir}" replaced
+};
+
+void PrintTo(const TMessageCase& c, std::ostream* out) { *out << c.Name; }
+
+std::string Filled(std::string text, const std::string& dir) {
+  for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
+    text.replace(at, 5, dir);
+  }
+  return text;
+}
+
+class PortMessageTable : public PortMessages, public ::testing::WithParamInterface<TMessageCase> {};
+
+TEST_P(PortMessageTable, SaysWhyInEnglishWithItsStatus) {
+  const TMessageCase& c = GetParam();
+  std::vector<std::string> args;
+  for (const std::string& arg : c.Args) args.push_back(Filled(arg, FDir.Path().string()));
+  const TProcessRun run = Lcdpic(args);
+  EXPECT_EQ(run.Status, c.Status) << run.Err;
+  EXPECT_EQ(run.Err, Filled(c.Err, FDir.Path().string()));
+  EXPECT_TRUE(run.Out.empty()) << run.Out;
+}
+
+const TMessageCase kMessageCases[] = {
+    {"UnknownCommand", {"paint"}, 2, "lcdpic: unknown command 'paint' (commands: info, convert, ports, test, send)\n"},
+    {"MissingPort",
+     {"test", "--port", "{dir}/ttyUSB9", "--size", "320x240"},
+     3,
+     "lcdpic: cannot open {dir}/ttyUSB9: No such file or directory (open); no such port; is the adapter "
+     "plugged in and the name right? (lcdpic ports lists them)\n"},
+    {"UnknownName",
+     {"test", "--port", "no-such-board", "--size", "320x240"},
+     3,
+     "lcdpic: cannot open no-such-board: No such file or directory (open); no such port; is the adapter "
+     "plugged in and the name right? (lcdpic ports lists them)\n"},
+    {"RegularFile",
+     {"test", "--port", "{dir}/plain-file", "--size", "320x240"},
+     3,
+     "lcdpic: cannot open {dir}/plain-file: Inappropriate ioctl for device (tcgetattr); not a serial port\n"},
+    {"Directory",
+     {"test", "--port", "{dir}/a-folder", "--size", "320x240"},
+     3,
+     "lcdpic: cannot open {dir}/a-folder: Is a directory (open); not a serial port\n"},
+    {"NullDevice",
+     {"test", "--port", "/dev/null", "--size", "320x240"},
+     3,
+     "lcdpic: cannot open /dev/null: Inappropriate ioctl for device (tcgetattr); not a serial port\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, PortMessageTable, ::testing::ValuesIn(kMessageCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The board is found by the name `lcdpic ports` gives it, and the window's
+// size text "320 X 240" is taken as well as "320x240".
+TEST_F(PortMessages, AVirtualPortByNameAndTheWindowsSizeText) {
+  const std::string port = StartBoard();
+  const TProcessRun listed = Lcdpic({"ports"});
+  EXPECT_NE(listed.Out.find(port + "\tnamed-board\tvirtual\n"), std::string::npos) << listed.Out;
+
+  const TProcessRun run = Lcdpic({"test", "--port", "named-board", "--size", "320 X 240"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "link test passed\n");
+  EXPECT_TRUE(run.Err.empty()) << run.Err;
+}
+
+TEST_F(PortMessages, AFailedLinkTestExitsThree) {
+  StartBoard({"--wrong-echo"});
+  const TProcessRun run = Lcdpic({"test", "--port", "named-board", "--size", "800x480"});
+  EXPECT_EQ(run.Status, 3);
+  EXPECT_EQ(run.Err, "lcdpic: link test failed: the board did not echo the code of 800x480\n");
+}
+
+// Another open holds the port: the holder is named.
+TEST_F(PortMessages, ABusyPortNamesWhoHoldsIt) {
+  const std::string port = StartBoard();
+  const int held = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const TProcessRun run = Lcdpic({"test", "--port", port, "--size", "320x240"});
+  close(held);
+  EXPECT_EQ(run.Status, 3);
+  const std::string holder = "held by process " + std::to_string(getpid()) + " (";
+  EXPECT_EQ(run.Err.rfind("lcdpic: cannot open " + port + ": ", 0), 0u) << run.Err;
+  EXPECT_NE(run.Err.find(holder), std::string::npos) << run.Err;
+}
+
+// True once process `pid` has the device behind `port` open.
+bool HasOpen(pid_t pid, const std::string& port) {
+  std::error_code ec;
+  const fs::path device = fs::canonical(port, ec);
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code link;
+    if (fs::read_symlink(fd.path(), link) == device) return true;
+  }
+  return false;
+}
+
+// The emulator killed while the link test waits on its answer: the port is
+// reported lost and the program ends with status 3.
+TEST_F(PortMessages, AnEmulatorKilledDuringTheTestIsAPortLost) {
+  const std::string port = StartBoard({"--silent"});
+  const fs::path err = FDir.Path() / "lost.err";
+  std::vector<std::string> args = {LCDPIC_CLI, "test", "--port", port, "--size", "320x240"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  auto argv = Argv(args);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!HasOpen(pid, port) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(HasOpen(pid, port)) << "lcdpic never opened the port";
+  EXPECT_TRUE(FBoard.Stop(SIGKILL).has_value());
+  const auto status = WaitExit(pid, 20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 3);
+  EXPECT_EQ(SlurpFile(err), "lcdpic: port lost: " + port + "\n");
+}
+
+}  // namespace
+}  // namespace lcdpic::testing

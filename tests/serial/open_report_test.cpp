@@ -1,0 +1,199 @@
+// Why a port does not open, and a port whose line goes away, over real
+// pseudo-terminals, files and folders: the device keeps the system's reason
+// and the facts behind it, and closes a lost port itself.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "board_line.h"
+#include "platform/process_messages.h"
+#include "serial/comm_device.h"
+#include "serial/open_report.h"
+
+namespace lcdpic::serial {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BoardLine;
+using testing::BoxRecorder;
+using testing::PumpUntil;
+
+class OpenReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(board_.ok());
+    folder_ = fs::temp_directory_path() / ("lcdpic-open-report-" + std::to_string(getpid()));
+    fs::create_directories(folder_ / "a-folder");
+    std::ofstream(folder_ / "plain-file") << "not a port\n";
+    device_.FBaudRate = 115200;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  BoardLine board_;
+  fs::path folder_;
+  TCommDevice device_{"", false};
+};
+
+struct TFailureCase {
+  const char* Name;
+  std::string Path;
+  std::int32_t Code;
+  TOpenProblem Problem;
+  int Errno;
+  const char* Call;
+};
+
+TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
+  const TFailureCase cases[] = {
+      {"missing path", (folder_ / "ttyUSB9").string(), kOpenFailed, TOpenProblem::kMissing, ENOENT, "open"},
+      {"regular file", (folder_ / "plain-file").string(), kOpenNotCharDevice, TOpenProblem::kNotTerminal,
+       ENOTTY, "tcgetattr"},
+      {"directory", (folder_ / "a-folder").string(), kOpenFailed, TOpenProblem::kNotTerminal, EISDIR, "open"},
+      {"null device", "/dev/null", kOpenNotCharDevice, TOpenProblem::kNotTerminal, ENOTTY, "tcgetattr"},
+  };
+  for (const TFailureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_FALSE(device_.OpenPort(c.Path));
+    EXPECT_EQ(device_.FPortState, kPortOpenFailed);
+    const TOpenReport& report = device_.LastOpen();
+    EXPECT_EQ(report.Code, c.Code);
+    EXPECT_EQ(report.Problem, c.Problem);
+    EXPECT_EQ(report.Path, c.Path);
+    EXPECT_EQ(report.Error.number, c.Errno) << report.Error.text;
+    EXPECT_EQ(report.Error.call, c.Call);
+    EXPECT_EQ(report.Error.text, std::strerror(c.Errno));
+  }
+  EXPECT_TRUE(device_.OpenPort(board_.PortPath())) << "a failed open leaves the device usable";
+  EXPECT_EQ(device_.LastOpen().Problem, TOpenProblem::kNone);
+}
+
+TEST_F(OpenReportTest, APortHeldByAnotherOpenNamesTheHolder) {
+  TCommDevice holder("", false);
+  holder.FBaudRate = 115200;
+  ASSERT_TRUE(holder.OpenPort(board_.PortPath()));
+
+  EXPECT_FALSE(device_.OpenPort(board_.PortPath()));
+  const TOpenReport& report = device_.LastOpen();
+  EXPECT_EQ(report.Problem, TOpenProblem::kBusy) << report.Error.call << ": " << report.Error.text;
+  ASSERT_FALSE(report.Holders.empty()) << "this process holds the port and /proc says so";
+  EXPECT_EQ(report.Holders[0].pid, getpid());
+  EXPECT_FALSE(report.Holders[0].name.empty());
+
+  holder.ClosePort();
+  EXPECT_TRUE(device_.OpenPort(board_.PortPath())) << "free again once the holder closed it";
+}
+
+// The group that may use the device, as a serial adapter's "dialout" would.
+gid_t DeviceGroup() {
+  if (const group* dialout = getgrnam("dialout"); dialout != nullptr) return dialout->gr_gid;
+  return 0;
+}
+
+// Opens the port as the unprivileged user "nobody" in a child process and
+// writes "problem|errno|group" to `out`.
+void OpenAsNobody(const std::string& path, int out) {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  TCommDevice device("", false);
+  device.FBaudRate = 115200;
+  const bool opened = device.OpenPort(path);
+  const TOpenReport& report = device.LastOpen();
+  const std::string line = std::to_string(opened) + "|" + std::to_string(static_cast<int>(report.Problem)) +
+                           "|" + std::to_string(report.Error.number) + "|" + report.Group;
+  (void)!write(out, line.data(), line.size());
+  _exit(0);
+}
+
+TEST_F(OpenReportTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "SKIPPED LOUDLY: the test must run as root to switch to user nobody and "
+                    "give the device to a group; permission denied is not tested here";
+  }
+  const gid_t gid = DeviceGroup();
+  ASSERT_EQ(chown(board_.PortPath().c_str(), 0, gid), 0);
+  ASSERT_EQ(chmod(board_.PortPath().c_str(), 0660), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    OpenAsNobody(board_.PortPath(), fds[1]);
+  }
+  close(fds[1]);
+  std::string line;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) line.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become nobody";
+  const std::string expected = "0|" + std::to_string(static_cast<int>(TOpenProblem::kNoPermission)) + "|" +
+                               std::to_string(EACCES) + "|" + getgrgid(gid)->gr_name;
+  EXPECT_EQ(line, expected);
+}
+
+TEST_F(OpenReportTest, TheRateInUseIsReportedWhenTheDeviceKeepsAnother) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  EXPECT_EQ(device_.LastOpen().RequestedRate, 115200u);
+  EXPECT_EQ(device_.LastOpen().RateInUse, 115200u);
+  device_.ClosePort();
+
+  // A rate of 0 would hang the line up; the device keeps the one it had.
+  device_.FBaudRate = 0;
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  EXPECT_EQ(device_.LastOpen().RequestedRate, 0u);
+  EXPECT_NE(device_.LastOpen().RateInUse, 0u);
+}
+
+TEST_F(OpenReportTest, ALostLineClosesThePortAndSaysSoWithoutABox) {
+  BoxRecorder boxes;
+  int lost = 0;
+  device_.OnPortLost = [&] { ++lost; };
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  EXPECT_FALSE(device_.PortLost());
+
+  board_.Hangup();
+  ASSERT_TRUE(PumpUntil([&] { return lost > 0; }));
+  EXPECT_TRUE(device_.PortLost());
+  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.GetComm()->ComHandle(), 0u);
+  EXPECT_EQ(device_.GetComm()->ReadThread(), nullptr);
+
+  // Both threads posted their hang-up; the second finds the port closed.
+  platform::ProcessMessages();
+  EXPECT_EQ(lost, 1);
+  const std::uint8_t byte = 'x';
+  EXPECT_FALSE(device_.GetComm()->WriteBlock(&byte, 1));
+  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+}
+
+TEST_F(OpenReportTest, AnOpenAfterALostLineStartsAfresh) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  board_.Hangup();
+  ASSERT_TRUE(PumpUntil([&] { return device_.PortLost(); }));
+
+  BoardLine fresh;
+  ASSERT_TRUE(fresh.ok());
+  ASSERT_TRUE(device_.OpenPort(fresh.PortPath()));
+  EXPECT_FALSE(device_.PortLost());
+  fresh.Send({'o', 'k'});
+  std::vector<std::uint8_t> got;
+  device_.OnReply = [&](TComm*, const std::uint8_t* buffer, std::uint16_t length) {
+    got.insert(got.end(), buffer, buffer + length);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(device_.FPortState, kPortOpen) << "the new port stays open";
+}
+
+}  // namespace
+}  // namespace lcdpic::serial
