@@ -9,12 +9,15 @@
 #include <stdexcept>
 
 #include "download/transfer_failure.h"
+#include "platform/process_messages.h"
+#include "platform/ticks.h"
 #include "port_fixture.h"
 
 namespace lcdpic::download {
 namespace {
 
 using testing::TPortFixture;
+using namespace std::chrono_literals;
 using TCalls = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -97,6 +100,21 @@ class DownloadRunTest : public TPortFixture {
     return DownloadRun(FDevice, FHost, settings);
   }
   const Bytes& Payload(int row) const { return FHost.Rows[row].Entry->FPayload; }
+  // The board acknowledges every 1024 payload bytes it has taken; after
+  // the run, its next acknowledgement says it has seen what was written.
+  bool AcknowledgedAfterTheRun() {
+    bool acked = false;
+    FDevice.OnReply = [&acked](serial::TComm*, const std::uint8_t* buffer, std::uint16_t length) {
+      if (length > 0 && buffer[0] == protocol::kAck77) acked = true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!acked && std::chrono::steady_clock::now() < deadline) {
+      platform::Sleep(1);
+      platform::ProcessMessages();
+    }
+    FDevice.OnReply = nullptr;
+    return acked;
+  }
   std::vector<int> Percents() const {
     std::vector<int> percents;
     for (const auto& row : FHost.Rows) percents.push_back(row.Percent);
@@ -247,9 +265,11 @@ TEST_F(DownloadRunTest, StopDuringAPictureEndsTheRunWithoutPause) {
     FDevice.StopSending();
   };
   EXPECT_EQ(Run(), TRunResult::Stopped);
+  ASSERT_TRUE(AcknowledgedAfterTheRun()) << "the board did not take the packet in progress";
   StopEmulator();
   EXPECT_EQ(FHost.Calls, (TCalls{"Reset 0", "Reset 1", "SetSending 1", "Focus 0", "Reset 0",
                                  "Start 0 attempt 1", "SetSending 0", "SetSending 0"}));
+  EXPECT_EQ(FHost.Reports.size(), 1u) << "no report after the stop";
   EXPECT_EQ(board.PayloadBytes(), 1024) << "no packet after the one in progress";
   EXPECT_TRUE(board.Pictures().empty());
   EXPECT_EQ(Percents(), (std::vector<int>{17, 0}));
