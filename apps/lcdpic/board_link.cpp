@@ -15,4 +15,15 @@ CLI::Validator LcdSizeValidator() {
       "WxH");
 }
 
+CLI::Validator BaudRateValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::int64_t rate = 0;
+        if (CLI::detail::lexical_cast(text, rate) && rate >= kMinBaudRate && rate <= kMaxBaudRate) return {};
+        return "not a baud rate: " + text + " (" + std::to_string(kMinBaudRate) + " to " +
+               std::to_string(kMaxBaudRate) + ")";
+      },
+      "BAUD");
+}
+
 }  // namespace lcdpic::cli

@@ -1,5 +1,6 @@
-// What `lcdpic test` and `lcdpic send` share: the window's defaults for the
-// line, its texts for the link, and the check of a --size option.
+// What `lcdpic test`, `lcdpic send` and `lcdpic list` share: the window's
+// defaults for the line, its texts for the link, the board's picture
+// numbers, and the checks of the --size and --baud options.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,17 @@ inline constexpr const char* kPortOpenFailedText = "打开端口失败!";
 inline constexpr const char* kLinkPassedText = "通信成功!";
 inline constexpr const char* kLinkFailedText = "通信失败!";
 
+// The picture numbers the board keeps pictures under.
+inline constexpr int kMinPictureNumber = 1;
+inline constexpr int kMaxPictureNumber = 255;
+
+// From the slowest rate a tty knows to the fastest a common adapter runs.
+inline constexpr std::int64_t kMinBaudRate = 50;
+inline constexpr std::int64_t kMaxBaudRate = 4000000;
+
 // Accepts only the five panel sizes the board knows, as "WxH".
 CLI::Validator LcdSizeValidator();
+// Accepts whole numbers from kMinBaudRate to kMaxBaudRate.
+CLI::Validator BaudRateValidator();
 
 }  // namespace lcdpic::cli

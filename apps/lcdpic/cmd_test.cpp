@@ -42,7 +42,7 @@ void AddTestCommand(CLI::App& root, int& status) {
   CLI::App* test = root.add_subcommand(
       "test", "Run the link test: the board must echo the code of the panel size");
   test->add_option("--port", options->Port, "Serial port path")->required();
-  test->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(CLI::PositiveNumber);
+  test->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(BaudRateValidator());
   test->add_option("--size", options->Size, "Panel size: 320x240, 480x272, 640x480, 800x480 or 800x600")
       ->required()
       ->check(LcdSizeValidator());

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   lcdpic::cli::AddPortsCommand(app, status);
   lcdpic::cli::AddTestCommand(app, status);
   lcdpic::cli::AddSendCommand(app, status);
+  lcdpic::cli::AddListCommand(app, status);
 
   try {
     app.parse(argc, argv);

@@ -151,7 +151,7 @@ TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
   const auto lines = JsonLines(run.Out);
   EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "start", "picture_done", "start",
                                                      "picture_done", "done"}));
-  EXPECT_NE(lines.front().at("error").get<std::string>().find("与所选液晶分辨率不一致"), std::string::npos);
+  EXPECT_EQ(lines.front().at("error"), "the picture is 64 X 48, the panel 320 X 240");
   EXPECT_EQ(lines.back(), (json{{"event", "done"}, {"sent", 2}, {"failed", 1}, {"interrupted", false}}));
   const auto all = Events(lines, true);
   EXPECT_EQ(std::count(all.begin(), all.end(), "progress"), 2 * 151) << "150 packets and the final report per picture";
