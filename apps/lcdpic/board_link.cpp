@@ -105,6 +105,11 @@ std::string PortLostText(const serial::TCommDevice& device) {
   return "port lost: " + device.LastOpen().Path;
 }
 
+std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size) {
+  if (device.PortLost()) return PortLostText(device);
+  return "link test failed: the board did not echo the code of " + size;
+}
+
 void InstallMessageBoxes() {
   platform::SetMessageBoxHandler([](std::string_view text) {
     static std::mutex mutex;
@@ -114,6 +119,17 @@ void InstallMessageBoxes() {
       std::cerr << "lcdpic: " << text << '\n';
     }
   });
+}
+
+CLI::Validator BaudRateValidator() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::int64_t rate = 0;
+        if (CLI::detail::lexical_cast(text, rate) && rate >= kMinBaudRate && rate <= kMaxBaudRate) return {};
+        return "not a baud rate: " + text + " (" + std::to_string(kMinBaudRate) + " to " +
+               std::to_string(kMaxBaudRate) + ")";
+      },
+      "BAUD");
 }
 
 }  // namespace lcdpic::cli

@@ -1,7 +1,7 @@
-// What `lcdpic test` and `lcdpic send` share: the window's defaults for the
-// line, the port opened by path or by a virtual port's name with the reason
-// in English when it will not open, the check of a --size option, and the
-// command line's own message boxes.
+// What `lcdpic test`, `lcdpic send` and `lcdpic list` share: the window's
+// defaults for the line, the port opened by path or by a virtual port's name
+// with the reason in English when it will not open, the checks of the --size
+// and --baud options, and the command line's own message boxes.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "protocol/constants.h"
 #include "serial/line_profile.h"
 #include "serial/open_report.h"
 
@@ -23,9 +24,14 @@ namespace lcdpic::cli {
 inline constexpr std::int32_t kWindowBaudRate = serial::kDefaultBaudRate;
 inline constexpr std::int32_t kWindowSendDelayMs = 10;
 
-inline constexpr const char* kPortOpenFailedText = "打开端口失败!";
-inline constexpr const char* kLinkPassedText = "通信成功!";
-inline constexpr const char* kLinkFailedText = "通信失败!";
+
+// The picture numbers the board keeps pictures under.
+using protocol::kMaxPictureNumber;
+using protocol::kMinPictureNumber;
+
+// From the slowest rate a tty knows to the fastest a common adapter runs.
+inline constexpr std::int64_t kMinBaudRate = 50;
+inline constexpr std::int64_t kMaxBaudRate = 4000000;
 
 // Accepts only the five panel sizes the board knows, as "WxH".
 CLI::Validator LcdSizeValidator();
@@ -44,9 +50,15 @@ bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::os
 
 // "port lost: PATH", for a device whose line went away.
 std::string PortLostText(const serial::TCommDevice& device);
+// Why the link test on `device` for the panel `size` failed: the port was
+// lost, or the board did not echo the panel's code.
+std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size);
 
 // The serial layer's message boxes as lines on standard error, each
 // distinct text once per run.
 void InstallMessageBoxes();
+
+// Accepts whole numbers from kMinBaudRate to kMaxBaudRate.
+CLI::Validator BaudRateValidator();
 
 }  // namespace lcdpic::cli

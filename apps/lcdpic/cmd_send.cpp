@@ -1,36 +1,38 @@
-// lcdpic send --port P --size WxH [...] FILE...: the window's download run
-// from a script. Every file is loaded as the window would; pictures of
-// another size are refused with the window's text, other files skipped.
-// After the link test (unless --no-test) each picture is sent with its
-// number, a failed one retried from its header up to --retries times.
-// Ctrl-C stops the transfer the way the window's stop action does (a second
-// one closes the port). Exit 0 when every picture was sent, 1 when any was
-// refused or failed, 2 usage, 3 port or link test failure, 130 interrupted.
-#include <signal.h>
+// lcdpic send --port P --size WxH [...] FILE... | --list FILE.pls: the
+// window's download run from a script. Every file is loaded as the window
+// would; pictures of another size are refused, other files skipped, files a
+// list names that are gone are reported. After the link test (unless
+// --no-test) the download run sends each picture with its number, a failed
+// one retried from its header up to --retries times. Ctrl-C stops the
+// transfer the way the window's stop action does (a second one closes the
+// port). Exit 0 when every picture was sent, 1 when any was refused, missing
+// or failed, 2 usage, 3 port or link test failure, 130 interrupted.
 #include <unistd.h>
 
-#include <atomic>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "board_link.h"
 #include "commands.h"
-#include "pictures/file_info.h"
+#include "download/download_run.h"
+#include "interrupts.h"
 #include "platform/process_messages.h"
-#include "platform/ticks.h"
 #include "protocol/com_test_cmd.h"
+#include "protocol/constants.h"
 #include "protocol/lcd_size.h"
-#include "protocol/send_img_cmd.h"
+#include "send_host.h"
 #include "send_report.h"
+#include "send_rows.h"
 #include "serial/comm_device.h"
 
 namespace lcdpic::cli {
 namespace {
 
-using protocol::kMaxPictureNumber;
-constexpr std::uint32_t kPauseStepMs = 10;
+constexpr const char* kNoPictureText = "no picture to send";
 
 struct TSendOptions {
   std::string Port;
@@ -42,74 +44,31 @@ struct TSendOptions {
   int PauseMs = 1000;
   int Retries = 0;
   bool Json = false;
+  std::string ListFile;
   std::vector<std::string> Files;
 };
 
-std::atomic<int> gInterrupts{0};
-
-extern "C" void OnInterrupt(int) { gInterrupts.fetch_add(1); }
-
-// Ctrl-C only counts while a run is under way; the old handler comes back.
-class TInterruptGuard {
+// Restores the previous message hook when the send ends.
+class TMessageHook {
  public:
-  TInterruptGuard() {
-    gInterrupts = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &FPrevious);
-  }
-  ~TInterruptGuard() { sigaction(SIGINT, &FPrevious, nullptr); }
+  explicit TMessageHook(std::function<void()> hook) : FPrevious(platform::SetProcessMessagesHook(std::move(hook))) {}
+  ~TMessageHook() { platform::SetProcessMessagesHook(FPrevious); }
+  TMessageHook(const TMessageHook&) = delete;
+  TMessageHook& operator=(const TMessageHook&) = delete;
 
  private:
-  struct sigaction FPrevious {};
+  std::function<void()> FPrevious;
 };
 
-bool Interrupted() { return gInterrupts.load() > 0; }
-
-// The window's refusal of a picture whose size is not the panel's.
-std::string RefusalText(const pictures::TImgFile& picture) {
-  return "文件" + picture.FFileName + "的分辨率为" + picture.GetPixelSizeText() + ",\r\n" +
-         "与所选液晶分辨率不一致，不能加入该图片!";
-}
-
-struct TLoaded {
-  std::vector<std::unique_ptr<pictures::TFileInfo>> Pictures;
-  int Refused = 0;
-};
-
-TLoaded LoadPictures(const TSendOptions& options, protocol::TLcdSize size, TSendReport& report) {
-  TLoaded loaded;
-  for (const std::string& file : options.Files) {
-    std::unique_ptr<pictures::TFileInfo> entry;
-    try {
-      entry = pictures::CreateFileInfo(file);
-    } catch (const pictures::LoadError& e) {
-      report.Refused(file, e.what());
-      ++loaded.Refused;
-      continue;
-    }
-    if (!pictures::IsPicture(*entry)) {
-      std::cerr << "skipped (not a picture): " << file << '\n';
-      continue;
-    }
-    const auto& picture = static_cast<const pictures::TImgFile&>(*entry);
-    if (picture.FWidth != size.Width || picture.FHeight != size.Height) {
-      report.Refused(file, RefusalText(picture));
-      ++loaded.Refused;
-      continue;
-    }
-    loaded.Pictures.push_back(std::move(entry));
+std::int64_t PayloadBytes(const TSendRows& rows, int& pictures) {
+  std::int64_t bytes = 0;
+  pictures = 0;
+  for (const TSendRow& row : rows.Rows) {
+    if (!pictures::IsPicture(*row.Entry)) continue;
+    bytes += static_cast<std::int64_t>(row.Entry->FPayload.size());
+    ++pictures;
   }
-  return loaded;
-}
-
-// Sleeps between pictures; a Ctrl-C cuts it short.
-void Pause(int ms) {
-  const std::uint32_t start = platform::GetTickCount();
-  while (!Interrupted() && platform::TickDiff(platform::GetTickCount(), start) < static_cast<std::uint32_t>(ms)) {
-    platform::Sleep(kPauseStepMs);
-  }
+  return bytes;
 }
 
 class TSendRun {
@@ -119,111 +78,95 @@ class TSendRun {
     FDevice.FSendDelay = kWindowSendDelayMs;
   }
 
-  int Run(std::vector<std::unique_ptr<pictures::TFileInfo>>& pictures, int refused) {
-    if (!FDevice.OpenPort(FOptions.Port)) {
-      std::cerr << kPortOpenFailedText << ' ' << FOptions.Port << '\n';
+  int Run(TSendRows& rows) {
+    if (!OpenBoardPort(FDevice, FOptions.Port, std::cerr)) {
       return kExitPort;
     }
+    TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs});
     // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
-    const auto previousHook = platform::SetProcessMessagesHook([this] { HandleInterrupts(); });
-    const int status = TestThenSend(pictures, refused);
-    platform::SetProcessMessagesHook(previousHook);
-    return status;
-  }
-
- private:
-  int TestThenSend(std::vector<std::unique_ptr<pictures::TFileInfo>>& pictures, int refused) {
+    TMessageHook hook([&host] { host.HandleInterrupts(); });
     if (!FOptions.NoTest && !LinkTest()) {
       if (Interrupted()) return kExitInterrupted;
-      std::cerr << kLinkFailedText << '\n';
+      std::cerr << "lcdpic: " << LinkFailedText(FDevice, FOptions.Size) << '\n';
       return kExitPort;
     }
-    protocol::TSendImgCmd command(FDevice);
-    command.FWaitBack = !FOptions.NoCheck;
-    command.FSendLen = protocol::kDefaultPacketBytes;
-
-    int sent = 0;
-    int failed = refused;
-    for (std::size_t i = 0; i < pictures.size() && !Interrupted(); ++i) {
-      const auto& picture = static_cast<const pictures::TImgFile&>(*pictures[i]);
-      const TPictureJob job{picture.FFileName, FOptions.FirstNumber + static_cast<int>(i),
-                            static_cast<std::int32_t>(picture.FPayload.size())};
-      if (SendWithRetries(command, picture, job)) {
-        ++sent;
-        Pause(FOptions.PauseMs);
-      } else if (!Interrupted()) {
-        ++failed;
-      }
-    }
-    FReport.Finished(sent, failed, Interrupted());
+    int pictures = 0;
+    const std::int64_t bytes = PayloadBytes(rows, pictures);
+    FReport.Plan(pictures, bytes, FOptions.Baud, FOptions.PauseMs);
+    SendAll(host);
+    const int failed = rows.Refused + host.Failed();
+    FReport.Finished(host.Sent(), failed, Interrupted());
     if (Interrupted()) return kExitInterrupted;
     return failed > 0 ? kExitFailed : kExitOk;
   }
 
+ private:
   bool LinkTest() {
     protocol::TComTestCmd command(FDevice);
     command.FLcdSizeCode = *protocol::LcdSizeCode(FOptions.Size);
     return command.Execute() && !Interrupted();
   }
 
-  // True when the picture went out whole; a stop is no success.
-  bool SendWithRetries(protocol::TSendImgCmd& command, const pictures::TImgFile& picture,
-                       const TPictureJob& job) {
-    command.FFileInfo = &picture;
-    command.FImgIndex = static_cast<std::uint8_t>(job.Number);
-    command.FOnProgress = [this, job](void*, std::int32_t sent, std::int32_t total) {
-      FReport.Progress(job, sent, total);
-    };
-    for (int attempt = 1; attempt <= FOptions.Retries + 1; ++attempt) {
-      FReport.Start(job, attempt);
-      const bool ok = command.Execute();
-      if (Interrupted()) return false;
-      if (ok) {
-        FReport.Done(job);
-        return true;
-      }
-      FReport.Failed(job, attempt, attempt <= FOptions.Retries);
-    }
-    return false;
-  }
-
-  void HandleInterrupts() {
-    const int count = gInterrupts.load();
-    if (count >= 1 && !FStopped) {
-      FStopped = true;
-      FDevice.StopSending();
-    }
-    // A writer that cannot drain (a board that stopped reading) only ends
-    // when the port closes.
-    if (count >= 2 && !FClosed) {
-      FClosed = true;
-      FDevice.ClosePort();
+  // A picture that failed for good ends a run as the window's Cancel does;
+  // the host has unticked it and every picture sent, so the next run goes
+  // on with the rest.
+  void SendAll(TCliDownloadHost& host) {
+    download::TRunSettings settings;
+    settings.PortOpen = FDevice.FPortState == serial::kPortOpen;
+    settings.LinkTested = true;
+    settings.WaitBack = !FOptions.NoCheck;
+    settings.SendLen = protocol::kDefaultPacketBytes;
+    while (download::DownloadRun(FDevice, host, settings) == download::TRunResult::Cancelled && !Interrupted()) {
     }
   }
 
   const TSendOptions& FOptions;
   TSendReport& FReport;
   serial::TCommDevice FDevice{"", false};
-  bool FStopped = false;
-  bool FClosed = false;
 };
 
+// The rows to send, loaded and numbered; a status when there are none.
+std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
+  const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
+  if (options.ListFile.empty()) {
+    TSendRows rows = LoadSendRows(FilesFromArguments(options.Files), panel, report);
+    const int last = NumberPictures(rows, options.FirstNumber);
+    if (last > kMaxPictureNumber) {
+      std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
+                << kMaxPictureNumber << "\n";
+      status = kExitUsage;
+      return std::nullopt;
+    }
+    return rows;
+  }
+  int missing = 0;
+  std::vector<TSendFile> files;
+  try {
+    files = FilesFromListFile(options.ListFile, report, missing);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "lcdpic: " << e.what() << '\n';
+    status = kExitFailed;
+    return std::nullopt;
+  }
+  TSendRows rows = LoadSendRows(files, panel, report);
+  rows.Refused += missing;
+  return rows;
+}
+
 int RunSend(const TSendOptions& options) {
+  if (options.Files.empty() && options.ListFile.empty()) throw CLI::RequiredError("FILE or --list");
   const auto report =
       options.Json ? MakeJsonReport(std::cout) : MakeTextReport(std::cout, isatty(STDOUT_FILENO) != 0);
-  TLoaded loaded = LoadPictures(options, *protocol::ParseSizeText(options.Size), *report);
-  if (loaded.Pictures.empty()) {
-    std::cerr << "未选择任何图像进行上传,不能发送!" << '\n';
-    return kExitUsage;
-  }
-  const std::size_t last = options.FirstNumber + loaded.Pictures.size() - 1;
-  if (last > kMaxPictureNumber) {
-    std::cerr << "picture numbers would run to " << last << "; the board takes " << protocol::kMinPictureNumber << " to " << kMaxPictureNumber << "\n";
+  int status = kExitOk;
+  std::optional<TSendRows> rows = RowsToSend(options, *report, status);
+  if (!rows) return status;
+  if (!AnyPicture(*rows)) {
+    std::cerr << kNoPictureText << '\n';
     return kExitUsage;
   }
   TInterruptGuard interrupts;
   TSendRun run(options, *report);
-  return run.Run(loaded.Pictures, loaded.Refused);
+  return run.Run(*rows);
 }
 
 }  // namespace
@@ -231,16 +174,19 @@ int RunSend(const TSendOptions& options) {
 void AddSendCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TSendOptions>();
   CLI::App* send = root.add_subcommand("send", "Send pictures to the board, as the window's download run does");
-  send->add_option("--port", options->Port, "Serial port path")->required();
-  send->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(CLI::PositiveNumber);
-  send->add_option("--size", options->Size, "Panel size: " + protocol::PanelListText())
+  send->add_option("--port", options->Port, "Serial port: a path, or a name that lcdpic ports shows")
+      ->required();
+  send->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(BaudRateValidator());
+  send->add_option("--size", options->Size,
+                   "Panel size: " + protocol::PanelListText() + " (or \"320 X 240\")")
       ->required()
-      ->check(LcdSizeValidator());
+      ->transform(LcdSizeTransformer());
   send->add_flag("--no-check", options->NoCheck, "Do not wait for the board's acknowledgements");
   send->add_flag("--no-test", options->NoTest, "Skip the link test");
-  send->add_option("--first-number", options->FirstNumber, "Number of the first picture; one more per picture")
-      ->capture_default_str()
-      ->check(CLI::Range(1, kMaxPictureNumber));
+  CLI::Option* first =
+      send->add_option("--first-number", options->FirstNumber, "Number of the first picture; one more per picture")
+          ->capture_default_str()
+          ->check(CLI::Range(1, kMaxPictureNumber));
   send->add_option("--pause-ms", options->PauseMs, "Pause after each picture sent")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
@@ -248,7 +194,10 @@ void AddSendCommand(CLI::App& root, int& status) {
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
   send->add_flag("--json", options->Json, "JSON lines: start, progress, picture_done, picture_failed, done");
-  send->add_option("FILE", options->Files, "Picture files")->required();
+  CLI::Option* list =
+      send->add_option("--list", options->ListFile, "A list file (.pls): its pictures in order, with its numbers")
+          ->excludes(first);
+  send->add_option("FILE", options->Files, "Picture files")->excludes(list);
   send->callback([options, &status] { status = RunSend(*options); });
 }
 

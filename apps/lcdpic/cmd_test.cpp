@@ -35,12 +35,7 @@ int RunTest(const TTestOptions& options) {
     std::cout << "link test passed\n";
     return kExitOk;
   }
-  if (device.PortLost()) {
-    std::cerr << "lcdpic: " << PortLostText(device) << '\n';
-  } else {
-    std::cerr << "lcdpic: link test failed: the board did not echo the code of " << options.Size
-              << '\n';
-  }
+  std::cerr << "lcdpic: " << LinkFailedText(device, options.Size) << '\n';
   return kExitPort;
 }
 
@@ -52,7 +47,7 @@ void AddTestCommand(CLI::App& root, int& status) {
       "test", "Run the link test: the board must echo the code of the panel size");
   test->add_option("--port", options->Port, "Serial port: a path, or a name that lcdpic ports shows")
       ->required();
-  test->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(CLI::PositiveNumber);
+  test->add_option("--baud", options->Baud, "Baud rate")->capture_default_str()->check(BaudRateValidator());
   test->add_option("--size", options->Size,
                    "Panel size: " + protocol::PanelListText() + " (or \"320 X 240\")")
       ->required()

@@ -18,5 +18,6 @@ void AddConvertCommand(CLI::App& root, int& status);
 void AddPortsCommand(CLI::App& root, int& status);
 void AddTestCommand(CLI::App& root, int& status);
 void AddSendCommand(CLI::App& root, int& status);
+void AddListCommand(CLI::App& root, int& status);
 
 }  // namespace lcdpic::cli

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   lcdpic::cli::AddPortsCommand(app, status);
   lcdpic::cli::AddTestCommand(app, status);
   lcdpic::cli::AddSendCommand(app, status);
+  lcdpic::cli::AddListCommand(app, status);
 
   if (argc > 1 && !KnownCommandOrOption(app, argv[1])) {
     return lcdpic::cli::kExitUsage;

@@ -1,33 +1,19 @@
 #include "send_report.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "download/download_run.h"
+#include "download/transfer_pace.h"
 
 namespace lcdpic::cli {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-// Rate and time left of the picture being sent, from its start.
-class TPace {
- public:
-  void Restart() { FStart = TClock::now(); }
-  double Seconds() const { return std::chrono::duration<double>(TClock::now() - FStart).count(); }
-  double BytesPerSecond(std::int32_t sent) const {
-    const double seconds = Seconds();
-    return seconds > 0 ? sent / seconds : 0;
-  }
-  double SecondsLeft(std::int32_t sent, std::int32_t total) const {
-    const double rate = BytesPerSecond(sent);
-    return rate > 0 ? (total - sent) / rate : 0;
-  }
-
- private:
-  TClock::time_point FStart = TClock::now();
-};
+using download::ProgressPercent;
+using download::TTransferPace;
+using TClock = TTransferPace::TClock;
 
 double Round1(double value) { return std::round(value * 10) / 10; }
 
@@ -38,27 +24,35 @@ class TJsonReport : public TSendReport {
   void Refused(const std::string& file, const std::string& message) override {
     Emit({{"event", "picture_failed"}, {"file", file}, {"error", message}});
   }
+  // Scripts learn the sizes from the start events.
+  void Plan(int, std::int64_t, std::int32_t, int) override {}
   void Start(const TPictureJob& job, int attempt) override {
-    FPace.Restart();
+    FPace.Restart(TClock::now());
     Emit({{"event", "start"}, {"file", job.File}, {"number", job.Number}, {"bytes", job.Bytes},
           {"attempt", attempt}});
   }
   void Progress(const TPictureJob& job, std::int32_t sent, std::int32_t total) override {
+    const auto now = TClock::now();
     Emit({{"event", "progress"},
           {"number", job.Number},
           {"sent", sent},
           {"total", total},
           {"percent", ProgressPercent(sent, total)},
-          {"bytes_per_second", std::lround(FPace.BytesPerSecond(sent))},
-          {"seconds_left", Round1(FPace.SecondsLeft(sent, total))}});
+          {"bytes_per_second", std::lround(FPace.BytesPerSecond(sent, now))},
+          {"seconds_left", Round1(FPace.SecondsLeft(sent, total, now))}});
   }
   void Done(const TPictureJob& job) override {
-    Emit({{"event", "picture_done"}, {"file", job.File}, {"number", job.Number}, {"bytes", job.Bytes},
-          {"seconds", Round1(FPace.Seconds())}});
+    const auto now = TClock::now();
+    Emit({{"event", "picture_done"},
+          {"file", job.File},
+          {"number", job.Number},
+          {"bytes", job.Bytes},
+          {"seconds", Round1(FPace.Seconds(now))},
+          {"bytes_per_second", std::lround(FPace.BytesPerSecond(job.Bytes, now))}});
   }
-  void Failed(const TPictureJob& job, int attempt, bool retrying) override {
+  void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) override {
     Emit({{"event", "picture_failed"}, {"file", job.File}, {"number", job.Number}, {"attempt", attempt},
-          {"retrying", retrying}});
+          {"retrying", retrying}, {"error", reason}});
   }
   void Finished(int sent, int failed, bool interrupted) override {
     Emit({{"event", "done"}, {"sent", sent}, {"failed", failed}, {"interrupted", interrupted}});
@@ -71,7 +65,7 @@ class TJsonReport : public TSendReport {
   }
 
   std::ostream& FOut;
-  TPace FPace;
+  TTransferPace FPace;
 };
 
 class TTextReport : public TSendReport {
@@ -81,8 +75,17 @@ class TTextReport : public TSendReport {
   void Refused(const std::string& file, const std::string& message) override {
     FOut << "refused " << file << ": " << message << std::endl;
   }
+  void Plan(int pictures, std::int64_t bytes, std::int32_t baud, int pauseMs) override {
+    char line[200];
+    std::snprintf(line, sizeof line, "%d picture%s, %lld bytes: about %.1f s on the line at %d baud", pictures,
+                  pictures == 1 ? "" : "s", static_cast<long long>(bytes), download::LineSeconds(bytes, baud),
+                  baud);
+    FOut << line;
+    if (pauseMs > 0) FOut << ", plus " << Round1(pictures * pauseMs / 1000.0) << " s of pauses";
+    FOut << std::endl;
+  }
   void Start(const TPictureJob& job, int attempt) override {
-    FPace.Restart();
+    FPace.Restart(TClock::now());
     FLastDraw = {};
     if (attempt > 1) FOut << "retrying " << Name(job) << " (attempt " << attempt << ")" << std::endl;
     if (FTerminal) Draw(job, 0, job.Bytes);
@@ -96,14 +99,15 @@ class TTextReport : public TSendReport {
   }
   void Done(const TPictureJob& job) override {
     EndBar();
+    const auto now = TClock::now();
     char line[160];
-    std::snprintf(line, sizeof line, "sent %s: %d bytes in %.1f s (%.0f B/s)", Name(job).c_str(), job.Bytes,
-                  FPace.Seconds(), FPace.BytesPerSecond(job.Bytes));
+    std::snprintf(line, sizeof line, "sent %s: %d bytes in %.1f s (%.1f kB/s)", Name(job).c_str(), job.Bytes,
+                  FPace.Seconds(now), FPace.BytesPerSecond(job.Bytes, now) / 1000);
     FOut << line << std::endl;
   }
-  void Failed(const TPictureJob& job, int attempt, bool retrying) override {
+  void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) override {
     EndBar();
-    FOut << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "") << ")"
+    FOut << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "") << "): " << reason
          << std::endl;
   }
   void Finished(int sent, int failed, bool interrupted) override {
@@ -120,12 +124,14 @@ class TTextReport : public TSendReport {
 
   void Draw(const TPictureJob& job, std::int32_t sent, std::int32_t total) {
     constexpr int kWidth = 30;
+    const auto now = TClock::now();
     const int percent = ProgressPercent(sent, total);
     const int filled = percent * kWidth / 100;
     char line[200];
-    std::snprintf(line, sizeof line, "\r[%s%s] %3d%% %d/%d B %.1f KiB/s %4.0f s left  %s",
+    std::snprintf(line, sizeof line, "\r[%s%s] %3d%% %d/%d B %.1f kB/s %4.0f s left  %s",
                   std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(), percent, sent,
-                  total, FPace.BytesPerSecond(sent) / 1024, FPace.SecondsLeft(sent, total), Name(job).c_str());
+                  total, FPace.BytesPerSecond(sent, now) / 1000, FPace.SecondsLeft(sent, total, now),
+                  Name(job).c_str());
     FOut << line << std::flush;
     FBarShown = true;
   }
@@ -137,16 +143,11 @@ class TTextReport : public TSendReport {
   std::ostream& FOut;
   bool FTerminal;
   bool FBarShown = false;
-  TPace FPace;
+  TTransferPace FPace;
   TClock::time_point FLastDraw{};
 };
 
 }  // namespace
-
-int ProgressPercent(std::int32_t sent, std::int32_t total) {
-  if (total == 0) return 100;
-  return static_cast<int>(std::ceil(static_cast<double>(sent) * 100 / total));
-}
 
 std::unique_ptr<TSendReport> MakeJsonReport(std::ostream& out) { return std::make_unique<TJsonReport>(out); }
 

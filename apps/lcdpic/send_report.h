@@ -1,7 +1,8 @@
-// What `lcdpic send` tells its user: a progress bar per picture on a
-// terminal (percentage, bytes, speed, time left), plain lines otherwise, or
-// JSON lines for GUIs and scripts (start, progress, picture_done,
-// picture_failed, done).
+// What `lcdpic send` tells its user: the plan (payload and line time) and a
+// progress bar per picture on a terminal (percentage, bytes, kB/s, time
+// left), plain lines otherwise, or JSON lines for GUIs and scripts (start,
+// progress, picture_done, picture_failed, done; the rate in bytes per
+// second).
 #pragma once
 
 #include <cstdint>
@@ -20,20 +21,21 @@ struct TPictureJob {
 class TSendReport {
  public:
   virtual ~TSendReport() = default;
-  // A file left out before sending (not loadable, or of another size).
+  // A file left out before sending (missing, not loadable, or of another
+  // size).
   virtual void Refused(const std::string& file, const std::string& message) = 0;
+  // Before the first picture: what is to go and how long the line needs
+  // for it at the baud rate, pauses apart.
+  virtual void Plan(int pictures, std::int64_t bytes, std::int32_t baud, int pauseMs) = 0;
   virtual void Start(const TPictureJob& job, int attempt) = 0;
   virtual void Progress(const TPictureJob& job, std::int32_t sent, std::int32_t total) = 0;
   virtual void Done(const TPictureJob& job) = 0;
-  virtual void Failed(const TPictureJob& job, int attempt, bool retrying) = 0;
+  virtual void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) = 0;
   virtual void Finished(int sent, int failed, bool interrupted) = 0;
 };
 
 std::unique_ptr<TSendReport> MakeJsonReport(std::ostream& out);
 // `terminal`: redraw one progress bar line in place.
 std::unique_ptr<TSendReport> MakeTextReport(std::ostream& out, bool terminal);
-
-// The window's percentage: the ceiling of sent x 100 / total.
-int ProgressPercent(std::int32_t sent, std::int32_t total);
 
 }  // namespace lcdpic::cli

@@ -59,6 +59,20 @@ Bytes ExpectedPayload(int width, int height) {
   return payload;
 }
 
+// 258-byte records: length byte, name, zeros, number (16 bits, little-endian).
+Bytes ListFileBytes(const std::vector<std::pair<std::string, int>>& rows) {
+  Bytes bytes;
+  for (const auto& [name, number] : rows) {
+    Bytes record(258, 0);
+    record[0] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), record.begin() + 1);
+    record[256] = static_cast<std::uint8_t>(number & 0xFF);
+    record[257] = static_cast<std::uint8_t>(number >> 8);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
 std::vector<json> JsonLines(const std::string& text) {
   std::vector<json> lines;
   std::istringstream in(text);
@@ -151,7 +165,7 @@ TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
   const auto lines = JsonLines(run.Out);
   EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "start", "picture_done", "start",
                                                      "picture_done", "done"}));
-  EXPECT_NE(lines.front().at("error").get<std::string>().find("与所选液晶分辨率不一致"), std::string::npos);
+  EXPECT_EQ(lines.front().at("error"), "the picture is 64 X 48, the panel 320 X 240");
   EXPECT_EQ(lines.back(), (json{{"event", "done"}, {"sent", 2}, {"failed", 1}, {"interrupted", false}}));
   const auto all = Events(lines, true);
   EXPECT_EQ(std::count(all.begin(), all.end(), "progress"), 2 * 151) << "150 packets and the final report per picture";
@@ -189,6 +203,65 @@ TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
     if (line.at("event") == "picture") logged.push_back(line.at("number"));
   }
   EXPECT_EQ(logged, (std::vector<int>{5, 6}));
+}
+
+// A list file made by the command line and sent with its stored numbers:
+// a missing file is reported and skipped, a picture that fails does not
+// stop the rest, and the status says something went wrong.
+TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbers) {
+  const fs::path log = FDir.Path() / "board.log";
+  // The board drops the acknowledgement after the first 1024 bytes of the
+  // first picture (its second), so that picture fails.
+  const std::string port = StartBoard({"--log", log.string(), "--panel", "320x240", "--drop-ack", "2"});
+  const std::string second = FDir.Write("second.bmp", PictureBmp(320, 240));
+  const std::string gone = (FDir.Path() / "gone.bmp").string();
+  // 300 is stored as the window's number cell may hold it after opening a
+  // list; --make takes only the board's 1 to 255.
+  const std::string list = FDir.Write("list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {second, 12}}));
+
+  const TProcessRun run =
+      Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--json", "--list", list});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  const auto lines = JsonLines(run.Out);
+  EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "start", "picture_failed", "start",
+                                                     "picture_done", "done"}));
+  std::vector<json> shown;
+  for (const auto& line : lines) {
+    if (line.at("event") != "progress") shown.push_back(line);
+  }
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].at("file"), gone);
+  EXPECT_EQ(shown[1].at("number"), 44) << "300 goes to the board as its low 8 bits";
+  EXPECT_EQ(shown[2].at("retrying"), false);
+  EXPECT_FALSE(shown[2].at("error").get<std::string>().empty()) << "a failure says why";
+  EXPECT_EQ(shown[3].at("number"), 12);
+  EXPECT_GT(shown[4].at("bytes_per_second").get<int>(), 0);
+  EXPECT_EQ(shown[5], (json{{"event", "done"}, {"sent", 1}, {"failed", 2}, {"interrupted", false}}));
+
+  EXPECT_EQ(FBoard.Stop(SIGTERM), 0);
+  std::vector<int> logged;
+  for (const auto& line : JsonLines(SlurpFile(log))) {
+    if (line.at("event") == "picture") logged.push_back(line.at("number"));
+  }
+  EXPECT_EQ(logged, (std::vector<int>{12}));
+}
+
+// Plain output: the plan with the line time at the baud rate, then one
+// line per picture with its rate.
+TEST_F(BoardAndSend, TextSaysHowLongTheLineNeeds) {
+  const std::string port = StartBoard({"--panel", "320x240"});
+  const TProcessRun run =
+      Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--no-test", FPicture});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  std::istringstream out(run.Out);
+  std::string plan, sent, summary;
+  std::getline(out, plan);
+  std::getline(out, sent);
+  std::getline(out, summary);
+  EXPECT_EQ(plan, "1 picture, 153600 bytes: about 12.0 s on the line at 128000 baud");
+  EXPECT_EQ(sent.rfind("sent 001 " + FPicture + ": 153600 bytes in ", 0), 0u) << sent;
+  EXPECT_NE(sent.find(" kB/s)"), std::string::npos) << sent;
+  EXPECT_EQ(summary, "1 sent, 0 failed");
 }
 
 struct TFaultCase {

@@ -1,4 +1,4 @@
-// lcdpic info and lcdpic convert: output, files written and exit statuses.
+// lcdpic info, convert and list: output, files written and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "bmp_builder.h"
@@ -186,8 +187,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, Usage,
                          ::testing::Values(TUsageCase{"NoSubcommand", {}}, TUsageCase{"InfoWithoutFiles", {"info"}},
                                            TUsageCase{"ConvertWithoutOutput", {"convert", "a.bmp"}},
                                            TUsageCase{"UnknownOption", {"info", "--xml", "a.bmp"}},
-                                           TUsageCase{"UnknownCommand", {"paint"}}),
+                                           TUsageCase{"UnknownCommand", {"paint"}},
+                                           TUsageCase{"SendWithoutFilesOrList", {"send", "--port", "p", "--size", "320x240"}},
+                                           TUsageCase{"SendListAndFiles",
+                                                      {"send", "--port", "p", "--size", "320x240", "--list", "l.pls", "a.bmp"}},
+                                           TUsageCase{"SendListWithFirstNumber",
+                                                      {"send", "--port", "p", "--size", "320x240", "--list", "l.pls",
+                                                       "--first-number", "3"}},
+                                           TUsageCase{"ListTwoFilesToShow", {"list", "a.pls", "b.pls"}},
+                                           TUsageCase{"ListJsonWhileMaking", {"list", "--json", "--make", "o.pls", "a.bmp"}},
+                                           TUsageCase{"MakeNumberPast255", {"list", "--make", "o.pls", "a.bmp:256"}},
+                                           TUsageCase{"MakeNumberZero", {"list", "--make", "o.pls", "a.bmp:0"}}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+
+// A bad baud rate gets one short line that says what would do.
+TEST(Usage, BadBaudRateSaysWhichRatesWork) {
+  TTempDir dir;
+  for (const char* rate : {"0", "-5", "99999999999"}) {
+    SCOPED_TRACE(rate);
+    const TRun run = RunLcdpic(dir, {"send", "--port", "p", "--size", "320x240", "--baud", rate, "a.bmp"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(Lines(run.Err).front(), std::string("--baud: not a baud rate: ") + rate + " (50 to 4000000)");
+  }
+}
+
+// The record of a list file at `index`, read by hand: length byte, name,
+// number at offset 256, little-endian.
+std::pair<std::string, int> RecordAt(const std::string& bytes, std::size_t index) {
+  const std::string record = bytes.substr(index * 258, 258);
+  const auto length = static_cast<unsigned char>(record[0]);
+  const int number = static_cast<unsigned char>(record[256]) | (static_cast<unsigned char>(record[257]) << 8);
+  return {record.substr(1, length), number};
+}
+
+TEST(ListCommand, MakeNumbersAsTheWindowAddsAndShowWhatIsThere) {
+  TTempDir dir;
+  const std::string a = dir.Write("a.bmp", FourColours());
+  const std::string b = dir.Write("b.bmp", FourColours());
+  const std::string gone = (dir.Path() / "gone.jpg").string();
+  const std::string list = (dir.Path() / "pictures.pls").string();
+
+  const TRun made = RunLcdpic(dir, {"list", "--make", list, a, b + ":9", gone, a + ":255", b});
+  ASSERT_EQ(made.Status, 0) << made.Err;
+  const std::string bytes = Slurp(list);
+  ASSERT_EQ(bytes.size(), 5u * 258);
+  const std::vector<std::pair<std::string, int>> expected = {{a, 1}, {b, 9}, {gone, 10}, {a, 255}, {b, 255}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(RecordAt(bytes, i), expected[i]);
+  }
+
+  const TRun shown = RunLcdpic(dir, {"list", list});
+  EXPECT_EQ(shown.Status, 1) << "a listed file is missing";
+  EXPECT_EQ(Lines(shown.Out), (std::vector<std::string>{"1\t1\t" + a + "\texists", "2\t9\t" + b + "\texists",
+                                                        "3\t10\t" + gone + "\tmissing",
+                                                        "4\t255\t" + a + "\texists", "5\t255\t" + b + "\texists"}));
+  const TRun json = RunLcdpic(dir, {"list", "--json", list});
+  const auto lines = Lines(json.Out);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(nlohmann::json::parse(lines[2]),
+            (nlohmann::json{{"index", 3}, {"number", 10}, {"file", gone}, {"exists", false}}));
+}
+
+TEST(ListCommand, ShowsNumbersAsStoredAndAShortLastRecord) {
+  TTempDir dir;
+  const std::string a = dir.Write("a.bmp", FourColours());
+  // A record for a with 300 (2C 01), then 42 bytes naming "x" only.
+  Bytes bytes(258, 0);
+  bytes[0] = static_cast<std::uint8_t>(a.size());
+  std::copy(a.begin(), a.end(), bytes.begin() + 1);
+  bytes[256] = 0x2C;
+  bytes[257] = 0x01;
+  Bytes tail(42, 0);
+  tail[0] = 1;
+  tail[1] = 'x';
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  const TRun run = RunLcdpic(dir, {"list", dir.Write("odd.pls", bytes)});
+  EXPECT_EQ(Lines(run.Out), (std::vector<std::string>{"1\t300\t" + a + "\texists", "2\t300\tx\tmissing"}));
+}
+
+TEST(ListCommand, FailuresKeepTheSystemsReasonAndTheOldList) {
+  TTempDir dir;
+  const std::string missing = (dir.Path() / "none.pls").string();
+  const TRun unreadable = RunLcdpic(dir, {"list", missing});
+  EXPECT_EQ(unreadable.Status, 1);
+  EXPECT_EQ(unreadable.Err, "lcdpic: Cannot open file \"" + missing + "\". No such file or directory\n");
+
+  const std::string old = dir.Write("old.pls", Bytes(258, 7));
+  const fs::path folder = dir.Path() / "folder.pls";
+  fs::create_directory(folder);
+  const TRun onFolder = RunLcdpic(dir, {"list", "--make", folder.string(), old});
+  EXPECT_EQ(onFolder.Status, 1);
+  EXPECT_EQ(onFolder.Err, "lcdpic: Cannot save file \"" + folder.string() + "\". Is a directory\n");
+  EXPECT_EQ(Slurp(old), std::string(258, 7));
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir.Path())) names.insert(item.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"folder.pls", "old.pls", "stderr", "stdout"})) << "no temporary file left";
+}
 
 }  // namespace
 }  // namespace lcdpic::testing

@@ -1,0 +1,122 @@
+// lcdpic list FILE.pls [--json]: the records of a list file, as the window
+// reads them (index from 1, number as stored, name, whether the file is
+// there). Exit 0 when every listed file exists, 1 when one does not or the
+// list cannot be read.
+// lcdpic list --make OUT.pls FILE[:NUMBER]...: writes a list file the window
+// opens, with full paths; a file without a number gets the largest number so
+// far plus one (at most 255), as adding to the window's list does. The file
+// is replaced only once the new one is written whole.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board_link.h"
+#include "commands.h"
+#include "download/list_file.h"
+
+namespace lcdpic::cli {
+namespace {
+
+struct TListOptions {
+  bool Json = false;
+  std::string Make;
+  std::vector<std::string> Args;
+};
+
+// File names need not be valid UTF-8; replace what is not rather than fail.
+std::string Dump(const nlohmann::ordered_json& line) {
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+int PrintList(const std::string& path, bool json) {
+  std::vector<download::TPlsRecord> records;
+  try {
+    records = download::DecodeListFile(download::ReadListFileBytes(path));
+  } catch (const std::runtime_error& e) {
+    std::cerr << "lcdpic: " << e.what() << '\n';
+    return kExitFailed;
+  }
+  int status = kExitOk;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(records[i].Name, error);
+    if (!exists) status = kExitFailed;
+    if (json) {
+      std::cout << Dump({{"index", i + 1}, {"number", records[i].Number}, {"file", records[i].Name},
+                         {"exists", exists}})
+                << '\n';
+    } else {
+      std::cout << i + 1 << '\t' << records[i].Number << '\t' << records[i].Name << '\t'
+                << (exists ? "exists" : "missing") << '\n';
+    }
+  }
+  return status;
+}
+
+// "FILE:NUMBER" when the text after the last colon is all digits; the
+// number is 0 when none is given.
+download::TPlsRecord ParseEntry(const std::string& arg) {
+  const std::size_t colon = arg.rfind(':');
+  const bool numbered = colon != std::string::npos && colon + 1 < arg.size() && colon > 0 &&
+                        std::all_of(arg.begin() + colon + 1, arg.end(), [](unsigned char c) { return std::isdigit(c); });
+  if (!numbered) return {arg, 0};
+  const std::string digits = arg.substr(colon + 1);
+  if (digits.size() > 3 || std::stoi(digits) < kMinPictureNumber || std::stoi(digits) > kMaxPictureNumber) {
+    throw CLI::ValidationError("FILE:NUMBER", "picture number out of range in " + arg + " (1 to 255)");
+  }
+  return {arg.substr(0, colon), std::stoi(digits)};
+}
+
+std::vector<download::TPlsRecord> MakeRecords(const std::vector<std::string>& args) {
+  std::vector<download::TPlsRecord> records;
+  std::int32_t largest = 0;
+  for (const std::string& arg : args) {
+    download::TPlsRecord record = ParseEntry(arg);
+    record.Name = std::filesystem::absolute(record.Name).string();
+    if (record.Number == 0) record.Number = std::min(largest + 1, kMaxPictureNumber);
+    largest = std::max(largest, record.Number);
+    if (record.Name.size() > download::kPlsNameBytes) {
+      std::cerr << "lcdpic: the path is longer than " << download::kPlsNameBytes
+                << " bytes and is cut: " << record.Name << '\n';
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+int MakeList(const std::string& out, const std::vector<std::string>& args) {
+  const std::vector<download::TPlsRecord> records = MakeRecords(args);
+  try {
+    download::WriteFileAtomically(out, download::EncodeListFile(records));
+  } catch (const std::runtime_error& e) {
+    std::cerr << "lcdpic: " << e.what() << '\n';
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int RunList(const TListOptions& options) {
+  if (!options.Make.empty()) return MakeList(options.Make, options.Args);
+  if (options.Args.size() != 1) throw CLI::ValidationError("FILE", "give one list file to show, or --make OUT");
+  return PrintList(options.Args[0], options.Json);
+}
+
+}  // namespace
+
+void AddListCommand(CLI::App& root, int& status) {
+  auto options = std::make_shared<TListOptions>();
+  CLI::App* list = root.add_subcommand("list", "Show a list file (.pls) of the window, or make one");
+  CLI::Option* make = list->add_option("--make", options->Make, "Write a list file of the FILE[:NUMBER] given");
+  list->add_flag("--json", options->Json, "One JSON object per record: index, number, file, exists")->excludes(make);
+  list->add_option("FILE", options->Args, "The list file to show; with --make, the pictures as FILE[:NUMBER]")
+      ->required();
+  list->callback([options, &status] { status = RunList(*options); });
+}
+
+}  // namespace lcdpic::cli

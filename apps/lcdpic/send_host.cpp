@@ -1,0 +1,74 @@
+#include "send_host.h"
+
+#include "interrupts.h"
+#include "platform/ticks.h"
+#include "serial/comm_device.h"
+
+namespace lcdpic::cli {
+
+namespace {
+
+constexpr std::uint32_t kPauseStepMs = 10;
+
+}  // namespace
+
+TCliDownloadHost::TCliDownloadHost(std::vector<TSendRow>& rows, TSendReport& report,
+                                   serial::TCommDevice& device, THostSettings settings)
+    : FRows(rows), FReport(report), FDevice(device), FSettings(settings) {}
+
+TPictureJob TCliDownloadHost::Job(int row) const {
+  const TSendRow& r = FRows[row];
+  // The board gets the number's low 8 bits; the report names what it gets.
+  return {r.Entry->FFileName, r.Number & 0xFF, static_cast<std::int32_t>(r.Entry->FPayload.size())};
+}
+
+void TCliDownloadHost::Progress(int row, std::int32_t sent, std::int32_t total) {
+  FReport.Progress(Job(row), sent, total);
+}
+
+void TCliDownloadHost::PictureStarting(int row, int attempt) {
+  FAttempt = attempt;
+  FReport.Start(Job(row), attempt);
+}
+
+void TCliDownloadHost::PictureDone(int row) {
+  FReport.Done(Job(row));
+  FRows[row].Ticked = false;
+  ++FSent;
+}
+
+bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const std::string& reason) {
+  // A picture cut short by Ctrl-C is neither retried nor counted as failed.
+  if (Interrupted()) return false;
+  const bool again = FAttempt <= FSettings.Retries;
+  FReport.Failed(Job(row), FAttempt, again, reason);
+  if (!again) {
+    FRows[row].Ticked = false;
+    ++FFailed;
+  }
+  return again;
+}
+
+void TCliDownloadHost::Pause() {
+  const std::uint32_t start = platform::GetTickCount();
+  const auto limit = static_cast<std::uint32_t>(FSettings.PauseMs);
+  while (!Interrupted() && platform::TickDiff(platform::GetTickCount(), start) < limit) {
+    platform::Sleep(kPauseStepMs);
+  }
+  HandleInterrupts();
+}
+
+void TCliDownloadHost::HandleInterrupts() {
+  const int count = InterruptCount();
+  if (count >= 1 && !FStopped) {
+    FStopped = true;
+    FSending = false;
+    FDevice.StopSending();
+  }
+  if (count >= 2 && !FClosed) {
+    FClosed = true;
+    FDevice.ClosePort();
+  }
+}
+
+}  // namespace lcdpic::cli

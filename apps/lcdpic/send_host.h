@@ -1,0 +1,68 @@
+// The command line's side of the download run: --retries answers the retry
+// question, the report shows progress, --pause-ms is the pause, and Ctrl-C
+// is the stop action. A picture that fails for good ends the run like the
+// window's Cancel; `lcdpic send` then starts the run again over the rows
+// left, so the other pictures still go out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "download/download_run.h"
+#include "send_report.h"
+#include "send_rows.h"
+
+namespace lcdpic::serial {
+class TCommDevice;
+}
+
+namespace lcdpic::cli {
+
+struct THostSettings {
+  int Retries = 0;
+  int PauseMs = 1000;
+};
+
+class TCliDownloadHost : public download::TDownloadHost {
+ public:
+  TCliDownloadHost(std::vector<TSendRow>& rows, TSendReport& report, serial::TCommDevice& device,
+                   THostSettings settings);
+
+  int RowCount() const override { return static_cast<int>(FRows.size()); }
+  bool IsTicked(int row) const override { return FRows[row].Ticked; }
+  const pictures::TFileInfo* Entry(int row) const override { return FRows[row].Entry.get(); }
+  std::int32_t Number(int row) const override { return FRows[row].Number; }
+  void SetSending(bool on) override { FSending = on; }
+  bool Sending() const override { return FSending; }
+  void Focus(int) override {}
+  void SetProgress(int, int) override {}
+  void Progress(int row, std::int32_t sent, std::int32_t total) override;
+  void PictureStarting(int row, int attempt) override;
+  void PictureDone(int row) override;
+  bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override;
+  void Pause() override;
+
+  // Run from every wait of the transfer: the first Ctrl-C is the stop
+  // action, a second one closes the port (a writer that cannot drain, on a
+  // board that stopped reading, only ends then).
+  void HandleInterrupts();
+
+  int Sent() const { return FSent; }
+  int Failed() const { return FFailed; }
+
+ private:
+  TPictureJob Job(int row) const;
+
+  std::vector<TSendRow>& FRows;
+  TSendReport& FReport;
+  serial::TCommDevice& FDevice;
+  THostSettings FSettings;
+  bool FSending = false;
+  bool FStopped = false;
+  bool FClosed = false;
+  int FAttempt = 1;
+  int FSent = 0;
+  int FFailed = 0;
+};
+
+}  // namespace lcdpic::cli

@@ -1,0 +1,83 @@
+#include "send_rows.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "download/list_file.h"
+
+namespace lcdpic::cli {
+
+namespace {
+
+std::string PanelText(protocol::TLcdSize panel) {
+  return std::to_string(panel.Width) + " X " + std::to_string(panel.Height);
+}
+
+// The command line's own words for the window's refusal of a picture whose
+// size is not the panel's.
+std::string PanelRefusalText(const pictures::TImgFile& picture, protocol::TLcdSize panel) {
+  return "the picture is " + picture.GetPixelSizeText() + ", the panel " + PanelText(panel);
+}
+
+}  // namespace
+
+std::vector<TSendFile> FilesFromArguments(const std::vector<std::string>& paths) {
+  std::vector<TSendFile> files;
+  for (const std::string& path : paths) files.push_back({path, 0});
+  return files;
+}
+
+std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& missing) {
+  std::vector<TSendFile> files;
+  for (const download::TPlsRecord& record : download::DecodeListFile(download::ReadListFileBytes(listPath))) {
+    std::error_code error;
+    if (!std::filesystem::exists(record.Name, error)) {
+      report.Refused(record.Name, "listed in " + listPath + " but no longer there");
+      ++missing;
+      continue;
+    }
+    files.push_back({record.Name, record.Number});
+  }
+  return files;
+}
+
+TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report) {
+  TSendRows loaded;
+  for (const TSendFile& file : files) {
+    std::unique_ptr<pictures::TFileInfo> entry;
+    try {
+      entry = pictures::CreateFileInfo(file.Path);
+    } catch (const pictures::LoadError& e) {
+      report.Refused(file.Path, e.what());
+      ++loaded.Refused;
+      continue;
+    }
+    if (!pictures::IsPicture(*entry)) {
+      std::cerr << "skipped (not a picture): " << file.Path << '\n';
+    } else if (const auto& picture = static_cast<const pictures::TImgFile&>(*entry);
+               picture.FWidth != panel.Width || picture.FHeight != panel.Height) {
+      report.Refused(file.Path, PanelRefusalText(picture, panel));
+      ++loaded.Refused;
+      continue;
+    }
+    loaded.Rows.push_back({std::move(entry), file.Number});
+  }
+  return loaded;
+}
+
+int NumberPictures(TSendRows& rows, int first) {
+  int number = first - 1;
+  for (TSendRow& row : rows.Rows) {
+    if (pictures::IsPicture(*row.Entry)) row.Number = ++number;
+  }
+  return number;
+}
+
+bool AnyPicture(const TSendRows& rows) {
+  for (const TSendRow& row : rows.Rows) {
+    if (pictures::IsPicture(*row.Entry)) return true;
+  }
+  return false;
+}
+
+}  // namespace lcdpic::cli
