@@ -97,6 +97,10 @@ class TSendRun {
     const int failed = rows.Refused + host.Failed();
     FReport.Finished(host.Sent(), failed, Interrupted());
     if (Interrupted()) return kExitInterrupted;
+    if (host.PortLost()) {
+      std::cerr << "lcdpic: " << PortLostText(FDevice) << '\n';
+      return kExitPort;
+    }
     return failed > 0 ? kExitFailed : kExitOk;
   }
 
@@ -116,7 +120,8 @@ class TSendRun {
     settings.LinkTested = true;
     settings.WaitBack = !FOptions.NoCheck;
     settings.SendLen = protocol::kDefaultPacketBytes;
-    while (download::DownloadRun(FDevice, host, settings) == download::TRunResult::Cancelled && !Interrupted()) {
+    while (download::DownloadRun(FDevice, host, settings) == download::TRunResult::Cancelled && !Interrupted() &&
+           !host.PortLost()) {
     }
   }
 

@@ -40,6 +40,13 @@ void TCliDownloadHost::PictureDone(int row) {
 bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const std::string& reason) {
   // A picture cut short by Ctrl-C is neither retried nor counted as failed.
   if (Interrupted()) return false;
+  // Nothing more can go out on a line that went away: the run ends here.
+  if (FDevice.PortLost()) {
+    FPortLost = true;
+    FReport.Failed(Job(row), FAttempt, false, reason);
+    ++FFailed;
+    return false;
+  }
   const bool again = FAttempt <= FSettings.Retries;
   FReport.Failed(Job(row), FAttempt, again, reason);
   if (!again) {

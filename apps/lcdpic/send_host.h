@@ -49,6 +49,8 @@ class TCliDownloadHost : public download::TDownloadHost {
 
   int Sent() const { return FSent; }
   int Failed() const { return FFailed; }
+  // The line went away during a picture; the run cannot go on.
+  bool PortLost() const { return FPortLost; }
 
  private:
   TPictureJob Job(int row) const;
@@ -60,6 +62,7 @@ class TCliDownloadHost : public download::TDownloadHost {
   bool FSending = false;
   bool FStopped = false;
   bool FClosed = false;
+  bool FPortLost = false;
   int FAttempt = 1;
   int FSent = 0;
   int FFailed = 0;

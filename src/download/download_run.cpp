@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 
-#include "download/transfer_failure.h"
 #include "pictures/file_info.h"
 #include "protocol/send_img_cmd.h"
 #include "serial/comm_device.h"
@@ -56,7 +55,7 @@ class TRowLoop {
         if (!FHost.Sending()) return TRunResult::Stopped;
         ++FRow;
         attempt = 1;
-      } else if (FHost.AskRetry(FRow, picture, TransferFailureReason(FDevice))) {
+      } else if (FHost.AskRetry(FRow, picture, FCommand.Failure().Text())) {
         ++attempt;
       } else {
         return TRunResult::Cancelled;

@@ -8,7 +8,6 @@
 #include <functional>
 #include <stdexcept>
 
-#include "download/transfer_failure.h"
 #include "platform/process_messages.h"
 #include "platform/ticks.h"
 #include "port_fixture.h"
@@ -59,7 +58,7 @@ class TRecordingHost : public TDownloadHost {
   bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override {
     Note("AskRetry " + std::to_string(row));
     EXPECT_EQ(&picture, Rows[row].Entry.get()) << "the question names the row's own picture";
-    EXPECT_EQ(reason, kNoAckText);
+    EXPECT_EQ(reason.rfind("no acknowledgement within 2000 ms after byte ", 0), 0u) << reason;
     const bool again = RetryAnswers.front();
     RetryAnswers.pop_front();
     return again;
