@@ -117,6 +117,9 @@ bool TSendImgCmd::Execute() {
   const TImmediateReplies immediate(FDevice);
   ClearLatch();
   if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
+  // A port that the header's send had to open got the line profile's
+  // gathering with it.
+  FDevice.SetImmediateReplies(true);
   if (DrainFailed(FDevice.LastDrain())) return false;
 
   const std::vector<std::uint8_t>& payload = FFileInfo->FPayload;
