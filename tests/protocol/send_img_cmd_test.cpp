@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 #include "platform/process_messages.h"
+#include "platform/serial_device.h"
+#include "serial/comm.h"
 #include "port_fixture.h"
 
 namespace lcdpic::testing {
@@ -316,6 +319,18 @@ TEST_F(SendImgTest, StrayBytesBesideEveryAcknowledgementLetThePictureThrough) {
   EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
   board.Join();
   EXPECT_EQ(FProgress.back(), std::make_pair(3072, 3072));
+}
+
+TEST_F(SendImgTest, RepliesComeByteByByteOnlyWhileAPictureIsSent) {
+  Prepare(32, 48, true, 1024);
+  std::set<std::uint32_t> during;
+  TMessageHook hook([&] { during.insert(FDevice.GetComm()->ReadIntervalTimeout()); });
+  StartEmulator({});
+  EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
+  StopEmulator();
+  EXPECT_EQ(during, (std::set<std::uint32_t>{platform::kReadIntervalImmediate}));
+  EXPECT_EQ(FDevice.GetComm()->ReadIntervalTimeout(), serial::kBoardReadIntervalMs)
+      << "the link test's echo is gathered again";
 }
 
 class SendImgHangUp : public SendImgTest, public ::testing::WithParamInterface<bool> {};
