@@ -147,6 +147,9 @@ bool TSendImgCmd::Execute() {
     if (sent == total) break;
 
     const std::int32_t length = std::min(total - sent, packet);
+    // A writer that ended with the line is not posted to: the refusal would
+    // show the raw post error to the operator.
+    if (!FDevice.WriterAlive()) return Fail({TFailureKind::PortLost});
     // A stale 1816 left by an earlier refusal must not make a refusal for
     // another reason (no writer at all) look like a full queue.
     platform::SetLastError(platform::kErrorSuccess);
