@@ -117,6 +117,9 @@ bool TSendImgCmd::Execute() {
   const TImmediateReplies immediate(FDevice);
   ClearLatch();
   if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
+  // A port that the header's send had to open got the line profile's
+  // gathering with it.
+  FDevice.SetImmediateReplies(true);
   if (DrainFailed(FDevice.LastDrain())) return false;
 
   const std::vector<std::uint8_t>& payload = FFileInfo->FPayload;
@@ -144,6 +147,9 @@ bool TSendImgCmd::Execute() {
     if (sent == total) break;
 
     const std::int32_t length = std::min(total - sent, packet);
+    // A writer that ended with the line is not posted to: the refusal would
+    // show the raw post error to the operator.
+    if (!FDevice.WriterAlive()) return Fail({TFailureKind::PortLost});
     // A stale 1816 left by an earlier refusal must not make a refusal for
     // another reason (no writer at all) look like a full queue.
     platform::SetLastError(platform::kErrorSuccess);

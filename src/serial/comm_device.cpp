@@ -162,6 +162,12 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
   std::int64_t remaining = std::clamp<std::int64_t>(Count, 0, available);
   std::size_t offset = 0;
   while (remaining > 0 && !FStopFlag) {
+    // A writer that ended with the line is not posted to: its refusal would
+    // show the raw post error before the caller can say the port was lost.
+    if (!WriterAlive()) {
+      FLastDrain = TDrainResult::WriterGone;
+      break;
+    }
     const auto piece = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, kSendPieceSize));
     if (!GetComm()->WriteBlock(Bytes.data() + offset, piece) &&
         platform::GetLastError() == platform::kErrorNotEnoughQuota) {

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
+#include "platform/message_box.h"
 #include "platform/process_messages.h"
+#include "platform/serial_device.h"
+#include "serial/comm.h"
 #include "port_fixture.h"
 
 namespace lcdpic::testing {
@@ -36,6 +40,18 @@ class TMessageHook {
 
  private:
   std::function<void()> FPrevious;
+};
+
+// Records the message boxes shown while it lives.
+class TBoxRecorder {
+ public:
+  TBoxRecorder()
+      : FPrevious(platform::SetMessageBoxHandler([this](std::string_view text) { texts.emplace_back(text); })) {}
+  ~TBoxRecorder() { platform::SetMessageBoxHandler(std::move(FPrevious)); }
+  std::vector<std::string> texts;
+
+ private:
+  platform::MessageBoxHandler FPrevious;
 };
 
 class SendImgTest : public TPortFixture {
@@ -318,7 +334,22 @@ TEST_F(SendImgTest, StrayBytesBesideEveryAcknowledgementLetThePictureThrough) {
   EXPECT_EQ(FProgress.back(), std::make_pair(3072, 3072));
 }
 
-class SendImgHangUp : public SendImgTest, public ::testing::WithParamInterface<bool> {};
+TEST_F(SendImgTest, RepliesComeByteByByteOnlyWhileAPictureIsSent) {
+  Prepare(32, 48, true, 1024);
+  std::set<std::uint32_t> during;
+  TMessageHook hook([&] { during.insert(FDevice.GetComm()->ReadIntervalTimeout()); });
+  StartEmulator({});
+  EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
+  StopEmulator();
+  EXPECT_EQ(during, (std::set<std::uint32_t>{platform::kReadIntervalImmediate}));
+  EXPECT_EQ(FDevice.GetComm()->ReadIntervalTimeout(), serial::kBoardReadIntervalMs)
+      << "the link test's echo is gathered again";
+}
+
+class SendImgHangUp : public SendImgTest, public ::testing::WithParamInterface<bool> {
+ public:
+  TBoxRecorder FBoxes;
+};
 
 TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   board::TBoardOptions options;
@@ -329,8 +360,10 @@ TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   const long long ms = TimeMs([&] { result = FCommand->Execute(); });
   EXPECT_FALSE(result);
   EXPECT_LE(ms, 10000);
-  // Not a time-out: the hang-up itself ends the picture.
+  // Not a time-out: the hang-up itself ends the picture, and no raw post
+  // error is shown for it.
   EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::PortLost) << FCommand->Failure().Text();
+  EXPECT_EQ(FBoxes.texts, std::vector<std::string>{});
   StopEmulator();
   EXPECT_EQ(FLineResult.End, board::TLineResult::TEnd::HungUp);
   ASSERT_FALSE(FProgress.empty());
