@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "download/list_file.h"
+#include "pictures/picture_header.h"
 
 namespace lcdpic::cli {
 
@@ -15,8 +16,20 @@ std::string PanelText(protocol::TLcdSize panel) {
 
 // The command line's own words for the window's refusal of a picture whose
 // size is not the panel's.
-std::string PanelRefusalText(const pictures::TImgFile& picture, protocol::TLcdSize panel) {
-  return "the picture is " + picture.GetPixelSizeText() + ", the panel " + PanelText(panel);
+std::string PanelRefusalText(const pictures::TPictureHeader& header, protocol::TLcdSize panel) {
+  return "the picture is " + header.PixelSizeText() + ", the panel " + PanelText(panel);
+}
+
+// A picture of another size is refused from its header, before a pixel of
+// it is decoded; the full load follows only for what can be sent.
+std::unique_ptr<pictures::TFileInfo> LoadForPanel(const std::string& path, protocol::TLcdSize panel,
+                                                  std::string& refusal) {
+  const pictures::TPictureHeader header = pictures::ReadPictureHeader(path);
+  if (header.IsPicture && (header.Width != panel.Width || header.Height != panel.Height)) {
+    refusal = PanelRefusalText(header, panel);
+    return nullptr;
+  }
+  return pictures::CreateFileInfo(path);
 }
 
 }  // namespace
@@ -45,20 +58,19 @@ TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize p
   TSendRows loaded;
   for (const TSendFile& file : files) {
     std::unique_ptr<pictures::TFileInfo> entry;
+    std::string refusal;
     try {
-      entry = pictures::CreateFileInfo(file.Path);
+      entry = LoadForPanel(file.Path, panel, refusal);
     } catch (const pictures::LoadError& e) {
-      report.Refused(file.Path, e.what());
+      refusal = e.what();
+    }
+    if (!entry) {
+      report.Refused(file.Path, refusal);
       ++loaded.Refused;
       continue;
     }
     if (!pictures::IsPicture(*entry)) {
       std::cerr << "skipped (not a picture): " << file.Path << '\n';
-    } else if (const auto& picture = static_cast<const pictures::TImgFile&>(*entry);
-               picture.FWidth != panel.Width || picture.FHeight != panel.Height) {
-      report.Refused(file.Path, PanelRefusalText(picture, panel));
-      ++loaded.Refused;
-      continue;
     }
     loaded.Rows.push_back({std::move(entry), file.Number});
   }
