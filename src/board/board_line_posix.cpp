@@ -48,9 +48,39 @@ TBoardLine::~TBoardLine() {
 }
 
 void TBoardLine::Stop() {
+  FStopping.store(true);
   if (FWake[1] < 0) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(FWake[1], &byte, 1);
+}
+
+void TBoardLine::Post(std::function<void()> task) {
+  {
+    std::lock_guard lock(FPostedLock);
+    FPosted.push_back(std::move(task));
+  }
+  if (FWake[1] < 0) return;
+  const char byte = 2;
+  [[maybe_unused]] const ssize_t written = write(FWake[1], &byte, 1);
+}
+
+// Empties the wake pipe and runs what was posted; false when told to stop.
+bool TBoardLine::Woken() {
+  char bytes[64];
+  while (read(FWake[0], bytes, sizeof bytes) > 0) {
+  }
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(FPostedLock);
+    tasks.swap(FPosted);
+  }
+  for (auto& task : tasks) task();
+  return !FStopping.load();
+}
+
+std::uint64_t TBoardLine::NowMs() const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FStart).count();
+  return static_cast<std::uint64_t>(ms);
 }
 
 TLineResult TBoardLine::Run() {
@@ -60,6 +90,8 @@ TLineResult TBoardLine::Run() {
 
   TLineResult result;
   for (;;) {
+    if (FStopping.load()) return result;
+    FBoard.Idle(NowMs());
     const auto now = TClock::now();
     const bool paced = FPaceBaud > 0 && now < FPaceNext;
     pollfd fds[2] = {{FWake[0], POLLIN, 0}, {FFd, 0, 0}};
@@ -70,7 +102,7 @@ TLineResult TBoardLine::Run() {
       if (errno == EINTR) continue;
       return LineError("poll", errno);
     }
-    if (fds[0].revents & POLLIN) return result;
+    if ((fds[0].revents & POLLIN) && !Woken()) return result;
 
     bool hungUp = false;
     if (!WriteDue(result, hungUp)) return result;
@@ -109,17 +141,22 @@ bool TBoardLine::ReadAvailable(TLineResult& result) {
     const auto lineTime = std::chrono::microseconds(count * 10'000'000LL / FPaceBaud);
     FPaceNext = std::max(FPaceNext, now - kPaceSlack) + lineTime;
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - FStart).count();
-  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), static_cast<std::uint64_t>(ms)));
+  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), NowMs()));
   return true;
 }
 
 void TBoardLine::Schedule(std::vector<TBoardOutput> outputs) {
   auto base = TClock::now();
   for (auto& output : outputs) {
+    const std::size_t size = output.Bytes.size();
+    if (FPendingBytes + size > kMaxPendingReplyBytes) {
+      if (OnOverrun) OnOverrun(output.Bytes);
+      continue;
+    }
     auto due = base + std::chrono::milliseconds(output.DelayMs);
     if (!FQueue.empty()) due = std::max(due, FQueue.back().Due);
     FQueue.push_back({due, std::move(output), 0});
+    FPendingBytes += size;
     base = due;
   }
 }
@@ -139,6 +176,7 @@ bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
       return false;
     }
     head.Offset += static_cast<std::size_t>(written);
+    FPendingBytes -= static_cast<std::size_t>(written);
     if (head.Offset < bytes.size()) return true;
     FQueue.pop_front();
   }
@@ -150,7 +188,12 @@ int TBoardLine::PollTimeoutMs() const {
   auto wake = TClock::time_point::max();
   if (!FQueue.empty() && FQueue.front().Due > now) wake = FQueue.front().Due;
   if (FPaceBaud > 0 && FPaceNext > now) wake = std::min(wake, FPaceNext);
+  if (const auto stall = FBoard.StallDeadlineMs()) {
+    // One past the deadline, when Idle() abandons the picture.
+    wake = std::min(wake, FStart + std::chrono::milliseconds(*stall + 1));
+  }
   if (wake == TClock::time_point::max()) return -1;
+  if (wake <= now) return 0;
   // Round up, so the wake-up is never early.
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wake - now).count();
   return static_cast<int>((us + 999) / 1000);

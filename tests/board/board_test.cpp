@@ -143,7 +143,7 @@ TEST(BoardPicture, AcknowledgesHeaderEvery1024AndTheLastByte) {
     EXPECT_EQ(run.Sent(), Bytes(expected.size(), 0x77));
 
     ASSERT_EQ(board.Pictures().count(9), 1u);
-    const TBoardPicture& picture = board.Pictures().at(9);
+    const TBoardPicture picture = board.Pictures().at(9);
     EXPECT_EQ(picture.Width, c.Width);
     EXPECT_EQ(picture.Height, c.Height);
     EXPECT_EQ(picture.Payload, payload);
