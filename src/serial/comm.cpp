@@ -11,6 +11,7 @@
 #include "platform/thread_queue.h"
 #include "serial/comm_threads.h"
 #include "serial/device_path.h"
+#include "serial/port_list.h"
 
 namespace lcdpic::serial {
 namespace {
@@ -106,6 +107,10 @@ std::int32_t TComm::FailOpen(std::int32_t code, std::string& ErrorText) {
 std::int32_t TComm::OpenComm(std::string& ErrorText) {
   if (FPortHandle) {
     return FailOpen(kOpenAlreadyOpen, ErrorText);
+  }
+  // A virtual port whose emulator has ended could lead anywhere by now.
+  if (!CheckVirtualPortAlive(FCommName)) {
+    return FailOpen(kOpenFailed, ErrorText);
   }
   auto port = platform::SerialDevice::Open(DevicePath(FCommName));
   if (!port) {

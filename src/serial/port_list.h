@@ -32,6 +32,15 @@ std::vector<PortEntry> LoadPorts(const std::filesystem::path& sys_class_tty,
                                  const std::filesystem::path& virtual_folder);
 std::vector<std::string> LoadPortNames();
 
+inline constexpr const char* kStalePortText = "no such port: its emulator has ended";
+
+// For a port about to be opened by its path: false when the path is a
+// registered virtual port (a link beside NAME.lock) whose emulator has ended
+// (the lock is free). The link may by now lead to another emulator's line or
+// someone's terminal, so it must not be opened; the stale link and lock are
+// removed and *error says kStalePortText. True for every other path.
+bool CheckVirtualPortAlive(const std::string& path, platform::OsError* error = nullptr);
+
 // Registers NAME -> target in the virtual-port folder and holds NAME.lock
 // locked until destroyed, then removes both.
 class VirtualPortRegistration {
