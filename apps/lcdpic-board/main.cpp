@@ -129,7 +129,7 @@ class TBoardProgram {
   bool PanelPossible() {
     std::string why;
     if (board_app::CanShowPanel(why)) return true;
-    std::cerr << "lcdpic-board: --show: " << why << "; running without the panel\n";
+    std::cerr << "lcdpic-board: --show: " << why << "; running headless\n";
     return false;
   }
 
