@@ -1,5 +1,8 @@
 #include "panel/panel_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 
 #include "panel/fault_controls.h"
@@ -94,15 +98,34 @@ TPanelWindow::TPanelWindow(board::TVirtualBoard& board, board::TBoardScreen& scr
           [this](QListWidgetItem* item) { ShowStored(item->data(Qt::UserRole).toInt()); });
 
   View->SetImage(panel::PanelImage({}, FPanel));
-  // The board's thread asks for one refresh at a time, queued to this thread.
+  // The board's thread asks for one refresh at a time by a byte on a pipe that
+  // this thread watches, so no Qt object is touched from the board's thread.
   // The screen calls this under its lock, and the destructor takes the call
-  // away under the same lock, so it never reaches a window that is gone.
-  FScreen.SetOnChange([this] { QMetaObject::invokeMethod(this, "Refresh", Qt::QueuedConnection); });
+  // away under the same lock before the pipe closes.
+  if (pipe2(FWake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    FWakeNotifier = new QSocketNotifier(FWake[0], QSocketNotifier::Read, this);
+    connect(FWakeNotifier, &QSocketNotifier::activated, this, [this] {
+      char bytes[64];
+      while (read(FWake[0], bytes, sizeof bytes) > 0) {
+      }
+      Refresh();
+    });
+    FScreen.SetOnChange([fd = FWake[1]] {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    });
+  }
   Refresh();
   resize(1000, 640);
 }
 
-TPanelWindow::~TPanelWindow() { FScreen.SetOnChange({}); }
+TPanelWindow::~TPanelWindow() {
+  FScreen.SetOnChange({});
+  delete FWakeNotifier;
+  for (const int fd : FWake) {
+    if (fd >= 0) ::close(fd);
+  }
+}
 
 QImage TPanelWindow::PanelImage() const { return View->Image(); }
 

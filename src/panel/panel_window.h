@@ -6,8 +6,8 @@
 // unregisters its port.
 //
 // Threads: the window lives on the GUI thread. The board's thread only
-// changes the screen (under its lock) and posts one queued refresh, which
-// reads a snapshot here; nothing else crosses.
+// changes the screen (under its lock) and writes one byte to a wake pipe;
+// the window then reads a snapshot here. Nothing else crosses.
 #pragma once
 
 #include <QWidget>
@@ -19,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
+class QSocketNotifier;
 
 namespace lcdpic::panel {
 
@@ -66,6 +67,8 @@ class TPanelWindow : public QWidget {
   std::uint64_t FAcceptedSeen = 0;
   std::uint64_t FLogVersion = 0;
   std::vector<int> FStoredNumbers;
+  int FWake[2] = {-1, -1};
+  QSocketNotifier* FWakeNotifier = nullptr;
 };
 
 }  // namespace lcdpic::panel
