@@ -17,7 +17,8 @@
 //   understood.
 //
 // Threads: Feed, Idle and SetOptions on one thread (the line's); the events
-// are raised there. Picture and PictureNumbers may be called from any thread.
+// are raised there. Pictures, Picture and PictureNumbers may be called from
+// any thread.
 #pragma once
 
 #include <cstdint>
