@@ -2,8 +2,10 @@
 # Sets up, builds, and runs the main job on the built-in board: lcdpic-board
 # plays the LCD controller board on a pseudo-terminal and writes every
 # picture it receives as PNG and raw RGB565.
-# - On a desktop (DISPLAY or WAYLAND_DISPLAY set) the window lcdpic-gui opens
-#   beside it: choose the board's port, open it and run the link test.
+# - On a desktop (DISPLAY or WAYLAND_DISPLAY set) the board shows its panel
+#   (lcdpic-board --show) and the window lcdpic-gui opens beside it: choose
+#   the board's port, open it and run the link test; what is sent appears on
+#   the panel.
 # - Without a display, lcdpic tests the link and sends the sample pictures
 #   to it, as the window's download run would.
 set -euo pipefail
@@ -21,9 +23,10 @@ rm -rf "$received"
 
 # Starts the board emulator in the background under the virtual port name
 # $1 and sets board_pid and port (the path it prints on its first line).
+# Further arguments go to the board (--show).
 start_board() {
   echo "== starting the board emulator (panel $2), pictures go to $received"
-  "$board" --name "$1" --panel "$2" --out "$received" --log out/board.log >out/board.out 2>&1 &
+  "$board" --name "$1" --panel "$2" --out "$received" --log out/board.log "${@:3}" >out/board.out 2>&1 &
   board_pid=$!
   trap 'kill "$board_pid" 2>/dev/null || true' EXIT
 
@@ -43,17 +46,18 @@ start_board() {
 }
 
 stop_board() {
-  kill -TERM "$board_pid"
+  kill -TERM "$board_pid" 2>/dev/null || true
   wait "$board_pid" || true
   trap - EXIT
 }
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   cmake --build build -j "$(nproc)" --target lcdpic-board lcdpic-gui
-  start_board lcdpic-board 800x480
+  start_board lcdpic-board 800x480 --show
   echo
   echo "== lcdpic-gui: choose 液晶分辨率, then the port ending in /lcdpic-board (the one"
-  echo "   board port above), press 打开端口 and 通信测试. Close the window to stop."
+  echo "   board port above), press 打开端口 and 通信测试. The board's panel window shows"
+  echo "   what it receives; close the main window to stop both."
   "$gui" || true
   stop_board
   echo

@@ -2,13 +2,12 @@
 // used and tested without hardware. It creates a pseudo-terminal and
 // registers it as a virtual port (or serves an existing device with
 // --port), prints the port's path on its first line, and answers the tool
-// as a board would, with fault modes for tests and demos.
-#include <fcntl.h>
+// as a board would, with fault modes for tests and demos. --show opens a
+// window with the panel as it would look.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,29 +17,30 @@
 #include <CLI/CLI.hpp>
 
 #include "board/board.h"
-#include "board/board_line.h"
 #include "board/board_log.h"
-#include "board/board_port.h"
+#include "board/board_screen.h"
 #include "board/picture_files.h"
-#include "platform/pty.h"
+#include "board/virtual_board.h"
 #include "protocol/lcd_size.h"
 #include "serial/line_profile.h"
 #include "serial/port_list.h"
+#include "show_panel.h"
+#include "stdout_lines.h"
 
 namespace {
 
 namespace board = lcdpic::board;
-namespace platform = lcdpic::platform;
+namespace board_app = lcdpic::board_app;
 
 constexpr int kExitOk = 0;
 constexpr int kExitLineError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPort = 3;
 
-std::atomic<board::TBoardLine*> gLine{nullptr};
+std::atomic<board::TVirtualBoard*> gBoard{nullptr};
 
 extern "C" void OnStopSignal(int) {
-  if (board::TBoardLine* line = gLine.load()) line->Stop();
+  if (board::TVirtualBoard* running = gBoard.load()) running->RequestStop();
 }
 
 void InstallStopSignals() {
@@ -61,6 +61,7 @@ struct TSettings {
   std::string Log;
   std::string AckByte = "0x77";
   int PaceBaud = 0;
+  bool Show = false;
   board::TBoardOptions Options;
 };
 
@@ -94,40 +95,46 @@ void AddOptions(CLI::App& app, TSettings& s) {
   app.add_option("--seed", o.GarbageSeed, "seed of the stray bytes");
   app.add_option("--pace-baud", s.PaceBaud, "take bytes no faster than a line of this rate")
       ->check(CLI::NonNegativeNumber);
+  app.add_flag("--show", s.Show, "show the panel in a window; closing it ends the board");
 }
-
-// The pseudo-terminal line, held open from our side too, so that the tool
-// may close and reopen its port between runs without the line dying.
-struct TPtyLine {
-  std::unique_ptr<platform::Pty> Pty;
-  int Keeper = -1;
-  std::unique_ptr<lcdpic::serial::VirtualPortRegistration> Registration;
-  ~TPtyLine() {
-    if (Keeper >= 0) close(Keeper);
-  }
-};
 
 class TBoardProgram {
  public:
-  explicit TBoardProgram(TSettings& settings) : FSettings(settings), FBoard(settings.Options) {}
+  TBoardProgram(TSettings& settings, int argc, char** argv)
+      : FSettings(settings), FArgc(argc), FArgv(argv), FOut(STDOUT_FILENO) {}
 
   int Run() {
     if (!PrepareOutput()) return kExitUsage;
-    const int fd = OpenLine();
-    if (fd < 0) return kExitPort;
-
-    board::TBoardLine line(fd, FBoard, FSettings.PaceBaud);
-    gLine = &line;
-    // From here a stop signal reaches the line, even before Run().
+    if (!OpenLine()) return kExitPort;
+    const bool show = FSettings.Show && PanelPossible();
+    std::optional<board::TBoardScreen> screen;
+    if (show) {
+      screen.emplace(FSettings.Options.Panel);
+      FBoard->Watch(screen->Handlers());
+    }
+    if (FLog) FLog->Start(FSettings.Options, FBoard->PortPath());
+    FOut.Print(FBoard->PortPath());
+    FBoard->Start(FSettings.Options, FSettings.PaceBaud);
+    gBoard = FBoard.get();
+    // From here a stop signal reaches the board.
     InstallStopSignals();
-    if (FLog) FLog->Start(FSettings.Options, FPortPath);
-    std::cout << FPortPath << std::endl;
-    const board::TLineResult result = line.Run();
-    gLine = nullptr;
-    return Finish(result);
+    int status = kExitOk;
+    if (show) status = board_app::ShowPanel(FArgc, FArgv, *FBoard, *screen);
+    const board::TLineResult result = FBoard->Wait();
+    gBoard = nullptr;
+    const int finished = Finish(result);
+    FBoard->Close();
+    return status != kExitOk ? status : finished;
   }
 
  private:
+  bool PanelPossible() {
+    std::string why;
+    if (board_app::CanShowPanel(why)) return true;
+    std::cerr << "lcdpic-board: --show: " << why << "; running headless\n";
+    return false;
+  }
+
   bool PrepareOutput() {
     std::error_code error;
     if (!FSettings.Out.empty() && !std::filesystem::create_directories(FSettings.Out, error) && error) {
@@ -141,34 +148,30 @@ class TBoardProgram {
         return false;
       }
       FLog = std::make_unique<board::TBoardLog>(FLogFile);
-      FLog->Attach(FBoard);
     }
-    FBoard.Events.OnPicture = [this](const board::TBoardPicture& picture) { KeepPicture(picture); };
     return true;
   }
 
-  int OpenLine() {
-    platform::OsError error;
+  bool OpenLine() {
+    board::TLineSetupError error;
     if (!FSettings.Port.empty()) {
-      FPort = board::TBoardPort::Open(FSettings.Port, FSettings.Baud, &error);
-      if (!FPort) return Refuse(FSettings.Port, error);
-      FPortPath = FSettings.Port;
-      return FPort->Fd();
+      FBoard = board::TVirtualBoard::OnDevice(FSettings.Port, FSettings.Baud, &error);
+    } else {
+      FBoard = board::TVirtualBoard::OnPty({FSettings.Name, true}, &error);
     }
-    FPty.Pty = platform::Pty::Open(false, &error);
-    if (!FPty.Pty) return Refuse("a pseudo-terminal", error);
-    FPty.Keeper = open(FPty.Pty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (FPty.Keeper < 0) return Refuse(FPty.Pty->SlavePath(), platform::CaptureErrno("open"));
-    FPty.Registration =
-        lcdpic::serial::VirtualPortRegistration::Create(FSettings.Name, FPty.Pty->SlavePath(), &error);
-    if (!FPty.Registration) return Refuse("the port name " + FSettings.Name, error);
-    FPortPath = FPty.Registration->LinkPath().string();
-    return FPty.Pty->MasterFd();
-  }
-
-  static int Refuse(const std::string& what, const platform::OsError& error) {
-    std::cerr << "lcdpic-board: cannot open " << what << ": " << error.call << ": " << error.text << '\n';
-    return -1;
+    if (!FBoard) {
+      std::cerr << "lcdpic-board: cannot open " << error.What << ": " << error.Os.call << ": " << error.Os.text
+                << '\n';
+      return false;
+    }
+    board::TVirtualBoardEvents events;
+    if (FLog) {
+      static_cast<board::TBoardEvents&>(events) = FLog->Handlers();
+      events.OnOverrun = [this](const auto& dropped) { FLog->Overrun(dropped); };
+    }
+    events.OnPicture = [this](const board::TBoardPicture& picture) { KeepPicture(picture); };
+    FBoard->Watch(std::move(events));
+    return true;
   }
 
   void KeepPicture(const board::TBoardPicture& picture) {
@@ -182,10 +185,10 @@ class TBoardProgram {
       }
     }
     if (FLog) FLog->Picture(picture, files);
-    std::cout << "picture " << picture.Number << ": " << picture.Width << "x" << picture.Height << ", "
-              << picture.Payload.size() << " bytes";
-    for (const auto& file : files) std::cout << " -> " << file;
-    std::cout << std::endl;
+    std::string line = "picture " + std::to_string(picture.Number) + ": " + std::to_string(picture.Width) + "x" +
+                       std::to_string(picture.Height) + ", " + std::to_string(picture.Payload.size()) + " bytes";
+    for (const auto& file : files) line += " -> " + file;
+    FOut.Print(std::move(line));
   }
 
   int Finish(const board::TLineResult& result) {
@@ -194,11 +197,8 @@ class TBoardProgram {
         if (FLog) FLog->End("stopped");
         return kExitOk;
       case board::TLineResult::TEnd::HungUp:
-        // Closing our end is what the tool sees as the line going dead.
-        if (FPort) FPort->Close();
-        if (FPty.Pty) FPty.Pty->CloseMaster();
         if (FLog) FLog->End("hangup");
-        std::cout << "hung up after " << FBoard.PayloadBytes() << " payload bytes" << std::endl;
+        FOut.Print("hung up after " + std::to_string(FBoard->Board().PayloadBytes()) + " payload bytes");
         return kExitOk;
       case board::TLineResult::TEnd::LineError:
         break;
@@ -209,12 +209,12 @@ class TBoardProgram {
   }
 
   TSettings& FSettings;
-  board::TBoard FBoard;
+  int FArgc;
+  char** FArgv;
+  board_app::TStdoutLines FOut;
   std::ofstream FLogFile;
   std::unique_ptr<board::TBoardLog> FLog;
-  std::unique_ptr<board::TBoardPort> FPort;
-  TPtyLine FPty;
-  std::string FPortPath;
+  std::unique_ptr<board::TVirtualBoard> FBoard;
 };
 
 }  // namespace
@@ -239,6 +239,6 @@ int main(int argc, char** argv) {
   settings.Options.Panel = *panel;
   settings.Options.AckByte = *ackByte;
 
-  TBoardProgram program(settings);
+  TBoardProgram program(settings, argc, argv);
   return program.Run();
 }

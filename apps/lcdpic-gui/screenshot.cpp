@@ -1,20 +1,28 @@
 // lcdpic-gui-shot: renders the main window, without a display, into a PNG
 // for the README. The window is shown as a new user sees it right after
 // choosing a resolution, opening the emulator's port and passing the link
-// test; the board emulator runs in-process on a pseudo-terminal registered
-// as a virtual port, exactly as lcdpic-board registers its own.
+// test; the board emulator runs in-process on a virtual board registered as
+// a virtual port, exactly as lcdpic-board registers its own.
+//
+// With --panel, the picture shows the board's panel window (lcdpic-board
+// --show) beside the main window, after a sample picture was sent to it.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <thread>
+#include <optional>
 
 #include "board/board.h"
-#include "board/board_line.h"
-#include "platform/pty.h"
-#include "serial/port_list.h"
+#include "board/board_screen.h"
+#include "board/virtual_board.h"
+#include "panel/panel_window.h"
+#include "pictures/file_info.h"
+#include "protocol/send_img_cmd.h"
+#include "serial/comm_device.h"
 #include "window/dialogs.h"
 #include "window/main_window.h"
 #include "window/window_font.h"
@@ -40,13 +48,48 @@ void Choose(QComboBox* combo, const QString& text) {
   emit combo->activated(index);
 }
 
+constexpr protocol::TLcdSize kPanel{800, 480};
+
+// Sends one picture to the board the way the download run does.
+bool SendPicture(const std::string& port, const std::string& file, std::uint8_t number) {
+  auto entry = pictures::CreateFileInfo(file);
+  const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
+  if (picture == nullptr) return false;
+  serial::TCommDevice device("", false);
+  device.FBaudRate = 128000;
+  if (!device.OpenPort(port)) return false;
+  protocol::TSendImgCmd command(device);
+  command.FWaitBack = true;
+  command.FSendLen = protocol::kDefaultPacketBytes;
+  command.FFileInfo = picture;
+  command.FImgIndex = number;
+  const bool sent = command.Execute();
+  device.ClosePort();
+  return sent;
+}
+
+// Both windows side by side on one picture, tops aligned.
+QImage SideBySide(const QImage& left, const QImage& right) {
+  constexpr int kGap = 16;
+  QImage both(left.width() + kGap + right.width(), std::max(left.height(), right.height()),
+              QImage::Format_RGB32);
+  both.fill(Qt::white);
+  QPainter painter(&both);
+  painter.drawImage(0, 0, left);
+  painter.drawImage(left.width() + kGap, 0, right);
+  return both;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lcdpic-gui-shot OUTPUT.png\n");
+  const bool withPanel = argc == 4 && std::strcmp(argv[1], "--panel") == 0;
+  if (argc != 2 && !withPanel) {
+    std::fprintf(stderr, "usage: lcdpic-gui-shot OUTPUT.png\n"
+                         "       lcdpic-gui-shot --panel PICTURE OUTPUT.png\n");
     return 2;
   }
+  const char* output = argv[argc - 1];
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A private port folder: the picture shows only the emulator started here.
   QTemporaryDir runtime;
@@ -54,20 +97,29 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setFont(window::WindowFont());
 
-  platform::OsError error;
-  std::unique_ptr<platform::Pty> pty = platform::Pty::Open(true, &error);
-  if (!pty) {
-    std::fprintf(stderr, "cannot open a pseudo-terminal\n");
+  board::TLineSetupError error;
+  auto board = board::TVirtualBoard::OnPty({"lcdpic-board", true}, &error);
+  if (!board) {
+    std::fprintf(stderr, "cannot open %s: %s\n", error.What.c_str(), error.Os.text.c_str());
     return 1;
   }
-  auto registration = serial::VirtualPortRegistration::Create("lcdpic-board", pty->SlavePath(), &error);
-  if (!registration) {
-    std::fprintf(stderr, "cannot register the emulator's port\n");
-    return 1;
+  board::TBoardScreen screen(kPanel);
+  board->Watch(screen.Handlers());
+  board::TBoardOptions options;
+  options.Panel = kPanel;
+  board->Start(options);
+
+  std::optional<panel::TPanelWindow> panelWindow;
+  if (withPanel) {
+    panelWindow.emplace(*board, screen);
+    panelWindow->resize(900, 620);
+    panelWindow->show();
+    if (!SendPicture(board->PortPath(), argv[2], 1)) {
+      std::fprintf(stderr, "cannot send %s to the board\n", argv[2]);
+      return 1;
+    }
+    panelWindow->Refresh();
   }
-  board::TBoard board(board::TBoardOptions{});
-  board::TBoardLine line(pty->MasterFd(), board);
-  std::thread serving([&] { line.Run(); });
 
   int status = 0;
   {
@@ -75,16 +127,22 @@ int main(int argc, char** argv) {
     window::TFrmMain frmMain(&dialogs);
     const window::TFrmMainUi& ui = frmMain.Ui();
     Choose(ui.cbbLcdSize, QStringLiteral("800 X 480"));
-    Choose(ui.cbbComPort, QString::fromStdString(registration->LinkPath().string()));
+    Choose(ui.cbbComPort, QString::fromStdString(board->PortPath()));
     ui.ActComTest->trigger();
     frmMain.show();
     QApplication::processEvents();
-    if (!frmMain.grab().save(QString::fromLocal8Bit(argv[1]))) {
-      std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    QImage shot = frmMain.grab().toImage();
+    if (panelWindow) {
+      panelWindow->Refresh();
+      QApplication::processEvents();
+      shot = SideBySide(shot, panelWindow->grab().toImage());
+    }
+    if (!shot.save(QString::fromLocal8Bit(output))) {
+      std::fprintf(stderr, "cannot write %s\n", output);
       status = 1;
     }
   }
-  line.Stop();
-  serving.join();
+  panelWindow.reset();
+  board->Close();
   return status;
 }

@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "protocol/constants.h"
@@ -11,10 +12,6 @@ namespace lcdpic::board {
 namespace p = lcdpic::protocol;
 
 namespace {
-
-// Never reserve more than this up front: the header's size comes off the
-// wire and may be nonsense.
-constexpr std::size_t kMaxReserve = 4u << 20;
 
 // Before an echo a burst must stay under 3 bytes: the tool takes index 2 of
 // any block of 3 bytes or more as the echoed code.
@@ -36,17 +33,63 @@ std::vector<TBoardOutput> TBoard::Feed(const std::uint8_t* data, std::size_t len
   std::vector<TBoardOutput> out;
   if (FHungUp || length == 0) return out;
 
-  const int replyLead = FOptions.AckDelayMs + (FOptions.Garbage ? kGarbageLeadMs : 0);
-  if (FInPayload && nowMs - FLastByteMs > static_cast<std::uint64_t>(kStallMs + replyLead)) {
-    if (Events.OnAbandoned) Events.OnAbandoned(FCurrent.Number, FCurrent.Payload.size(), FExpected);
-    FInPayload = false;
-    FCurrent = {};
-  }
+  AbandonIfStalled(nowMs);
   FLastByteMs = nowMs;
 
   for (std::size_t i = 0; i < length && !FHungUp; ++i) TakeByte(data[i], out);
+  ReportPayload();
   FlushIgnored();
   return out;
+}
+
+std::optional<std::uint64_t> TBoard::StallDeadlineMs() const {
+  if (!FInPayload) return std::nullopt;
+  const int replyLead = FOptions.AckDelayMs + (FOptions.Garbage ? kGarbageLeadMs : 0);
+  return FLastByteMs + static_cast<std::uint64_t>(kStallMs + replyLead);
+}
+
+void TBoard::Idle(std::uint64_t nowMs) {
+  if (!FHungUp) AbandonIfStalled(nowMs);
+}
+
+void TBoard::AbandonIfStalled(std::uint64_t nowMs) {
+  const auto deadline = StallDeadlineMs();
+  if (!deadline || nowMs <= *deadline) return;
+  if (Events.OnAbandoned) Events.OnAbandoned(FCurrent.Number, FCurrent.Payload.size(), FExpected);
+  FInPayload = false;
+  FCurrent = {};
+}
+
+void TBoard::SetOptions(const TBoardOptions& options) {
+  const protocol::TLcdSize panel = FOptions.Panel;
+  FOptions = options;
+  FOptions.Panel = panel;
+}
+
+std::map<int, TBoardPicture> TBoard::Pictures() const {
+  std::lock_guard lock(FPicturesLock);
+  return FPictures;
+}
+
+std::optional<TBoardPicture> TBoard::Picture(int number) const {
+  std::lock_guard lock(FPicturesLock);
+  const auto found = FPictures.find(number);
+  if (found == FPictures.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<int> TBoard::PictureNumbers() const {
+  std::lock_guard lock(FPicturesLock);
+  std::vector<int> numbers;
+  for (const auto& [number, picture] : FPictures) numbers.push_back(number);
+  return numbers;
+}
+
+void TBoard::ReportPayload() {
+  if (!FInPayload || FCurrent.Payload.size() == FReported) return;
+  const std::size_t from = FReported;
+  FReported = FCurrent.Payload.size();
+  if (Events.OnPayload) Events.OnPayload(FCurrent, FExpected, from, FReported - from);
 }
 
 void TBoard::TakeByte(std::uint8_t byte, std::vector<TBoardOutput>& out) {
@@ -121,12 +164,34 @@ void TBoard::HandleFrame(const std::vector<std::uint8_t>& frame, std::vector<TBo
     return;
   }
 
+  StartPicture(frame, out);
+}
+
+std::string TBoard::RefusalReason(int number, int width, int height) const {
+  if (number == 0) return "picture number 0 is outside 1..255";
+  if (width > FOptions.Panel.Width || height > FOptions.Panel.Height) {
+    return "picture " + std::to_string(width) + "x" + std::to_string(height) + " is larger than the panel " +
+           std::to_string(FOptions.Panel.Width) + "x" + std::to_string(FOptions.Panel.Height);
+  }
+  return {};
+}
+
+void TBoard::StartPicture(const std::vector<std::uint8_t>& frame, std::vector<TBoardOutput>& out) {
+  const int number = frame[p::kHeaderNumberIndex];
+  const int width = p::ReadLe16(frame, p::kHeaderWidthIndex);
+  const int height = p::ReadLe16(frame, p::kHeaderHeightIndex);
+  if (const std::string reason = RefusalReason(number, width, height); !reason.empty()) {
+    if (Events.OnRefused) Events.OnRefused(frame, reason);
+    return;
+  }
   FCurrent = {};
-  FCurrent.Number = frame[p::kHeaderNumberIndex];
-  FCurrent.Width = p::ReadLe16(frame, p::kHeaderWidthIndex);
-  FCurrent.Height = p::ReadLe16(frame, p::kHeaderHeightIndex);
-  FExpected = static_cast<std::size_t>(FCurrent.Width) * FCurrent.Height * p::kBytesPerPixel;
-  FCurrent.Payload.reserve(std::min(FExpected, kMaxReserve));
+  FCurrent.Number = number;
+  FCurrent.Width = width;
+  FCurrent.Height = height;
+  FExpected = static_cast<std::size_t>(width) * height * p::kBytesPerPixel;
+  FReported = 0;
+  FCurrent.Payload.reserve(FExpected);
+  if (Events.OnAccepted) Events.OnAccepted(FCurrent, FExpected);
   if (CheckHangUp(out)) return;
   Acknowledge(out);
   if (FExpected == 0) {
@@ -147,6 +212,7 @@ void TBoard::TakePayloadByte(std::uint8_t byte, std::vector<TBoardOutput>& out) 
 
 bool TBoard::CheckHangUp(std::vector<TBoardOutput>& out) {
   if (FOptions.HangupAfter < 0 || FPayloadBytes < FOptions.HangupAfter) return false;
+  ReportPayload();
   FHungUp = true;
   FInPayload = false;
   out.push_back({TBoardOutput::TKind::HangUp, 0, {}});
@@ -155,11 +221,16 @@ bool TBoard::CheckHangUp(std::vector<TBoardOutput>& out) {
 }
 
 void TBoard::CompletePicture() {
+  ReportPayload();
   FInPayload = false;
   const int number = FCurrent.Number;
-  FPictures[number] = std::move(FCurrent);
+  {
+    std::lock_guard lock(FPicturesLock);
+    FPictures[number] = std::move(FCurrent);
+  }
   FCurrent = {};
-  if (Events.OnPicture) Events.OnPicture(FPictures[number]);
+  // Only this thread changes the map, so the entry stays put unlocked.
+  if (Events.OnPicture) Events.OnPicture(FPictures.at(number));
 }
 
 void TBoard::Acknowledge(std::vector<TBoardOutput>& out) {

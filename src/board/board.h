@@ -8,15 +8,24 @@
 // - a picture header is acknowledged, then width x height x 2 payload bytes
 //   are taken, with an acknowledgement after every 1024 of them and after
 //   the last one; the picture is then kept under its number;
+// - a header numbered 0 or larger than the panel is refused (reported, not
+//   acknowledged; its payload then reads as stray bytes), so what the board
+//   holds stays within 255 pictures of the panel's size;
 // - bytes that start no known frame are ignored and reported;
 // - a picture whose payload stops coming for longer than the stall limit is
 //   abandoned, so a tool that gave up and starts again from a header is
 //   understood.
+//
+// Threads: Feed, Idle and SetOptions on one thread (the line's); the events
+// are raised there. Pictures, Picture and PictureNumbers may be called from
+// any thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +79,17 @@ struct TBoardEvents {
   std::function<void(int number, std::size_t received, std::size_t expected)> OnAbandoned;
   // The hang-up fault fired after this many payload bytes.
   std::function<void(std::int64_t payloadBytes)> OnHangUp;
+  // A picture header accepted: `current` holds its number and size; its
+  // `expected` payload bytes follow.
+  std::function<void(const TBoardPicture& current, std::size_t expected)> OnAccepted;
+  // A picture header refused, with the reason.
+  std::function<void(const std::vector<std::uint8_t>& frame, const std::string& reason)> OnRefused;
+  // Payload bytes [offset, offset + count) of the picture being received have
+  // arrived; `current` holds everything received so far. Raised once per
+  // block of input, before the picture is complete, abandoned or cut off.
+  std::function<void(const TBoardPicture& current, std::size_t expected, std::size_t offset,
+                     std::size_t count)>
+      OnPayload;
 };
 
 class TBoard {
@@ -89,10 +109,23 @@ class TBoard {
   // returns what to send. After a hang-up every further byte is ignored.
   std::vector<TBoardOutput> Feed(const std::uint8_t* data, std::size_t length, std::uint64_t nowMs);
 
+  // While a payload is being received: the time at which silence abandons
+  // it. Idle(nowMs) abandons it once that time has passed, so a picture cut
+  // off half way is reported even when nothing more arrives.
+  std::optional<std::uint64_t> StallDeadlineMs() const;
+  void Idle(std::uint64_t nowMs);
+
+  // Changes the fault modes from the next byte on; the panel stays.
+  void SetOptions(const TBoardOptions& options);
+
   TBoardEvents Events;
 
   const TBoardOptions& Options() const { return FOptions; }
-  const std::map<int, TBoardPicture>& Pictures() const { return FPictures; }
+  // The pictures kept, the last one per number; copies, so safe to read
+  // while the line runs.
+  std::map<int, TBoardPicture> Pictures() const;
+  std::optional<TBoardPicture> Picture(int number) const;
+  std::vector<int> PictureNumbers() const;
   bool HungUp() const { return FHungUp; }
   std::int64_t PayloadBytes() const { return FPayloadBytes; }
 
@@ -101,6 +134,10 @@ class TBoard {
   void TakeFrameByte(std::uint8_t byte, std::vector<TBoardOutput>& out);
   void TakePayloadByte(std::uint8_t byte, std::vector<TBoardOutput>& out);
   void HandleFrame(const std::vector<std::uint8_t>& frame, std::vector<TBoardOutput>& out);
+  void StartPicture(const std::vector<std::uint8_t>& frame, std::vector<TBoardOutput>& out);
+  std::string RefusalReason(int number, int width, int height) const;
+  void AbandonIfStalled(std::uint64_t nowMs);
+  void ReportPayload();
   void Resync(std::vector<TBoardOutput>& out);
   void FlushIgnored();
   bool CheckHangUp(std::vector<TBoardOutput>& out);
@@ -116,10 +153,12 @@ class TBoard {
   bool FInPayload = false;
   TBoardPicture FCurrent;
   std::size_t FExpected = 0;
+  std::size_t FReported = 0;  // payload bytes of FCurrent already reported
   std::uint64_t FLastByteMs = 0;
   int FAcks = 0;
   bool FHungUp = false;
   std::int64_t FPayloadBytes = 0;
+  mutable std::mutex FPicturesLock;  // FPictures is read by other threads
   std::map<int, TBoardPicture> FPictures;
   std::mt19937 FRandom;
 };

@@ -3,15 +3,24 @@
 // replies at the times it asks for, without ever blocking the reading while
 // a reply waits for its moment.
 //
+// Replies the other end does not read wait in a queue of at most
+// kMaxPendingReplyBytes, as in a UART's buffer: a reply that does not fit is
+// dropped and reported (an overrun), so a tool that never reads cannot make
+// the board's memory grow.
+//
 // Threads: Run() on one thread; Stop() from any thread or from a signal
-// handler (it only writes one byte to a pipe).
+// handler (it only stores a flag and writes one byte to a pipe); Post() from
+// any thread but a signal handler.
 #pragma once
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +38,8 @@ struct TLineResult {
 
 class TBoardLine {
  public:
+  static constexpr std::size_t kMaxPendingReplyBytes = 4096;
+
   // fd stays the caller's; it is switched to non-blocking mode. paceBaud > 0
   // takes bytes no faster than paceBaud / 10 per second, as a line of that
   // rate would deliver them.
@@ -41,6 +52,15 @@ class TBoardLine {
   // the fd) or a line error.
   TLineResult Run();
   void Stop();
+
+  // Runs task on Run()'s thread, soon; tasks still queued when Run() ends
+  // are dropped.
+  void Post(std::function<void()> task);
+  // Changes the pacing (see the constructor); call on Run()'s thread.
+  void SetPaceBaud(int paceBaud) { FPaceBaud = paceBaud; }
+
+  // Called on Run()'s thread with each reply dropped for want of room.
+  std::function<void(const std::vector<std::uint8_t>& dropped)> OnOverrun;
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -55,6 +75,8 @@ class TBoardLine {
   bool WriteDue(TLineResult& result, bool& hungUp);
   // Replies leave no earlier than `from`, each after its own delay.
   void Schedule(std::vector<TBoardOutput> outputs, TClock::time_point from);
+  bool Woken();
+  std::uint64_t NowMs() const;
   std::optional<timespec> PollTimeout() const;
   std::size_t ReadChunk() const;
 
@@ -63,7 +85,11 @@ class TBoardLine {
   int FPaceBaud;
   int FWake[2] = {-1, -1};
   int FWakeErrno = 0;
+  std::atomic<bool> FStopping{false};
+  std::mutex FPostedLock;
+  std::vector<std::function<void()>> FPosted;
   std::deque<TPending> FQueue;
+  std::size_t FPendingBytes = 0;  // bytes in FQueue not yet written
   TClock::time_point FPaceNext{};
   bool FLineBusy = false;  // the last read's line time had not run out at the last pass
   TClock::time_point FStart;

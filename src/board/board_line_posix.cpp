@@ -45,9 +45,39 @@ TBoardLine::~TBoardLine() {
 }
 
 void TBoardLine::Stop() {
+  FStopping.store(true);
   if (FWake[1] < 0) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(FWake[1], &byte, 1);
+}
+
+void TBoardLine::Post(std::function<void()> task) {
+  {
+    std::lock_guard lock(FPostedLock);
+    FPosted.push_back(std::move(task));
+  }
+  if (FWake[1] < 0) return;
+  const char byte = 2;
+  [[maybe_unused]] const ssize_t written = write(FWake[1], &byte, 1);
+}
+
+// Empties the wake pipe and runs what was posted; false when told to stop.
+bool TBoardLine::Woken() {
+  char bytes[64];
+  while (read(FWake[0], bytes, sizeof bytes) > 0) {
+  }
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(FPostedLock);
+    tasks.swap(FPosted);
+  }
+  for (auto& task : tasks) task();
+  return !FStopping.load();
+}
+
+std::uint64_t TBoardLine::NowMs() const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FStart).count();
+  return static_cast<std::uint64_t>(ms);
 }
 
 TLineResult TBoardLine::Run() {
@@ -57,6 +87,8 @@ TLineResult TBoardLine::Run() {
 
   TLineResult result;
   for (;;) {
+    if (FStopping.load()) return result;
+    FBoard.Idle(NowMs());
     const auto now = TClock::now();
     const bool paced = FPaceBaud > 0 && now < FPaceNext;
     // The line time of the last chunk has run out: bytes already waiting
@@ -75,7 +107,7 @@ TLineResult TBoardLine::Run() {
       if (errno == EINTR) continue;
       return LineError("poll", errno);
     }
-    if (fds[0].revents & POLLIN) return result;
+    if ((fds[0].revents & POLLIN) && !Woken()) return result;
 
     bool hungUp = false;
     if (!WriteDue(result, hungUp)) return result;
@@ -119,18 +151,22 @@ bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point lineStart
     FLineBusy = true;
     repliesFrom = FPaceNext;
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - FStart).count();
-  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), static_cast<std::uint64_t>(ms)),
-           repliesFrom);
+  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), NowMs()), repliesFrom);
   return true;
 }
 
 void TBoardLine::Schedule(std::vector<TBoardOutput> outputs, TClock::time_point from) {
   auto base = from;
   for (auto& output : outputs) {
+    const std::size_t size = output.Bytes.size();
+    if (FPendingBytes + size > kMaxPendingReplyBytes) {
+      if (OnOverrun) OnOverrun(output.Bytes);
+      continue;
+    }
     auto due = base + std::chrono::milliseconds(output.DelayMs);
     if (!FQueue.empty()) due = std::max(due, FQueue.back().Due);
     FQueue.push_back({due, std::move(output), 0});
+    FPendingBytes += size;
     base = due;
   }
 }
@@ -150,6 +186,7 @@ bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
       return false;
     }
     head.Offset += static_cast<std::size_t>(written);
+    FPendingBytes -= static_cast<std::size_t>(written);
     if (head.Offset < bytes.size()) return true;
     FQueue.pop_front();
   }
@@ -163,7 +200,12 @@ std::optional<timespec> TBoardLine::PollTimeout() const {
   auto wake = TClock::time_point::max();
   if (!FQueue.empty() && FQueue.front().Due > now) wake = FQueue.front().Due;
   if (FPaceBaud > 0 && FPaceNext > now) wake = std::min(wake, FPaceNext);
+  if (const auto stall = FBoard.StallDeadlineMs()) {
+    // One past the deadline, when Idle() abandons the picture.
+    wake = std::min(wake, FStart + std::chrono::milliseconds(*stall + 1));
+  }
   if (wake == TClock::time_point::max()) return std::nullopt;
+  if (wake <= now) return timespec{0, 0};
   // Round up, so the wake-up is never early.
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
   const long long us = (ns + 999) / 1000;

@@ -115,22 +115,33 @@ void TBoardLog::HangUp(std::int64_t payloadBytes) {
   Write("hangup", {{"payload_bytes", payloadBytes}});
 }
 
+void TBoardLog::Refused(const std::vector<std::uint8_t>& frame, const std::string& reason) {
+  Write("header_refused", {{"bytes", HexBytes(frame)}, {"reason", reason}});
+}
+
+void TBoardLog::Overrun(const std::vector<std::uint8_t>& dropped) {
+  Write("overrun", {{"count", dropped.size()}, {"bytes", HexBytes(dropped)}});
+}
+
 void TBoardLog::End(std::string_view reason, std::string_view detail) {
   nlohmann::json fields = {{"reason", reason}};
   if (!detail.empty()) fields["detail"] = detail;
   Write("end", fields);
 }
 
-void TBoardLog::Attach(TBoard& board) {
-  board.Events.OnFrame = [this](const auto& frame) { Frame(frame); };
-  board.Events.OnIgnored = [this](const auto& bytes) { Ignored(bytes); };
-  board.Events.OnReply = [this](TReplyKind kind, const auto& bytes, bool dropped) {
+TBoardEvents TBoardLog::Handlers() {
+  TBoardEvents events;
+  events.OnFrame = [this](const auto& frame) { Frame(frame); };
+  events.OnIgnored = [this](const auto& bytes) { Ignored(bytes); };
+  events.OnReply = [this](TReplyKind kind, const auto& bytes, bool dropped) {
     Reply(kind, bytes, dropped);
   };
-  board.Events.OnAbandoned = [this](int number, std::size_t received, std::size_t expected) {
+  events.OnAbandoned = [this](int number, std::size_t received, std::size_t expected) {
     Abandoned(number, received, expected);
   };
-  board.Events.OnHangUp = [this](std::int64_t payloadBytes) { HangUp(payloadBytes); };
+  events.OnHangUp = [this](std::int64_t payloadBytes) { HangUp(payloadBytes); };
+  events.OnRefused = [this](const auto& frame, const std::string& reason) { Refused(frame, reason); };
+  return events;
 }
 
 }  // namespace lcdpic::board

@@ -30,10 +30,15 @@ class TBoardLog {
   void FileError(const std::string& path, const std::string& text);
   void Abandoned(int number, std::size_t received, std::size_t expected);
   void HangUp(std::int64_t payloadBytes);
+  void Refused(const std::vector<std::uint8_t>& frame, const std::string& reason);
+  void Overrun(const std::vector<std::uint8_t>& dropped);
   void End(std::string_view reason, std::string_view detail = {});
 
-  // Routes every event of the board to this log.
-  void Attach(TBoard& board);
+  // Handlers that write every event of a board, pictures aside (their files
+  // are known only to whoever writes them), to this log.
+  TBoardEvents Handlers();
+  // Routes every event of the board but its pictures to this log.
+  void Attach(TBoard& board) { board.Events = Handlers(); }
 
  private:
   void Write(std::string_view event, nlohmann::json fields);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/serial_baud.h"
+#include "serial/port_list.h"
 
 namespace lcdpic::board {
 
@@ -33,6 +34,7 @@ bool MakeRawLine(int fd, std::uint32_t baud) {
 
 std::unique_ptr<TBoardPort> TBoardPort::Open(const std::string& path, std::uint32_t baud,
                                              platform::OsError* error) {
+  if (!serial::CheckVirtualPortAlive(path, error)) return nullptr;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     platform::CaptureErrnoTo(error, "open");

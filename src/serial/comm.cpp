@@ -11,6 +11,7 @@
 #include "platform/thread_queue.h"
 #include "serial/comm_threads.h"
 #include "serial/device_path.h"
+#include "serial/port_list.h"
 
 namespace lcdpic::serial {
 namespace {
@@ -112,6 +113,10 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
     return FailOpen(kOpenAlreadyOpen, ErrorText);
   }
   FOpenError = {};
+  // A virtual port whose emulator has ended could lead anywhere by now.
+  if (!CheckVirtualPortAlive(DevicePath(FCommName), &FOpenError)) {
+    return FailOpen(kOpenFailed, ErrorText);
+  }
   auto port = platform::SerialDevice::Open(DevicePath(FCommName), &FOpenError);
   if (!port) {
     return FailOpen(kOpenFailed, ErrorText);

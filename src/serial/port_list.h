@@ -39,6 +39,15 @@ std::vector<std::string> LoadPortNames();
 std::string ResolvePortName(const std::string& given);
 std::string ResolvePortName(const std::string& given, const std::filesystem::path& virtual_folder);
 
+inline constexpr const char* kStalePortText = "no such port: its emulator has ended";
+
+// For a port about to be opened by its path: false when the path is a
+// registered virtual port (a link beside NAME.lock) whose emulator has ended
+// (the lock is free). The link may by now lead to another emulator's line or
+// someone's terminal, so it must not be opened; the stale link and lock are
+// removed and *error says kStalePortText. True for every other path.
+bool CheckVirtualPortAlive(const std::string& path, platform::OsError* error = nullptr);
+
 // Registers NAME -> target in the virtual-port folder and holds NAME.lock
 // locked until destroyed, then removes both.
 class VirtualPortRegistration {

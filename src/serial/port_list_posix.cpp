@@ -177,7 +177,47 @@ int TakeLock(const fs::path& lock, platform::OsError* error) {
   }
 }
 
+// Whether `path` is a link that a registration made: a symlink with its lock
+// file beside it.
+bool IsRegisteredLink(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return false;
+  }
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path.string() + std::string(kLockSuffix), ec));
+}
+
 }  // namespace
+
+bool CheckVirtualPortAlive(const std::string& path, platform::OsError* error) {
+  if (!IsRegisteredLink(path)) {
+    return true;
+  }
+  const fs::path lock = path + std::string(kLockSuffix);
+  const int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    return true;  // gone meanwhile: the open that follows reports what is there
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return true;  // held: its emulator lives
+  }
+  // Ours now, so no emulator can take the name while the stale entry goes;
+  // the link goes first, as when an emulator leaves.
+  struct stat held {};
+  struct stat named {};
+  if (fstat(fd, &held) == 0 && stat(lock.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+      held.st_dev == named.st_dev) {
+    (void)unlink(path.c_str());
+    (void)unlink(lock.c_str());
+  }
+  close(fd);
+  if (error != nullptr) {
+    *error = platform::OsError{ENOENT, "open", kStalePortText};
+  }
+  return false;
+}
 
 fs::path VirtualPortFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");

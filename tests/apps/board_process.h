@@ -133,6 +133,7 @@ class TBoardProcess {
 
   // Everything printed so far (once stopped: everything).
   const std::string& Output() const { return FText; }
+  pid_t Pid() const { return FPid; }
 
  private:
   bool ReadSome(std::chrono::steady_clock::time_point deadline) {

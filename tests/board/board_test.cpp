@@ -143,7 +143,7 @@ TEST(BoardPicture, AcknowledgesHeaderEvery1024AndTheLastByte) {
     EXPECT_EQ(run.Sent(), Bytes(expected.size(), 0x77));
 
     ASSERT_EQ(board.Pictures().count(9), 1u);
-    const TBoardPicture& picture = board.Pictures().at(9);
+    const TBoardPicture picture = board.Pictures().at(9);
     EXPECT_EQ(picture.Width, c.Width);
     EXPECT_EQ(picture.Height, c.Height);
     EXPECT_EQ(picture.Payload, payload);
@@ -320,6 +320,74 @@ TEST(BoardFaults, GarbageComesAheadOfEveryReplyAndIsNeverMistakenForOne) {
     EXPECT_EQ(run.Outputs[3].Output.Bytes, Bytes{0x77});
     EXPECT_EQ(run.Outputs[5].Output.Bytes, Bytes{0x77});
   }
+}
+
+TEST(BoardPicture, HeadersNumberedZeroOrLargerThanThePanelAreRefusedUnacknowledged) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Number;
+    int Width, Height;
+    bool Accepted;
+  };
+  const std::vector<TCase> cases = {
+      {"exactly the panel", 1, 32, 24, true},
+      {"smaller than the panel", 255, 16, 8, true},
+      {"wider", 1, 33, 24, false},
+      {"taller", 1, 32, 25, false},
+      {"65535 x 65535", 1, 65535, 65535, false},
+      {"number 0", 0, 32, 24, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBoardOptions options;
+    options.Panel = {32, 24};
+    TBoard board(options);
+    std::string reason;
+    board.Events.OnRefused = [&](const Bytes&, const std::string& why) { reason = why; };
+    const Bytes payload = Payload(static_cast<std::size_t>(std::min(c.Width, 40)) * std::min(c.Height, 40) * 2);
+    const TRun run = Feed(board, Join({Header(c.Number, c.Width, c.Height), payload}), 0);
+    if (c.Accepted) {
+      EXPECT_TRUE(reason.empty()) << reason;
+      EXPECT_EQ(board.Pictures().count(c.Number), 1u);
+      continue;
+    }
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(run.Sent().empty()) << "a refused header is not acknowledged";
+    EXPECT_TRUE(board.Pictures().empty());
+    ASSERT_EQ(run.Ignored.size(), 1u) << "its payload reads as stray bytes, not kept";
+    EXPECT_EQ(run.Ignored[0].size(), payload.size());
+  }
+}
+
+TEST(BoardPicture, PayloadIsReportedPerBlockOfInputInOrder) {
+  TBoard board({});
+  std::vector<std::pair<std::size_t, std::size_t>> reports;
+  Bytes shown;
+  board.Events.OnPayload = [&](const TBoardPicture& current, std::size_t expected, std::size_t offset,
+                               std::size_t count) {
+    EXPECT_EQ(expected, 200u);
+    reports.emplace_back(offset, count);
+    shown.insert(shown.end(), current.Payload.begin() + static_cast<std::ptrdiff_t>(offset),
+                 current.Payload.begin() + static_cast<std::ptrdiff_t>(offset + count));
+  };
+  const Bytes payload = Payload(200);
+  Feed(board, Join({Header(1, 10, 10), payload}), 64);
+  EXPECT_EQ(reports, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 53}, {53, 64}, {117, 64}, {181, 19}}));
+  EXPECT_EQ(shown, payload);
+}
+
+TEST(BoardPicture, IdleAbandonsAStalledPictureWithoutFurtherInput) {
+  TBoard board({});
+  int abandoned = 0;
+  board.Events.OnAbandoned = [&](int number, std::size_t, std::size_t) { abandoned = number; };
+  const Bytes first = Join({Header(4, 10, 10), Payload(150)});
+  board.Feed(first.data(), first.size(), 1000);
+  ASSERT_EQ(board.StallDeadlineMs(), std::optional<std::uint64_t>(1000 + TBoard::kStallMs));
+  board.Idle(1000 + TBoard::kStallMs);
+  EXPECT_EQ(abandoned, 0);
+  board.Idle(1000 + TBoard::kStallMs + 1);
+  EXPECT_EQ(abandoned, 4);
+  EXPECT_FALSE(board.StallDeadlineMs());
 }
 
 }  // namespace

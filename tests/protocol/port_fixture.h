@@ -1,6 +1,6 @@
 // A comm device opened on a fresh pseudo-terminal, with the board's end of
-// the line in the test's hands: played by the emulator library (TBoardLine)
-// or by a script (TScriptBoard).
+// the line in the test's hands: played by the emulator library (a
+// TVirtualBoard) or by a script (TScriptBoard).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +10,9 @@
 #include <thread>
 
 #include "board/board.h"
-#include "board/board_line.h"
+#include "board/virtual_board.h"
 #include "bmp_builder.h"
 #include "pictures/file_info.h"
-#include "platform/pty.h"
 #include "script_board.h"
 #include "serial/comm_device.h"
 #include "temp_dir.h"
@@ -25,11 +24,11 @@ inline constexpr std::int32_t kBaud = 128000;
 class TPortFixture : public ::testing::Test {
  public:
   void SetUp() override {
-    platform::OsError error;
-    FPty = platform::Pty::Open(false, &error);
-    ASSERT_TRUE(FPty) << error.call << ": " << error.text;
+    board::TLineSetupError error;
+    FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
+    ASSERT_TRUE(FVirtual) << error.What << ": " << error.Os.text;
     FDevice.FBaudRate = kBaud;
-    ASSERT_TRUE(FDevice.OpenPort(FPty->SlavePath()));
+    ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
   }
 
   void TearDown() override {
@@ -39,26 +38,13 @@ class TPortFixture : public ::testing::Test {
   }
 
   // The emulator library plays the board until StopEmulator().
-  board::TBoard& StartEmulator(board::TBoardOptions options) {
-    FBoard = std::make_unique<board::TBoard>(options);
-    FLine = std::make_unique<board::TBoardLine>(FPty->MasterFd(), *FBoard);
-    FLineThread = std::thread([this] {
-      FLineResult = FLine->Run();
-      // The hang-up fault: the line goes dead for the tool.
-      if (FLineResult.End == board::TLineResult::TEnd::HungUp) FPty->CloseMaster();
-    });
-    return *FBoard;
-  }
-  void StopEmulator() {
-    if (!FLine) return;
-    FLine->Stop();
-    FLineThread.join();
-    FLine.reset();
-  }
+  // After the hang-up fault the line is dead for the tool.
+  board::TBoard& StartEmulator(board::TBoardOptions options) { return FVirtual->Start(options); }
+  void StopEmulator() { FLineResult = FVirtual->Stop(); }
 
   // The test plays the board with a script on its own thread.
   TScriptBoard& StartScript(std::function<void(TScriptBoard&)> script) {
-    FScript = std::make_unique<TScriptBoard>(FPty->MasterFd());
+    FScript = std::make_unique<TScriptBoard>(FVirtual->BoardFd());
     FScript->Start(std::move(script));
     return *FScript;
   }
@@ -88,11 +74,8 @@ class TPortFixture : public ::testing::Test {
   }
 
   serial::TCommDevice FDevice{"", false};
-  std::unique_ptr<platform::Pty> FPty;
+  std::unique_ptr<board::TVirtualBoard> FVirtual;
   TTempDir FDir;
-  std::unique_ptr<board::TBoard> FBoard;
-  std::unique_ptr<board::TBoardLine> FLine;
-  std::thread FLineThread;
   board::TLineResult FLineResult;
   std::unique_ptr<TScriptBoard> FScript;
 };

@@ -1,7 +1,9 @@
 #include "serial/port_list.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 
 #include "platform/pty.h"
+#include "serial/comm_device.h"
 
 namespace lcdpic::serial {
 namespace {
@@ -161,6 +164,75 @@ TEST(PortListTest, FolderFollowsTheRuntimeDirectory) {
   } else {
     unsetenv("XDG_RUNTIME_DIR");
   }
+}
+
+// A process that registers `name` -> target in `folder` and then waits to be
+// killed; returns once the registration is in place.
+pid_t StartRegisteredProcess(const fs::path& folder, const std::string& name, const std::string& target) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    auto registration = VirtualPortRegistration::Create(folder, name, target);
+    const char byte = registration ? 1 : 0;
+    (void)!write(ready[1], &byte, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool registered = read(ready[0], &byte, 1) == 1 && byte == 1;
+  close(ready[0]);
+  if (!registered && pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+TEST(PortListTest, OpeningAPortWhoseEmulatorWasKilledIsRefusedAndItsEntryRemoved) {
+  ScratchFolder folder;
+  auto pty = platform::Pty::Open();
+  ASSERT_TRUE(pty);
+  const pid_t emulator = StartRegisteredProcess(folder.path(), "killed", pty->SlavePath());
+  ASSERT_GT(emulator, 0);
+  const std::string link = (folder.path() / "killed").string();
+  EXPECT_TRUE(CheckVirtualPortAlive(link)) << "alive while its emulator runs";
+
+  ASSERT_EQ(kill(emulator, SIGKILL), 0);
+  ASSERT_EQ(waitpid(emulator, nullptr, 0), emulator);
+  ASSERT_TRUE(fs::is_symlink(link)) << "SIGKILL leaves the link behind";
+  EXPECT_TRUE(LoadPorts("/nonexistent", folder.path()).empty());
+
+  // The link still leads to a live terminal (the pty is ours): only the lock
+  // tells that it is not the emulator's any more.
+  platform::OsError error;
+  EXPECT_FALSE(CheckVirtualPortAlive(link, &error));
+  EXPECT_EQ(error.text, kStalePortText);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link + ".lock")));
+}
+
+TEST(PortListTest, TheCommDeviceRefusesAStalePortButOpensALiveOne) {
+  ScratchFolder folder;
+  auto pty = platform::Pty::Open();
+  ASSERT_TRUE(pty);
+  const pid_t emulator = StartRegisteredProcess(folder.path(), "stale", pty->SlavePath());
+  ASSERT_GT(emulator, 0);
+  ASSERT_EQ(kill(emulator, SIGKILL), 0);
+  ASSERT_EQ(waitpid(emulator, nullptr, 0), emulator);
+  const std::string link = (folder.path() / "stale").string();
+
+  TCommDevice device("", false);
+  EXPECT_FALSE(device.OpenPort(link));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+  auto live = VirtualPortRegistration::Create(folder.path(), "live", pty->SlavePath());
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(device.OpenPort(live->LinkPath().string()));
+  device.ClosePort();
+  EXPECT_TRUE(CheckVirtualPortAlive(pty->SlavePath())) << "a path that is no registered link is left alone";
 }
 
 }  // namespace

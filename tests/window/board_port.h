@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "board/board.h"
-#include "board/board_line.h"
-#include "platform/pty.h"
+#include "board/virtual_board.h"
 #include "serial/port_list.h"
 #include "window/port_controls.h"
 
@@ -20,28 +18,20 @@ namespace lcdpic::window::testing {
 
 class TBoardPort {
  public:
-  explicit TBoardPort(const std::string& name, board::TBoardOptions options = {})
-      : FBoard(options) {
-    platform::OsError error;
-    FPty = platform::Pty::Open(true, &error);
-    if (!FPty) {
-      ADD_FAILURE() << "cannot open a pseudo-terminal";
+  // The slave is not held: the tests count the window's descriptors on it.
+  explicit TBoardPort(const std::string& name, board::TBoardOptions options = {}) {
+    board::TLineSetupError error;
+    FBoard = board::TVirtualBoard::OnPty({name, false}, &error);
+    if (!FBoard) {
+      ADD_FAILURE() << "cannot set up the board's port " << name << ": " << error.What << ": " << error.Os.text;
       return;
     }
-    FRegistration = serial::VirtualPortRegistration::Create(name, FPty->SlavePath(), &error);
-    if (!FRegistration) ADD_FAILURE() << "cannot register virtual port " << name;
-    FLine = std::make_unique<board::TBoardLine>(FPty->MasterFd(), FBoard);
-    FThread = std::thread([this] { FLine->Run(); });
+    FBoard->Start(options);
   }
-
-  ~TBoardPort() { StopServing(); }
 
   // The board stops answering; the line stays open.
   void StopServing() {
-    if (FThread.joinable()) {
-      FLine->Stop();
-      FThread.join();
-    }
+    if (FBoard) FBoard->Stop();
   }
 
   // The emulator is killed: its end of the line closes and its registration
@@ -53,15 +43,11 @@ class TBoardPort {
   }
 
   // What the window lists and opens.
-  std::string Path() const { return FRegistration ? FRegistration->LinkPath().string() : ""; }
+  std::string Path() const { return FBoard ? FBoard->PortPath() : ""; }
   QString QPath() const { return QString::fromStdString(Path()); }
 
  private:
-  board::TBoard FBoard;
-  std::unique_ptr<platform::Pty> FPty;
-  std::unique_ptr<serial::VirtualPortRegistration> FRegistration;
-  std::unique_ptr<board::TBoardLine> FLine;
-  std::thread FThread;
+  std::unique_ptr<board::TVirtualBoard> FBoard;
 };
 
 // A registered port that cannot be opened as a serial line: its link points

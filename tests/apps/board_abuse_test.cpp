@@ -1,0 +1,125 @@
+// lcdpic-board treated badly, as programs: killed outright, its output never
+// read, sent pictures larger than its panel.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bmp_builder.h"
+#include "board_process.h"
+#include "temp_dir.h"
+
+namespace lcdpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes GreyBmp(int width, int height, std::uint8_t level) {
+  TBmpLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  for (int y = 0; y < height; ++y) layout.Rows.emplace_back(static_cast<std::size_t>(width) * 3, level);
+  return BuildBmp(layout);
+}
+
+// The "event" of every line of the board's log.
+std::vector<std::string> LogEvents(const fs::path& log) {
+  std::vector<std::string> events;
+  std::istringstream in(SlurpFile(log));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) events.push_back(json::parse(line).at("event"));
+  }
+  return events;
+}
+
+class BoardAbuse : public ::testing::Test {
+ public:
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", FDir.Path().c_str(), 1); }
+
+  TProcessRun Lcdpic(std::vector<std::string> args) {
+    args.insert(args.begin(), LCDPIC_CLI);
+    return RunProgram(FDir.Path(), args);
+  }
+
+  bool Listed(const std::string& port) {
+    const TProcessRun run = Lcdpic({"ports"});
+    return run.Out.find(port) != std::string::npos;
+  }
+
+  TTempDir FDir;
+};
+
+// The killed emulator's pty may by now be another emulator's line: the old
+// link must not reach it.
+TEST_F(BoardAbuse, APortWhoseEmulatorWasKilledIsRefusedAndItsEntryRemoved) {
+  TBoardProcess killed;
+  const std::string port = killed.Start({LCDPIC_BOARD, "--name", "killed"});
+  ASSERT_FALSE(port.empty());
+  ASSERT_EQ(killed.Stop(SIGKILL), std::optional<int>(-1));
+  ASSERT_TRUE(fs::is_symlink(port)) << "SIGKILL leaves the link behind";
+  EXPECT_FALSE(Listed(port));
+
+  TBoardProcess next;
+  ASSERT_FALSE(next.Start({LCDPIC_BOARD, "--name", "next"}).empty());
+  const TProcessRun test = Lcdpic({"test", "--port", port, "--size", "800x480"});
+  EXPECT_EQ(test.Status, 3) << test.Out << test.Err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(port))) << "the stale link is removed";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(port + ".lock"))) << "and its lock";
+  EXPECT_EQ(next.Stop(SIGTERM), 0);
+}
+
+// One line per picture goes to stdout; a reader that never reads must not
+// stall the line.
+TEST_F(BoardAbuse, AFullStdoutPipeDoesNotStallTheLine) {
+  const fs::path log = FDir.Path() / "board.log";
+  TBoardProcess board;
+  const std::string port = board.Start({LCDPIC_BOARD, "--name", "full", "--panel", "320x240", "--log", log});
+  ASSERT_FALSE(port.empty());
+
+  // Fill the board's stdout pipe to the brim through a second descriptor.
+  const std::string stdoutPath = "/proc/" + std::to_string(board.Pid()) + "/fd/1";
+  const int pipeEnd = open(stdoutPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipeEnd, 0) << stdoutPath << ": " << std::strerror(errno);
+  const std::string filler(4096, 'x');
+  while (write(pipeEnd, filler.data(), filler.size()) > 0) {
+  }
+  EXPECT_EQ(errno, EAGAIN);
+
+  std::vector<std::string> args = {"send", "--port", port, "--size", "320x240", "--pause-ms", "0"};
+  for (int i = 0; i < 2; ++i) {
+    args.push_back(FDir.Write("grey" + std::to_string(i) + ".bmp", GreyBmp(320, 240, static_cast<std::uint8_t>(40 * i))));
+  }
+  const TProcessRun send = Lcdpic(args);
+  close(pipeEnd);
+  EXPECT_EQ(send.Status, 0) << send.Out << send.Err;
+  EXPECT_EQ(board.Stop(SIGTERM), 0);
+  const auto events = LogEvents(log);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "picture"), 2);
+}
+
+TEST_F(BoardAbuse, AHeaderLargerThanThePanelIsRefusedNotAcknowledged) {
+  const fs::path log = FDir.Path() / "board.log";
+  TBoardProcess board;
+  const std::string port = board.Start({LCDPIC_BOARD, "--name", "small", "--panel", "320x240", "--log", log});
+  ASSERT_FALSE(port.empty());
+  const TProcessRun send = Lcdpic({"send", "--port", port, "--size", "640x480", "--no-test",
+                                   FDir.Write("big.bmp", GreyBmp(640, 480, 7))});
+  EXPECT_EQ(send.Status, 1) << "the header's acknowledgement never comes: " << send.Out << send.Err;
+  EXPECT_EQ(board.Stop(SIGTERM), 0);
+  const auto events = LogEvents(log);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "header_refused"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "picture"), 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "reply"), 0) << "nothing acknowledged";
+}
+
+}  // namespace
+}  // namespace lcdpic::testing
