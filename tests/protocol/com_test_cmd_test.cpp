@@ -61,7 +61,7 @@ const TLinkCase kLinkCases[] = {
     {"LineHangsUpInsteadOfAnswering",
      [](TPortFixture& f) {
        f.StartScript([&f](TScriptBoard& board) {
-         if (board.ReadExactly(7)) f.FPty->CloseMaster();
+         if (board.ReadExactly(7)) f.FVirtual->Close();
        });
      },
      false, 0, 900, TFailureKind::PortLost},

@@ -37,9 +37,7 @@ class TBoardPort {
   // The emulator is killed: its end of the line closes and its registration
   // goes, as when the kernel ends a process.
   void Vanish() {
-    StopServing();
-    if (FPty) FPty->CloseMaster();
-    FRegistration.reset();
+    if (FBoard) FBoard->Close();
   }
 
   // What the window lists and opens.
