@@ -16,6 +16,7 @@
 #include "window/action_button.h"
 #include "window/action_state.h"
 #include "window/dialogs.h"
+#include "window/file_list_widget.h"
 #include "window/image_list.h"
 #include "window/notice_pump.h"
 #include "window/port_controls.h"
@@ -92,6 +93,8 @@ void TFrmMain::StartUp(TPortLister ports) {
   FPortControls = std::make_unique<TPortControls>(
       FUi, *FCommDevice, *FDialogs, FState, [this](TState state) { SetState(state); },
       std::move(ports));
+  FPictureList = std::make_unique<TPictureList>(FUi, *FDialogs, FState,
+                                                [this](TState state) { SetState(state); });
 
   FUi.cbbBandRate->setCurrentIndex(kBaudRateAtStart);
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
@@ -174,6 +177,19 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.cbbLcdSize, &QComboBox::activated, [this] { cbbLcdSizeChange(); });
+
+  TPictureList& list = *FPictureList;
+  Bind(FUi.ActFileAdd, &QAction::triggered, [&list] { list.ActFileAddExecute(); });
+  Bind(FUi.ActFileDel, &QAction::triggered, [&list] { list.ActFileDelExecute(); });
+  Bind(FUi.ActFileClear, &QAction::triggered, [&list] { list.ActFileClearExecute(); });
+  Bind(FUi.ActSelAll, &QAction::triggered, [&list] { list.ActSelAllExecute(); });
+  Bind(FUi.ActUnSelAll, &QAction::triggered, [&list] { list.ActUnSelAllExecute(); });
+  Bind(FUi.ActFileUp, &QAction::triggered, [&list] { list.ActFileUpExecute(); });
+  Bind(FUi.ActFileDown, &QAction::triggered, [&list] { list.ActFileDownExecute(); });
+  connect(FUi.ctlFileList, &TFileListWidget::FocusedNodeChanged, this,
+          [this](int previousRow, int focusedRow) {
+            RunHandler([&] { FPictureList->OnFocusedNodeChanged(previousRow, focusedRow); });
+          });
 }
 
 }  // namespace lcdpic::window

@@ -11,6 +11,7 @@
 
 #include "platform/message_box.h"
 #include "window/frm_main_layout.h"
+#include "window/picture_list.h"
 #include "window/port_controls.h"
 #include "window/state_flags.h"
 
@@ -54,6 +55,7 @@ class TFrmMain : public QMainWindow {
   const TFrmMainUi& Ui() const { return FUi; }
   serial::TCommDevice& CommDevice() { return *FCommDevice; }
   TPortControls& PortControls() { return *FPortControls; }
+  TPictureList& PictureList() { return *FPictureList; }
 
  private:
   void StartUp(TPortLister ports);
@@ -74,6 +76,7 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<serial::TCommDevice> FCommDevice;
   std::unique_ptr<TNoticePump> FNoticePump;
   std::unique_ptr<TPortControls> FPortControls;
+  std::unique_ptr<TPictureList> FPictureList;
   platform::MessageBoxHandler FPreviousMessageBox;
 };
 
