@@ -1,0 +1,95 @@
+// WriteFileAtomically on POSIX: a temporary file in the target's folder (so
+// that rename stays within one file system and replaces the target in one
+// step), written whole, fsync'ed, then renamed over the target.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "download/list_file.h"
+
+namespace lcdpic::download {
+
+namespace {
+
+constexpr int kTempNameTries = 100;
+
+[[noreturn]] void ThrowSaveError(const std::string& path, int error) {
+  throw std::runtime_error("Cannot save file \"" + path + "\". " + std::strerror(error));
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file beside the target; the name is ours alone (O_EXCL).
+int CreateTemp(const std::string& path, std::string& tempPath) {
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    tempPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// 0 or the errno of the failing call.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// A replaced file keeps its permissions; a new one gets the umask's.
+void KeepModeOf(const std::string& path, int fd) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+}
+
+// 0 or the errno of the failing step; the temporary file is closed.
+int FillTemp(int fd, const std::string& path, std::span<const std::uint8_t> bytes) {
+  KeepModeOf(path, fd);
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// The rename is on the disk only once its folder is; a failure here leaves
+// the new file in place, so it is not reported.
+void SyncFolder(const std::string& path) {
+  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::string tempPath;
+  const int fd = CreateTemp(path, tempPath);
+  if (fd < 0) ThrowSaveError(path, errno);
+  int error = FillTemp(fd, path, bytes);
+  if (error == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(tempPath.c_str());
+    ThrowSaveError(path, error);
+  }
+  SyncFolder(path);
+}
+
+}  // namespace lcdpic::download

@@ -1,0 +1,49 @@
+// Picture list files (".pls"): one 258-byte record per list row, first row
+// first, with no header or trailer; the record count is the file length
+// divided by 258. A record is a length byte N, a 255-byte name field whose
+// first N bytes are the file's full path (8-bit, as the platform stores
+// names), and the picture number as an unsigned 16-bit little-endian value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lcdpic::download {
+
+inline constexpr std::size_t kPlsRecordBytes = 258;
+inline constexpr std::size_t kPlsNameBytes = 255;
+inline constexpr std::size_t kPlsNumberOffset = 256;
+
+struct TPlsRecord {
+  std::string Name;
+  // Written as its low 16 bits; read as the unsigned 16-bit value stored,
+  // never limited to the board's 1 to 255.
+  std::int32_t Number = 0;
+
+  friend bool operator==(const TPlsRecord&, const TPlsRecord&) = default;
+};
+
+// Names longer than the field are cut to 255 bytes; the field's unused
+// bytes are zero.
+std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows);
+
+// Reads records through one 258-byte buffer that starts zero-filled and is
+// reused for every record: a short last record replaces only the buffer's
+// first bytes, so it keeps the rest of the record before it (its number
+// among them).
+std::vector<TPlsRecord> DecodeListFile(std::span<const std::uint8_t> bytes);
+
+// The whole file; throws std::runtime_error with the system's reason.
+std::vector<std::uint8_t> ReadListFileBytes(const std::string& path);
+
+// Replaces the file at `path` so that it is either the old file or the new
+// one, never a mix: the bytes go to a temporary file beside it, which is
+// flushed to the disk and then renamed over the target. On any failure the
+// old file is left as it was, the temporary file is removed, and
+// std::runtime_error carries the failing call's own error text.
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace lcdpic::download
