@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -90,11 +92,14 @@ void TFrmMain::StartUp(TPortLister ports) {
     FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())),
                            TMsgIcon::None, TMsgButtons::Ok});
   });
-  FPortControls = std::make_unique<TPortControls>(
-      FUi, *FCommDevice, *FDialogs, FState, [this](TState state) { SetState(state); },
-      std::move(ports));
-  FPictureList = std::make_unique<TPictureList>(FUi, *FDialogs, FState,
-                                                [this](TState state) { SetState(state); });
+  const auto setState = [this](TState state) { SetState(state); };
+  FPortControls = std::make_unique<TPortControls>(FUi, *FCommDevice, *FDialogs, FState, setState,
+                                                  FRunGuard, std::move(ports));
+  FPictureList = std::make_unique<TPictureList>(FUi, *FDialogs, FState, setState, FRunGuard);
+  FListFileActions =
+      std::make_unique<TListFileActions>(FUi, *FDialogs, *FPictureList, FState, setState, FRunGuard);
+  FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
+                                                  FState, setState, FRunGuard);
 
   FUi.cbbBandRate->setCurrentIndex(kBaudRateAtStart);
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
@@ -162,6 +167,24 @@ void TFrmMain::RunHandler(const std::function<void()>& handler) {
   }
 }
 
+void TFrmMain::SendFile() {
+  RunHandler([this] { FSendControls->ActSendFileExecute(); });
+  if (FCloseAfterRun && !Running()) {
+    FCloseAfterRun = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (!Running()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  FCloseAfterRun = true;
+  if (FState & sfSending) FSendControls->ActSendStopExecute();
+}
+
 template <typename Sender, typename Signal>
 void TFrmMain::Bind(Sender* sender, Signal signal, std::function<void()> handler) {
   connect(sender, signal, this, [this, handler = std::move(handler)] { RunHandler(handler); });
@@ -186,6 +209,11 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActUnSelAll, &QAction::triggered, [&list] { list.ActUnSelAllExecute(); });
   Bind(FUi.ActFileUp, &QAction::triggered, [&list] { list.ActFileUpExecute(); });
   Bind(FUi.ActFileDown, &QAction::triggered, [&list] { list.ActFileDownExecute(); });
+  TListFileActions& listFiles = *FListFileActions;
+  Bind(FUi.ActSaveList, &QAction::triggered, [&listFiles] { listFiles.ActSaveListExecute(); });
+  Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
+  connect(FUi.ActSendFile, &QAction::triggered, this, &TFrmMain::SendFile);
+  Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });
   connect(FUi.ctlFileList, &TFileListWidget::FocusedNodeChanged, this,
           [this](int previousRow, int focusedRow) {
             RunHandler([&] { FPictureList->OnFocusedNodeChanged(previousRow, focusedRow); });

@@ -8,6 +8,7 @@
 #include "window/file_node.h"
 #include "window/frm_main_layout.h"
 #include "window/picture_preview.h"
+#include "window/run_guard.h"
 
 namespace lcdpic::window {
 
@@ -62,14 +63,18 @@ const std::vector<TFileFilter>& PictureFilters() {
 }
 
 TPictureList::TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
-                           std::function<void(TState)> setState)
-    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)) {}
+                           std::function<void(TState)> setState, const TRunGuard& run)
+    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {}
 
 TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
 
 int TPictureList::Column(QStringView name) const { return List().FindColumn(name); }
+int TPictureList::NumberColumn() const { return Column(u"ColFileIndex"); }
+int TPictureList::ProgressColumn() const { return Column(u"ColSendProcess"); }
+int TPictureList::CheckColumn() const { return Column(u"ColChk"); }
 
 void TPictureList::ActFileAddExecute() {
+  if (FRun.Active()) return;
   TFileDialogRequest request;
   request.Kind = TFileDialogKind::Open;
   request.Filters = PictureFilters();
@@ -115,8 +120,8 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
     }
   }
   const int row = List().IndexOf(&node);
-  List().SetCellInt(row, Column(u"ColFileIndex"), number);
-  List().SetCellInt(row, Column(u"ColSendProcess"), 0);
+  List().SetCellInt(row, NumberColumn(), number);
+  List().SetCellInt(row, ProgressColumn(), 0);
   return &node;
 }
 
@@ -135,7 +140,7 @@ bool TPictureList::IsFileInList(const QString& fileName) const {
 }
 
 std::int32_t TPictureList::GetNextFileIndex() const {
-  const int numberColumn = Column(u"ColFileIndex");
+  const int numberColumn = NumberColumn();
   std::int32_t largest = 0;
   for (int row = 0; row < List().RowCount(); ++row) {
     largest = std::max<std::int32_t>(largest, List().CellInt(row, numberColumn));
@@ -144,7 +149,8 @@ std::int32_t TPictureList::GetNextFileIndex() const {
 }
 
 void TPictureList::ActFileDelExecute() {
-  const int checkColumn = Column(u"ColChk");
+  if (FRun.Active()) return;
+  const int checkColumn = CheckColumn();
   {
     TQuietFocus quiet(FQuietFocus);
     for (int row = List().RowCount() - 1; row >= 0; --row) {
@@ -161,6 +167,7 @@ void TPictureList::ActFileDelExecute() {
 }
 
 void TPictureList::ActFileClearExecute() {
+  if (FRun.Active()) return;
   const TMsgAnswer answer =
       FDialogs.ShowMessage({QStringLiteral("操作确认"), QStringLiteral("你确定要清空图片文件列表吗？"),
                             TMsgIcon::Question, TMsgButtons::YesNo});
@@ -169,6 +176,7 @@ void TPictureList::ActFileClearExecute() {
 }
 
 void TPictureList::DeleteAllRows() {
+  if (FRun.Active()) return;
   {
     TQuietFocus quiet(FQuietFocus);
     List().Clear();
@@ -184,7 +192,7 @@ void TPictureList::ActUnSelAllExecute() { SetAllChecks(false); }
 // An editor open on the focused row would later post its old view of the
 // row; it is closed unposted so the cells show what this sets.
 void TPictureList::SetAllChecks(bool checked) {
-  const int checkColumn = Column(u"ColChk");
+  const int checkColumn = CheckColumn();
   const int focused = List().FocusedRow();
   for (int row = 0; row < List().RowCount(); ++row) {
     if (row == focused) List().CloseEditorsOnRow(row);
@@ -193,6 +201,7 @@ void TPictureList::SetAllChecks(bool checked) {
 }
 
 void TPictureList::ActFileUpExecute() {
+  if (FRun.Active()) return;
   const int row = List().FocusedRow();
   if (row < 0) return;
   if (row > 0) {
@@ -207,6 +216,7 @@ void TPictureList::ActFileUpExecute() {
 }
 
 void TPictureList::ActFileDownExecute() {
+  if (FRun.Active()) return;
   const int row = List().FocusedRow();
   if (row < 0) return;
   if (row < List().RowCount() - 1) {

@@ -19,6 +19,7 @@ namespace lcdpic::window {
 struct TFrmMainUi;
 class TFileListWidget;
 class TFileNode;
+class TRunGuard;
 
 // The add action refuses more files once the list holds more than this many
 // rows, so the list can grow to one row more; numbers given never exceed it.
@@ -30,8 +31,9 @@ const std::vector<TFileFilter>& PictureFilters();
 
 class TPictureList {
  public:
+  // While `run` is active, nothing here adds, moves or deletes rows.
   TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
-               std::function<void(TState)> setState);
+               std::function<void(TState)> setState, const TRunGuard& run);
 
   void ActFileAddExecute();
   // The new row, or null when the file was not added (declined repeat,
@@ -58,6 +60,11 @@ class TPictureList {
   // Deletes every row and sets the flags as an empty list has them.
   void DeleteAllRows();
 
+  // The number and progress cells of the row the list file or the run uses.
+  int NumberColumn() const;
+  int ProgressColumn() const;
+  int CheckColumn() const;
+
  private:
   TFileListWidget& List() const;
   int Column(QStringView name) const;
@@ -68,6 +75,7 @@ class TPictureList {
   TDialogs& FDialogs;
   const TState& FState;
   std::function<void(TState)> FSetState;
+  const TRunGuard& FRun;
   int FQuietFocus = 0;
 };
 

@@ -44,6 +44,10 @@ class TBoardPort {
     }
   }
 
+  // What the board took in; read only after StopServing, once its thread
+  // has ended.
+  const board::TBoard& Board() const { return FBoard; }
+
   // What the window lists and opens.
   std::string Path() const { return FRegistration ? FRegistration->LinkPath().string() : ""; }
   QString QPath() const { return QString::fromStdString(Path()); }
