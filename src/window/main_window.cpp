@@ -2,15 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCloseEvent>
-#include <QTimer>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
