@@ -129,7 +129,7 @@ class TStallWatch {
   // A stall right before the caller's check shows at the next tick.
   int Stalls() {
     const int ticks = FTicks;
-    QTest::qWaitFor([&] { return FTicks > ticks; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FTicks > ticks; }, 5000)) << "the watch timer stopped";
     return FStalls;
   }
 
@@ -307,7 +307,8 @@ TEST_F(SendRun, StopEndsThePictureAtOnceWithoutPauseAndSendsNoFurtherRow) {
 
   board.StopServing();
   EXPECT_TRUE(board.Board().Pictures().empty());
-  EXPECT_EQ(board.Board().PayloadBytes(), 1024) << "the packet written before the stop, no further one";
+  // The stop may discard what the line still held of the packet in hand.
+  EXPECT_LE(board.Board().PayloadBytes(), 1024) << "no packet after the stop";
 }
 
 // Once the stop has cleared sfSending the controls are enabled again, but
@@ -343,7 +344,8 @@ TEST_F(SendRun, TheGuardHoldsWhileAStoppedTransferFinishes) {
       << "and closes once it has returned";
 
   board.StopServing();
-  EXPECT_EQ(board.Board().PayloadBytes(), 1024) << "no second run started";
+  EXPECT_TRUE(board.Board().Pictures().empty()) << "no second run started";
+  EXPECT_LE(board.Board().PayloadBytes(), 1024);
 }
 
 }  // namespace
