@@ -1,7 +1,10 @@
 #include "window/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace lcdpic::window {
 
@@ -43,12 +46,44 @@ QString ToQtFilter(const TFileFilter& filter) {
   return filter.Description + QStringLiteral(" (") + patterns + u')';
 }
 
+// Qt's own buttons read "OK", "Yes"... unless a Chinese translation of Qt
+// is installed; the captions are set here so they never depend on that.
+void CaptionButtons(QMessageBox& box) {
+  const struct {
+    QMessageBox::StandardButton Button;
+    TMsgAnswer Answer;
+  } buttons[] = {{QMessageBox::Ok, TMsgAnswer::Ok},
+                 {QMessageBox::Cancel, TMsgAnswer::Cancel},
+                 {QMessageBox::Yes, TMsgAnswer::Yes},
+                 {QMessageBox::No, TMsgAnswer::No}};
+  for (const auto& b : buttons) {
+    if (QAbstractButton* button = box.button(b.Button)) button->setText(ButtonCaption(b.Answer));
+  }
+}
+
 }  // namespace
+
+QString ButtonCaption(TMsgAnswer button) {
+  switch (button) {
+    case TMsgAnswer::Ok: return QStringLiteral("确定");
+    case TMsgAnswer::Cancel: return QStringLiteral("取消");
+    case TMsgAnswer::Yes: return QStringLiteral("是");
+    case TMsgAnswer::No: return QStringLiteral("否");
+  }
+  return {};
+}
+
+QStringList ChooseFiles(TDialogs& dialogs, const TFileDialogRequest& request) {
+  const QStringList files = dialogs.AskFiles(request);
+  if (!files.isEmpty()) QDir::setCurrent(QFileInfo(files.front()).absolutePath());
+  return files;
+}
 
 TMsgAnswer TQtDialogs::ShowMessage(const TMessageRequest& request) {
   QMessageBox box(ToQtIcon(request.Icon), request.Title, request.Text,
                   ToQtButtons(request.Buttons), FOwner);
   box.setInformativeText(request.InformativeText);
+  CaptionButtons(box);
   return FromQtAnswer(box.exec());
 }
 

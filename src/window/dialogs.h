@@ -51,6 +51,14 @@ class TDialogs {
   virtual QStringList AskFiles(const TFileDialogRequest& request) = 0;
 };
 
+// Shows a file dialog through the seam. As with the platform's own dialog, a
+// confirmed choice makes the chosen file's folder the process's current
+// directory, so the next dialog starts where this one ended.
+QStringList ChooseFiles(TDialogs& dialogs, const TFileDialogRequest& request);
+
+// The captions of the message boxes' buttons: the window speaks Chinese.
+QString ButtonCaption(TMsgAnswer button);
+
 // The real dialogs, owned by the given window.
 class TQtDialogs final : public TDialogs {
  public:

@@ -61,19 +61,38 @@ int TFileListModel::FindColumn(QStringView name) const {
   return -1;
 }
 
-int TFileListModel::AppendRow() {
+int TFileListModel::AppendRow(std::unique_ptr<TListRow> added) {
+  if (!added) added = std::make_unique<TListRow>();
+  while (added->Cells.size() < columnCount()) added->Cells << QString();
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  QStringList cells;
-  for (std::size_t i = 0; i < FColumns.size(); ++i) cells << QString();
-  FRows.push_back(cells);
+  FRows.push_back(std::move(added));
   endInsertRows();
   return row;
 }
 
+TListRow& TFileListModel::Row(int row) {
+  if (row < 0 || row >= rowCount()) throw std::out_of_range("no such list row");
+  return *FRows[static_cast<std::size_t>(row)];
+}
+
+const TListRow& TFileListModel::Row(int row) const {
+  if (row < 0 || row >= rowCount()) throw std::out_of_range("no such list row");
+  return *FRows[static_cast<std::size_t>(row)];
+}
+
+int TFileListModel::IndexOf(const TListRow* row) const {
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    if (FRows[i].get() == row) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void TFileListModel::DeleteRow(int row) {
   if (row < 0 || row >= rowCount()) throw std::out_of_range("no such list row");
+  // The row object (and what it owns) goes once the list no longer shows it.
   beginRemoveRows({}, row, row);
+  std::unique_ptr<TListRow> removed = std::move(FRows[static_cast<std::size_t>(row)]);
   FRows.erase(FRows.begin() + row);
   endRemoveRows();
 }
@@ -87,16 +106,17 @@ void TFileListModel::MoveRow(int from, int to) {
   // Qt counts the destination in the list before the move.
   const int destination = to > from ? to + 1 : to;
   beginMoveRows({}, from, from, {}, destination);
-  QStringList cells = std::move(FRows[static_cast<std::size_t>(from)]);
+  std::unique_ptr<TListRow> moved = std::move(FRows[static_cast<std::size_t>(from)]);
   FRows.erase(FRows.begin() + from);
-  FRows.insert(FRows.begin() + to, std::move(cells));
+  FRows.insert(FRows.begin() + to, std::move(moved));
   endMoveRows();
 }
 
 void TFileListModel::Clear() {
   if (FRows.empty()) return;
+  std::vector<std::unique_ptr<TListRow>> removed;
   beginResetModel();
-  FRows.clear();
+  removed.swap(FRows);
   endResetModel();
 }
 
@@ -106,12 +126,12 @@ bool TFileListModel::ValidCell(int row, int column) const {
 
 QString TFileListModel::CellText(int row, int column) const {
   if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
-  return FRows[static_cast<std::size_t>(row)][column];
+  return FRows[static_cast<std::size_t>(row)]->Cells[column];
 }
 
 void TFileListModel::SetCellText(int row, int column, const QString& text) {
   if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
-  QString& cell = FRows[static_cast<std::size_t>(row)][column];
+  QString& cell = FRows[static_cast<std::size_t>(row)]->Cells[column];
   if (cell == text) return;
   cell = text;
   const QModelIndex changed = index(row, column);
@@ -128,7 +148,7 @@ int TFileListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !ValidCell(index.row(), index.column())) return {};
-  const QString& text = FRows[static_cast<std::size_t>(index.row())][index.column()];
+  const QString& text = FRows[static_cast<std::size_t>(index.row())]->Cells[index.column()];
   const TCellKind kind = Column(index.column()).Kind;
   switch (role) {
     case Qt::DisplayRole:

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 namespace lcdpic::window {
@@ -31,6 +32,21 @@ inline constexpr int kFileIndexMax = 255;
 // Compares a column name without regard to the case of ASCII letters only.
 bool SameColumnName(QStringView a, QStringView b);
 
+// One row as the list keeps it: its cells (as text) and one general data
+// reference that the list never reads. Rows that carry more derive from it;
+// the list owns its rows, so deleting a row or clearing the list destroys
+// them, and a row object keeps its address wherever the row moves.
+class TListRow {
+ public:
+  TListRow() = default;
+  virtual ~TListRow() = default;
+  TListRow(const TListRow&) = delete;
+  TListRow& operator=(const TListRow&) = delete;
+
+  QStringList Cells;
+  void* Data = nullptr;
+};
+
 class TFileListModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -41,11 +57,18 @@ class TFileListModel : public QAbstractTableModel {
   // The first column, in list order, whose name matches; -1 when none does.
   int FindColumn(QStringView name) const;
 
-  int AppendRow();
+  // Appends the row as the last one; null appends a plain row. Cells the row
+  // does not fill yet are empty.
+  int AppendRow(std::unique_ptr<TListRow> row = nullptr);
   void DeleteRow(int row);
   // Moves one row so that it ends up at index `to` of the resulting list.
   void MoveRow(int from, int to);
   void Clear();
+
+  TListRow& Row(int row);
+  const TListRow& Row(int row) const;
+  // Where the row object stands now; -1 when it is not in the list.
+  int IndexOf(const TListRow* row) const;
 
   QString CellText(int row, int column) const;
   void SetCellText(int row, int column, const QString& text);
@@ -61,7 +84,7 @@ class TFileListModel : public QAbstractTableModel {
   bool ValidCell(int row, int column) const;
 
   std::vector<TFileListColumn> FColumns;
-  std::vector<QStringList> FRows;
+  std::vector<std::unique_ptr<TListRow>> FRows;
 };
 
 // Typed views of a cell's text.

@@ -73,6 +73,16 @@ void TFileListWidget::SetFocusedRow(int row) {
   setCurrentIndex(FModel->index(row, column));
 }
 
+void TFileListWidget::CloseEditorsOnRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  for (int column = 0; column < FModel->columnCount(); ++column) {
+    // Besides widgets set on a cell, indexWidget returns the open editor.
+    if (QWidget* editor = indexWidget(FModel->index(row, column))) {
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
+}
+
 void TFileListWidget::ShowPopupMenu(const QPoint& position) {
   if (FPopupMenu) FPopupMenu->popup(viewport()->mapToGlobal(position));
 }

@@ -27,7 +27,10 @@ class TFileListWidget : public QTableView {
   int FindColumn(QStringView name) const { return FModel->FindColumn(name); }
 
   int RowCount() const { return FModel->rowCount(); }
-  int AppendRow() { return FModel->AppendRow(); }
+  int AppendRow(std::unique_ptr<TListRow> row = nullptr) { return FModel->AppendRow(std::move(row)); }
+  TListRow& Row(int row) { return FModel->Row(row); }
+  const TListRow& Row(int row) const { return FModel->Row(row); }
+  int IndexOf(const TListRow* row) const { return FModel->IndexOf(row); }
   void DeleteRow(int row) { FModel->DeleteRow(row); }
   // The focus stays with the row it was on, wherever that row goes.
   void MoveRow(int from, int to) { FModel->MoveRow(from, to); }
@@ -43,6 +46,9 @@ class TFileListWidget : public QTableView {
   // -1 when no row is focused.
   int FocusedRow() const;
   void SetFocusedRow(int row);
+
+  // Closes any cell editor open on the row without posting its value.
+  void CloseEditorsOnRow(int row);
 
   void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
   QMenu* PopupMenu() const { return FPopupMenu; }

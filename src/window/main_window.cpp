@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -16,6 +18,7 @@
 #include "window/action_button.h"
 #include "window/action_state.h"
 #include "window/dialogs.h"
+#include "window/file_list_widget.h"
 #include "window/image_list.h"
 #include "window/notice_pump.h"
 #include "window/port_combo_box.h"
@@ -80,9 +83,14 @@ void TFrmMain::StartUp(TPortLister ports) {
     FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())),
                            TMsgIcon::None, TMsgButtons::Ok});
   });
-  FPortControls = std::make_unique<TPortControls>(
-      FUi, *FCommDevice, *FDialogs, FState, [this](TState state) { SetState(state); },
-      std::move(ports));
+  const auto setState = [this](TState state) { SetState(state); };
+  FPortControls = std::make_unique<TPortControls>(FUi, *FCommDevice, *FDialogs, FState, setState,
+                                                  FRunGuard, std::move(ports));
+  FPictureList = std::make_unique<TPictureList>(FUi, *FDialogs, FState, setState, FRunGuard);
+  FListFileActions =
+      std::make_unique<TListFileActions>(FUi, *FDialogs, *FPictureList, FState, setState, FRunGuard);
+  FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
+                                                  FState, setState, FRunGuard);
 
   FUi.cbbBandRate->setCurrentIndex(kBaudRateAtStart);
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
@@ -154,6 +162,24 @@ void TFrmMain::RunHandler(const std::function<void()>& handler) {
   }
 }
 
+void TFrmMain::SendFile() {
+  RunHandler([this] { FSendControls->ActSendFileExecute(); });
+  if (FCloseAfterRun && !Running()) {
+    FCloseAfterRun = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (!Running()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  FCloseAfterRun = true;
+  if (FState & sfSending) FSendControls->ActSendStopExecute();
+}
+
 template <typename Sender, typename Signal>
 void TFrmMain::Bind(Sender* sender, Signal signal, std::function<void()> handler) {
   connect(sender, signal, this, [this, handler = std::move(handler)] { RunHandler(handler); });
@@ -169,6 +195,24 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.cbbLcdSize, &QComboBox::activated, [this] { cbbLcdSizeChange(); });
+
+  TPictureList& list = *FPictureList;
+  Bind(FUi.ActFileAdd, &QAction::triggered, [&list] { list.ActFileAddExecute(); });
+  Bind(FUi.ActFileDel, &QAction::triggered, [&list] { list.ActFileDelExecute(); });
+  Bind(FUi.ActFileClear, &QAction::triggered, [&list] { list.ActFileClearExecute(); });
+  Bind(FUi.ActSelAll, &QAction::triggered, [&list] { list.ActSelAllExecute(); });
+  Bind(FUi.ActUnSelAll, &QAction::triggered, [&list] { list.ActUnSelAllExecute(); });
+  Bind(FUi.ActFileUp, &QAction::triggered, [&list] { list.ActFileUpExecute(); });
+  Bind(FUi.ActFileDown, &QAction::triggered, [&list] { list.ActFileDownExecute(); });
+  TListFileActions& listFiles = *FListFileActions;
+  Bind(FUi.ActSaveList, &QAction::triggered, [&listFiles] { listFiles.ActSaveListExecute(); });
+  Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
+  connect(FUi.ActSendFile, &QAction::triggered, this, &TFrmMain::SendFile);
+  Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });
+  connect(FUi.ctlFileList, &TFileListWidget::FocusedNodeChanged, this,
+          [this](int previousRow, int focusedRow) {
+            RunHandler([&] { FPictureList->OnFocusedNodeChanged(previousRow, focusedRow); });
+          });
 }
 
 }  // namespace lcdpic::window

@@ -11,7 +11,11 @@
 
 #include "platform/message_box.h"
 #include "window/frm_main_layout.h"
+#include "window/list_file_actions.h"
+#include "window/picture_list.h"
 #include "window/port_controls.h"
+#include "window/run_guard.h"
+#include "window/send_controls.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::serial {
@@ -54,12 +58,22 @@ class TFrmMain : public QMainWindow {
   const TFrmMainUi& Ui() const { return FUi; }
   serial::TCommDevice& CommDevice() { return *FCommDevice; }
   TPortControls& PortControls() { return *FPortControls; }
+  TPictureList& PictureList() { return *FPictureList; }
+  TSendControls& SendControls() { return *FSendControls; }
+  // Set while a download run has not returned.
+  bool Running() const { return FRunGuard.Active(); }
+
+ protected:
+  // Closing during a download run stops the run; the window closes once the
+  // run has returned, since the run uses the window to the end.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void StartUp(TPortLister ports);
   void PlaceOnDesktop();
   void ConnectHandlers();
   void OnModemStateChange();
+  void SendFile();
   // Connects a control's signal to a handler that runs under RunHandler.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, std::function<void()> handler);
@@ -73,6 +87,11 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<serial::TCommDevice> FCommDevice;
   std::unique_ptr<TNoticePump> FNoticePump;
   std::unique_ptr<TPortControls> FPortControls;
+  TRunGuard FRunGuard;
+  bool FCloseAfterRun = false;
+  std::unique_ptr<TPictureList> FPictureList;
+  std::unique_ptr<TListFileActions> FListFileActions;
+  std::unique_ptr<TSendControls> FSendControls;
   platform::MessageBoxHandler FPreviousMessageBox;
 };
 

@@ -12,6 +12,7 @@
 #include "window/frm_main_layout.h"
 #include "window/port_combo_box.h"
 #include "window/port_controls_text.h"
+#include "window/run_guard.h"
 
 namespace lcdpic::window {
 
@@ -40,12 +41,13 @@ void TPortControls::ShowOpened() {
 
 TPortControls::TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
                              TState& state, std::function<void(TState)> setState,
-                             TPortLister ports)
+                             const TRunGuard& run, TPortLister ports)
     : FUi(ui),
       FDevice(device),
       FDialogs(dialogs),
       FState(state),
       FSetState(std::move(setState)),
+      FRun(run),
       FPorts(ports ? std::move(ports) : TPortLister(&serial::LoadPortNames)) {}
 
 void TPortControls::LoadComPorts(QStringList& list) const {
@@ -55,6 +57,12 @@ void TPortControls::LoadComPorts(QStringList& list) const {
 // Choosing a port while another is open moves to the new one at once; the
 // link test passed on the old port no longer counts.
 void TPortControls::cbbComPortChange() {
+  if (FRun.Active()) {
+    // The box goes back to the port the run is using.
+    FUi.cbbComPort->setCurrentIndex(
+        FUi.cbbComPort->findText(QString::fromStdString(FDevice.PortName())));
+    return;
+  }
   FDevice.ClosePort();
   FSetState(FState & ~(sfPortOpen | sfLinkTested));
   const std::string name = FUi.cbbComPort->currentText().toStdString();
@@ -69,6 +77,7 @@ void TPortControls::cbbComPortChange() {
 }
 
 void TPortControls::ActComOpenExecute() {
+  if (FRun.Active()) return;
   const QString name = FUi.cbbComPort->currentText();
   if (name.isEmpty()) {
     Tell(kPromptTitle, QStringLiteral("请选择端口号!"), TMsgIcon::Error);
@@ -85,6 +94,7 @@ void TPortControls::ActComOpenExecute() {
 
 // Closing keeps sfLinkTested: the same port opened again needs no new test.
 void TPortControls::ActComCloseExecute() {
+  if (FRun.Active()) return;
   FDevice.ClosePort();
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
   FSetState(FState & ~sfPortOpen);
@@ -107,6 +117,7 @@ void TPortControls::seDelayChange() { FDevice.FSendDelay = FUi.seDelay->value();
 // disabled meanwhile, so the operator may even close the port, and the test
 // then fails.
 void TPortControls::ActComTestExecute() {
+  if (FRun.Active()) return;
   if (FDevice.FPortState != serial::kPortOpen) {
     Tell(kPromptTitle, QStringLiteral("端口未连接上，不能测试!"), TMsgIcon::Error);
     return;

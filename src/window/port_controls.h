@@ -19,6 +19,7 @@ class TCommDevice;
 namespace lcdpic::window {
 
 struct TFrmMainUi;
+class TRunGuard;
 
 // Where the port names come from: the machine's port list unless the owner
 // narrows it (a test that must not see the machine's own serial ports).
@@ -27,9 +28,12 @@ using TPortLister = std::function<std::vector<std::string>()>;
 class TPortControls {
  public:
   // `state` is the window's state word: the link test stores sfLinkTested
-  // into it directly, every other change goes through `setState`.
+  // into it directly, every other change goes through `setState`. While
+  // `run` is active the port is the run's: nothing here opens, closes,
+  // switches or tests it.
   TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs, TState& state,
-                std::function<void(TState)> setState, TPortLister ports = {});
+                std::function<void(TState)> setState, const TRunGuard& run,
+                TPortLister ports = {});
 
   // Appends the ports of this machine (hardware ports, then the emulator's
   // live virtual ports) to `list`, which is not cleared first.
@@ -55,6 +59,7 @@ class TPortControls {
   TDialogs& FDialogs;
   TState& FState;
   std::function<void(TState)> FSetState;
+  const TRunGuard& FRun;
   TPortLister FPorts;
 };
 

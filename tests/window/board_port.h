@@ -40,6 +40,10 @@ class TBoardPort {
     if (FBoard) FBoard->Close();
   }
 
+  // What the board took in; read only after StopServing, once its thread
+  // has ended.
+  const board::TBoard& Board() const { return FBoard; }
+
   // What the window lists and opens.
   std::string Path() const { return FBoard ? FBoard->PortPath() : ""; }
   QString QPath() const { return QString::fromStdString(Path()); }

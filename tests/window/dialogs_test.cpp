@@ -46,6 +46,17 @@ struct TBoxCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const TBoxCase& c, std::ostream* os) { *os << c.Name; }
 
+// What each button must read under the window's Chinese texts.
+QString ChineseCaption(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok: return QStringLiteral("确定");
+    case QMessageBox::Cancel: return QStringLiteral("取消");
+    case QMessageBox::Yes: return QStringLiteral("是");
+    case QMessageBox::No: return QStringLiteral("否");
+    default: return QStringLiteral("?");
+  }
+}
+
 class QtMessageBox : public ::testing::TestWithParam<TBoxCase> {};
 
 TEST_P(QtMessageBox, ShowsTheRequestAndReturnsThePressedButton) {
@@ -60,6 +71,9 @@ TEST_P(QtMessageBox, ShowsTheRequestAndReturnsThePressedButton) {
     EXPECT_EQ(box->icon(), c.QtIcon);
     EXPECT_EQ(box->standardButtons(), c.QtButtons);
     EXPECT_EQ(box->parentWidget(), &owner);
+    for (QAbstractButton* button : box->buttons()) {
+      EXPECT_EQ(button->text(), ChineseCaption(box->standardButton(button)));
+    }
     box->button(c.Press)->click();
   });
   const TMsgAnswer answer =

@@ -1,0 +1,249 @@
+#include "window/picture_list.h"
+
+#include <QComboBox>
+#include <QDir>
+
+#include "pictures/file_info.h"
+#include "window/file_list_widget.h"
+#include "window/file_node.h"
+#include "window/frm_main_layout.h"
+#include "window/picture_preview.h"
+#include "window/run_guard.h"
+
+namespace lcdpic::window {
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("出错提示");
+
+QString RepeatQuestion(const QString& fileName) {
+  return QStringLiteral("文件") + fileName + QStringLiteral("已经存在列表中,") +
+         QStringLiteral("\r\n") + QStringLiteral("是否要重复加入列表中?");
+}
+
+QString ResolutionRefusal(const QString& fileName, const QString& pixelSize) {
+  return QStringLiteral("文件") + fileName + QStringLiteral("的分辨率为") + pixelSize +
+         QStringLiteral(",") + QStringLiteral("\r\n") +
+         QStringLiteral("与所选液晶分辨率不一致，不能加入该图片!");
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameFileName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// Holds the list's focus notices back while an operation reorders or
+// deletes rows; the operation brings the flags up to date itself.
+class TQuietFocus {
+ public:
+  explicit TQuietFocus(int& depth) : FDepth(depth) { ++FDepth; }
+  ~TQuietFocus() { --FDepth; }
+  TQuietFocus(const TQuietFocus&) = delete;
+  TQuietFocus& operator=(const TQuietFocus&) = delete;
+
+ private:
+  int& FDepth;
+};
+
+}  // namespace
+
+const std::vector<TFileFilter>& PictureFilters() {
+  static const std::vector<TFileFilter> filters{
+      {QStringLiteral("支持文件(*.bmp,*.jpg,*.jpeg)"), QStringLiteral("*.bmp;*.jpg;*.jpeg")},
+      {QStringLiteral("BMP图片文件(*.bmp)"), QStringLiteral("*.bmp")},
+      {QStringLiteral("JPG图片文件(*.jpg,*.jpeg)"), QStringLiteral("*.jpg;*.jpeg")},
+      {QStringLiteral("所有文件(*.*)"), QStringLiteral("*.*")},
+  };
+  return filters;
+}
+
+TPictureList::TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
+                           std::function<void(TState)> setState, const TRunGuard& run)
+    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {}
+
+TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
+
+int TPictureList::Column(QStringView name) const { return List().FindColumn(name); }
+int TPictureList::NumberColumn() const { return Column(u"ColFileIndex"); }
+int TPictureList::ProgressColumn() const { return Column(u"ColSendProcess"); }
+int TPictureList::CheckColumn() const { return Column(u"ColChk"); }
+
+void TPictureList::ActFileAddExecute() {
+  if (FRun.Active()) return;
+  TFileDialogRequest request;
+  request.Kind = TFileDialogKind::Open;
+  request.Filters = PictureFilters();
+  request.InitialDir = QDir::currentPath();
+  request.MultiSelect = true;
+  request.MustExist = true;
+  const QStringList files = ChooseFiles(FDialogs, request);
+  if (files.isEmpty()) return;
+
+  for (const QString& file : files) {
+    if (List().RowCount() > kMaxListRows) {
+      FDialogs.ShowMessage({kErrorTitle, QStringLiteral("图片总数已经超过极限255个,不能再增加"),
+                            TMsgIcon::Error, TMsgButtons::Ok});
+      break;
+    }
+    AddFileToList(file);
+  }
+
+  if (List().RowCount() > 0) {
+    List().SetFocusedRow(0);
+    FSetState(FState & ~sfListEmpty);
+  }
+}
+
+TFileNode* TPictureList::AddFileToList(const QString& fileName) {
+  if (IsFileInList(fileName)) {
+    const TMsgAnswer answer = FDialogs.ShowMessage(
+        {QStringLiteral("确认"), RepeatQuestion(fileName), TMsgIcon::Question, TMsgButtons::YesNo});
+    if (answer != TMsgAnswer::Yes) return nullptr;
+  }
+  const std::int32_t number = std::min(GetNextFileIndex(), kMaxFileIndex);
+
+  TFileNode& node = TFileNode::Create(List(), fileName);
+  const auto* picture = dynamic_cast<const pictures::TImgFile*>(node.FFileInfo.get());
+  if (picture != nullptr) {
+    const std::string pixelSize = picture->GetPixelSizeText();
+    if (!MatchesLcdSize(pixelSize)) {
+      FDialogs.ShowMessage({kErrorTitle,
+                            ResolutionRefusal(fileName, QString::fromStdString(pixelSize)),
+                            TMsgIcon::Error, TMsgButtons::Ok});
+      List().DeleteRow(List().IndexOf(&node));
+      return nullptr;
+    }
+  }
+  const int row = List().IndexOf(&node);
+  List().SetCellInt(row, NumberColumn(), number);
+  List().SetCellInt(row, ProgressColumn(), 0);
+  return &node;
+}
+
+// Compared as the bytes the operator's choice is made of, case included.
+bool TPictureList::MatchesLcdSize(const std::string& pixelSize) const {
+  return FUi.cbbLcdSize->currentText().toUtf8().toStdString() == pixelSize;
+}
+
+bool TPictureList::IsFileInList(const QString& fileName) const {
+  const std::string wanted = PathBytes(fileName);
+  const int nameColumn = Column(u"ColFileName");
+  for (int row = 0; row < List().RowCount(); ++row) {
+    if (SameFileName(PathBytes(List().CellText(row, nameColumn)), wanted)) return true;
+  }
+  return false;
+}
+
+std::int32_t TPictureList::GetNextFileIndex() const {
+  const int numberColumn = NumberColumn();
+  std::int32_t largest = 0;
+  for (int row = 0; row < List().RowCount(); ++row) {
+    largest = std::max<std::int32_t>(largest, List().CellInt(row, numberColumn));
+  }
+  return largest + 1;
+}
+
+void TPictureList::ActFileDelExecute() {
+  if (FRun.Active()) return;
+  const int checkColumn = CheckColumn();
+  {
+    TQuietFocus quiet(FQuietFocus);
+    for (int row = List().RowCount() - 1; row >= 0; --row) {
+      if (List().CellBool(row, checkColumn)) List().DeleteRow(row);
+    }
+  }
+  if (List().RowCount() == 0) FSetState(FState | sfListEmpty);
+  const int focused = List().FocusedRow();
+  if (focused >= 0) {
+    ctlFileListFocusedNodeChanged(-1, focused);
+  } else {
+    FSetState(FState & ~sfNodeFocused);
+  }
+}
+
+void TPictureList::ActFileClearExecute() {
+  if (FRun.Active()) return;
+  const TMsgAnswer answer =
+      FDialogs.ShowMessage({QStringLiteral("操作确认"), QStringLiteral("你确定要清空图片文件列表吗？"),
+                            TMsgIcon::Question, TMsgButtons::YesNo});
+  if (answer != TMsgAnswer::Yes) return;
+  DeleteAllRows();
+}
+
+void TPictureList::DeleteAllRows() {
+  if (FRun.Active()) return;
+  {
+    TQuietFocus quiet(FQuietFocus);
+    List().Clear();
+  }
+  FSetState(FState | sfListEmpty);
+  FSetState(FState & ~(sfNodeFocused | sfLastFocused | sfFirstFocused));
+}
+
+void TPictureList::ActSelAllExecute() { SetAllChecks(true); }
+
+void TPictureList::ActUnSelAllExecute() { SetAllChecks(false); }
+
+// An editor open on the focused row would later post its old view of the
+// row; it is closed unposted so the cells show what this sets.
+void TPictureList::SetAllChecks(bool checked) {
+  const int checkColumn = CheckColumn();
+  const int focused = List().FocusedRow();
+  for (int row = 0; row < List().RowCount(); ++row) {
+    if (row == focused) List().CloseEditorsOnRow(row);
+    List().SetCellBool(row, checkColumn, checked);
+  }
+}
+
+void TPictureList::ActFileUpExecute() {
+  if (FRun.Active()) return;
+  const int row = List().FocusedRow();
+  if (row < 0) return;
+  if (row > 0) {
+    TQuietFocus quiet(FQuietFocus);
+    List().MoveRow(row, row - 1);
+  }
+  const int now = List().FocusedRow();
+  if (now == 0) FSetState(FState | sfFirstFocused);
+  if (now != List().RowCount() - 1 && (FState & sfLastFocused)) {
+    FSetState(FState & ~sfLastFocused);
+  }
+}
+
+void TPictureList::ActFileDownExecute() {
+  if (FRun.Active()) return;
+  const int row = List().FocusedRow();
+  if (row < 0) return;
+  if (row < List().RowCount() - 1) {
+    TQuietFocus quiet(FQuietFocus);
+    List().MoveRow(row + 1, row);
+  }
+  const int now = List().FocusedRow();
+  if (now == List().RowCount() - 1) FSetState(FState | sfLastFocused);
+  if (now != 0 && (FState & sfFirstFocused)) FSetState(FState & ~sfFirstFocused);
+}
+
+void TPictureList::OnFocusedNodeChanged(int previousRow, int focusedRow) {
+  if (FQuietFocus == 0) ctlFileListFocusedNodeChanged(previousRow, focusedRow);
+}
+
+void TPictureList::ctlFileListFocusedNodeChanged(int, int focusedRow) {
+  if (focusedRow < 0 || focusedRow >= List().RowCount()) return;
+  if (const auto* picture = dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), focusedRow))) {
+    ShowPreview(*FUi.ImgPreview, *picture);
+  }
+  FSetState(FState | sfNodeFocused);
+  const bool first = focusedRow == 0;
+  const bool last = focusedRow == List().RowCount() - 1;
+  if (first) FSetState(FState | sfFirstFocused);
+  if (last) FSetState(FState | sfLastFocused);
+  if (!first) FSetState(FState & ~sfFirstFocused);
+  if (!last) FSetState(FState & ~sfLastFocused);
+}
+
+}  // namespace lcdpic::window

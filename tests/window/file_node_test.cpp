@@ -1,0 +1,108 @@
+// A list row bound to its file entry: the cells it fills from the entry, its
+// place at the end of the list, the links between row and entry, and a file
+// that cannot be read leaving the list as it was.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "picture_files.h"
+#include "pictures/file_info.h"
+#include "window/file_list_widget.h"
+#include "window/file_node.h"
+
+namespace lcdpic::window {
+namespace {
+
+using testing::TPictureFiles;
+
+struct TRowCase {
+  const char* Name;
+  std::string File;
+  std::vector<std::uint8_t> Bytes;  // empty: a 320 x 240 24-bit BMP
+  const char* Type;
+  const char* Size;
+  const char* Pixels;
+};
+
+void PrintTo(const TRowCase& c, std::ostream* os) { *os << c.Name; }
+
+class FileNodeCells : public ::testing::TestWithParam<TRowCase> {};
+
+TEST_P(FileNodeCells, NewRowIsLastCheckedAndShowsItsEntry) {
+  const TRowCase& c = GetParam();
+  TPictureFiles files;
+  TFileListWidget list;
+  TFileNode::Create(list, files.Other("first.bin"));
+  const QString path = c.Bytes.empty() ? files.Bmp24(c.File, 320, 240) : files.Other(c.File, c.Bytes);
+
+  TFileNode& node = TFileNode::Create(list, path);
+  ASSERT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.IndexOf(&node), 1) << "appended as the last row";
+  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColFileName")), path);
+  EXPECT_TRUE(list.CellBool(1, list.FindColumn(u"ColChk")));
+  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColFileType")), QString::fromUtf8(c.Type));
+  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColFileSize")), QString::fromUtf8(c.Size));
+  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColPixelSize")), QString::fromUtf8(c.Pixels));
+  EXPECT_TRUE(list.CellText(1, list.FindColumn(u"ColFileIndex")).isEmpty()) << "the window numbers it";
+
+  ASSERT_NE(node.FFileInfo, nullptr);
+  EXPECT_EQ(list.Row(1).Data, node.FFileInfo.get()) << "the data reference is the entry";
+  EXPECT_EQ(RowEntry(list, 1), node.FFileInfo.get());
+  EXPECT_EQ(node.FFileInfo->FNode, static_cast<void*>(&node)) << "the entry refers back to its row";
+  EXPECT_EQ(node.FFileInfo->FFileName, path.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FileNodeCells,
+    ::testing::Values(
+        TRowCase{"Bmp24", "pic.bmp", {}, "24位BMP", "225K", "320 X 240"},
+        TRowCase{"BinFile", "data.bin", std::vector<std::uint8_t>(1023, 7), "BIN文件", "1023B", ""},
+        TRowCase{"UnknownKind", "notes.txt", std::vector<std::uint8_t>(2048, 1), "", "2K", ""},
+        TRowCase{"ChineseName", "图片一.bin", std::vector<std::uint8_t>(10, 0), "BIN文件", "10B", ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FileNode, AFileThatCannotBeReadLeavesTheListAsItWas) {
+  TPictureFiles files;
+  TFileListWidget list;
+  TFileNode::Create(list, files.Other("kept.bin"));
+  QSignalSpy inserted(&list.Model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&list.Model(), &QAbstractItemModel::rowsRemoved);
+
+  const QString missing = files.Folder() + QStringLiteral("/missing.bmp");
+  EXPECT_THROW(TFileNode::Create(list, missing), pictures::LoadError);
+  const QString broken = files.Other("broken.bmp", {'B', 'M', 1, 2, 3});
+  EXPECT_THROW(TFileNode::Create(list, broken), pictures::LoadError);
+
+  EXPECT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(inserted.count(), 0) << "no row came and went";
+  EXPECT_EQ(removed.count(), 0);
+}
+
+TEST(FileNode, ColumnsAreFoundByNameWhereverTheyStand) {
+  TFileListWidget list;
+  TPictureFiles files;
+  TFileNode& node = TFileNode::Create(list, files.Other("a.bin"));
+  EXPECT_EQ(node.GetColChk(), 0);
+  EXPECT_EQ(node.GetColFileName(), 2);
+  EXPECT_EQ(node.GetColFileType(), 3);
+  EXPECT_EQ(node.GetColFileSize(), 4);
+  EXPECT_EQ(node.GetColPixelSize(), 5);
+}
+
+TEST(FileNode, RowObjectKeepsItsEntryThroughMovesAndGoesWithItsRow) {
+  TPictureFiles files;
+  TFileListWidget list;
+  TFileNode& a = TFileNode::Create(list, files.Other("a.bin"));
+  TFileNode& b = TFileNode::Create(list, files.Other("b.bin"));
+  list.MoveRow(1, 0);
+  EXPECT_EQ(list.IndexOf(&b), 0);
+  EXPECT_EQ(RowEntry(list, 0), b.FFileInfo.get());
+  EXPECT_EQ(RowEntry(list, 1), a.FFileInfo.get());
+  list.DeleteRow(0);
+  ASSERT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(list.IndexOf(&a), 0);
+  EXPECT_EQ(RowEntry(list, 0)->FFileName, files.Folder().toStdString() + "/a.bin");
+}
+
+}  // namespace
+}  // namespace lcdpic::window

@@ -1,0 +1,216 @@
+// The preview box ImgPreview: what it shows for the focused picture row (a
+// palette BMP and a JPEG, pixels checked in the shown image), the stretch
+// rule, and every BMP kind of the public suite shown in the colours that
+// Qt's own BMP reader finds in the same file.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QSplitter>
+#include <QTest>
+
+#include "board_port.h"
+#include "picture_files.h"
+#include "pictures/file_info.h"
+#include "scripted_dialogs.h"
+#include "window/file_list_widget.h"
+#include "window/image_box.h"
+#include "window/main_window.h"
+#include "window/picture_preview.h"
+
+namespace lcdpic::window {
+namespace {
+
+using testing::TPictureFiles;
+using testing::TScriptedDialogs;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// Quadrants: red, green / blue, white.
+const QColor kQuadrants[2][2] = {{QColor(255, 0, 0), QColor(0, 160, 0)},
+                                 {QColor(0, 0, 255), QColor(255, 255, 255)}};
+
+// A 320 x 240 run-length 8-bit BMP with a four-colour table, one quadrant
+// per colour. Rows are stored from the bottom up, as the file keeps them.
+std::vector<std::uint8_t> QuadrantRle8Bmp() {
+  lcdpic::testing::TBmpLayout layout;
+  layout.Width = kWidth;
+  layout.Height = kHeight;
+  layout.BitsPerPixel = 8;
+  layout.Compression = 1;  // run-length, 8 bits
+  for (const auto& half : kQuadrants) {
+    for (const QColor& c : half) {
+      layout.Palette.insert(layout.Palette.end(), {std::uint8_t(c.blue()), std::uint8_t(c.green()),
+                                                   std::uint8_t(c.red()), 0});
+    }
+  }
+  for (int stored = 0; stored < kHeight; ++stored) {
+    const int y = kHeight - 1 - stored;
+    const std::uint8_t left = y < kHeight / 2 ? 0 : 2;
+    layout.RawPixels.insert(layout.RawPixels.end(),
+                            {kWidth / 2, left, kWidth / 2, std::uint8_t(left + 1), 0, 0});
+  }
+  layout.RawPixels.insert(layout.RawPixels.end(), {0, 1});
+  return lcdpic::testing::BuildBmp(layout);
+}
+
+std::vector<std::uint8_t> QuadrantJpeg() {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const QColor& c = kQuadrants[y < kHeight / 2 ? 0 : 1][x < kWidth / 2 ? 0 : 1];
+      rgb.insert(rgb.end(), {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())});
+    }
+  }
+  return lcdpic::testing::EncodeJpeg(kWidth, kHeight, 3, rgb, 95);
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class Preview : public ::testing::Test {
+ protected:
+  Preview() : FSavedDir(QDir::currentPath()) {
+    ui.cbbLcdSize->setCurrentIndex(ui.cbbLcdSize->findText(QStringLiteral("320 X 240")));
+    emit ui.cbbLcdSize->activated(ui.cbbLcdSize->currentIndex());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  ~Preview() override { QDir::setCurrent(FSavedDir); }
+
+  void Add(const QStringList& paths) {
+    dialogs.FileAnswers.push_back(paths);
+    ui.ActFileAdd->trigger();
+  }
+
+  // Each quadrant's centre in the shown image, within `tolerance`.
+  void ExpectQuadrants(int tolerance) {
+    const QImage shown = ui.ImgPreview->Picture();
+    ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));
+    for (int qy = 0; qy < 2; ++qy) {
+      for (int qx = 0; qx < 2; ++qx) {
+        const QColor got = shown.pixelColor(kWidth / 4 + qx * kWidth / 2, kHeight / 4 + qy * kHeight / 2);
+        EXPECT_TRUE(Near(got, kQuadrants[qy][qx], tolerance))
+            << "quadrant " << qx << "," << qy << ": " << got.name().toStdString();
+      }
+    }
+  }
+
+  TScriptedDialogs dialogs;
+  TPictureFiles files;
+  TFrmMain window{&dialogs, testing::VirtualPortsOnly()};
+  const TFrmMainUi& ui = window.Ui();
+  TFileListWidget& list = *window.Ui().ctlFileList;
+
+ private:
+  QString FSavedDir;
+};
+
+TEST_F(Preview, ShowsTheFocusedPictureInItsColours) {
+  Add({files.Write("quad.bmp", QuadrantRle8Bmp()), files.Write("quad.jpg", QuadrantJpeg()),
+       files.Other("raw.bin")});
+  ASSERT_EQ(list.RowCount(), 3) << testing::Describe(dialogs.Messages.front());
+  EXPECT_EQ(list.FocusedRow(), 0);
+  ExpectQuadrants(0);  // the palette's colours exactly
+
+  list.SetFocusedRow(1);
+  ExpectQuadrants(8);  // JPEG is lossy; flat areas stay close
+
+  list.SetFocusedRow(2);
+  ExpectQuadrants(8);  // a raw file leaves the JPEG in the box
+}
+
+TEST_F(Preview, ScalesDownOnlyWhenTheBoxIsNarrowerThanThePicture) {
+  Add({files.Write("quad.jpg", QuadrantJpeg()), files.Bmp24("grad.bmp", kWidth, kHeight)});
+  TImageBox& box = *ui.ImgPreview;
+  ASSERT_LT(box.width(), kWidth) << "the right panel starts narrower than the smallest panel size";
+  EXPECT_TRUE(box.Stretch());
+  const QRect fitted = box.PictureRect();
+  EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(fitted));
+  EXPECT_TRUE(fitted.width() == box.width() || fitted.height() == box.height()) << "as large as fits";
+  EXPECT_NEAR(fitted.height(), fitted.width() * kHeight / kWidth, 1) << "aspect ratio kept";
+  EXPECT_NEAR(fitted.center().x(), box.width() / 2, 1) << "centred";
+  EXPECT_NEAR(fitted.center().y(), box.height() / 2, 1);
+
+  // The operator widens the right panel; the next focused picture is shown
+  // at its natural size, centred.
+  ui.Splitter->setSizes({300, 600});
+  QTest::qWait(0);
+  ASSERT_GT(box.width(), kWidth);
+  list.SetFocusedRow(1);
+  EXPECT_FALSE(box.Stretch());
+  EXPECT_EQ(box.PictureRect().size(), QSize(kWidth, kHeight));
+  EXPECT_NEAR(box.PictureRect().center().x(), box.width() / 2, 1);
+}
+
+struct TSuiteCase {
+  const char* File;
+  // Bits each channel has in the file. Qt widens a 5-bit value by shifting,
+  // the preview to the full range (31 shows as 255); both keep the value in
+  // the top bits, and only those are compared.
+  int RedBits = 8;
+  int GreenBits = 8;
+  int BlueBits = 8;
+};
+
+void PrintTo(const TSuiteCase& c, std::ostream* os) { *os << c.File; }
+
+bool SameTopBits(const QColor& a, const QColor& b, const TSuiteCase& c) {
+  auto top = [](int value, int bits) { return value >> (8 - bits); };
+  return top(a.red(), c.RedBits) == top(b.red(), c.RedBits) &&
+         top(a.green(), c.GreenBits) == top(b.green(), c.GreenBits) &&
+         top(a.blue(), c.BlueBits) == top(b.blue(), c.BlueBits);
+}
+
+class SuitePreview : public ::testing::TestWithParam<TSuiteCase> {};
+
+TEST_P(SuitePreview, MatchesQtsOwnReading) {
+  const std::string path = std::string(LCDPIC_TESTDATA_DIR) + "/bmpsuite/g/" + GetParam().File;
+  const std::unique_ptr<pictures::TFileInfo> entry = pictures::CreateFileInfo(path);
+  const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
+  ASSERT_NE(picture, nullptr);
+  const QImage shown = PreviewImage(picture->FBitmap).convertToFormat(QImage::Format_RGB32);
+  const QImage expected = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(expected.isNull()) << "Qt cannot read " << path;
+  ASSERT_EQ(shown.size(), expected.size());
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (!SameTopBits(shown.pixelColor(x, y), expected.pixelColor(x, y), GetParam()) &&
+          differing++ < 3) {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << shown.pixelColor(x, y).name().toStdString()
+                      << " instead of " << expected.pixelColor(x, y).name().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmpsuite, SuitePreview,
+    ::testing::Values(
+        TSuiteCase{"pal1.bmp"}, TSuiteCase{"pal1bg.bmp"}, TSuiteCase{"pal1wb.bmp"},
+        TSuiteCase{"pal4.bmp"}, TSuiteCase{"pal4gs.bmp"}, TSuiteCase{"pal4rle.bmp"},
+        TSuiteCase{"pal8.bmp"}, TSuiteCase{"pal8-0.bmp"}, TSuiteCase{"pal8gs.bmp"},
+        TSuiteCase{"pal8nonsquare.bmp"}, TSuiteCase{"pal8os2.bmp"}, TSuiteCase{"pal8rle.bmp"},
+        TSuiteCase{"pal8topdown.bmp"}, TSuiteCase{"pal8v4.bmp"}, TSuiteCase{"pal8v5.bmp"},
+        TSuiteCase{"pal8w124.bmp"}, TSuiteCase{"pal8w125.bmp"}, TSuiteCase{"pal8w126.bmp"},
+        TSuiteCase{"rgb16.bmp", 5, 5, 5}, TSuiteCase{"rgb16bfdef.bmp", 5, 5, 5},
+        TSuiteCase{"rgb16-565.bmp", 5, 6, 5}, TSuiteCase{"rgb16-565pal.bmp", 5, 6, 5},
+        TSuiteCase{"rgb24.bmp"}, TSuiteCase{"rgb24pal.bmp"}, TSuiteCase{"rgb32.bmp"},
+        TSuiteCase{"rgb32bf.bmp"}, TSuiteCase{"rgb32bfdef.bmp"}),
+    [](const auto& info) {
+      std::string name = info.param.File;
+      name = name.substr(0, name.find('.'));
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace lcdpic::window
