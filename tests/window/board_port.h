@@ -42,7 +42,7 @@ class TBoardPort {
 
   // What the board took in; read only after StopServing, once its thread
   // has ended.
-  const board::TBoard& Board() const { return FBoard; }
+  const board::TBoard& Board() const { return FBoard->Board(); }
 
   // What the window lists and opens.
   std::string Path() const { return FBoard ? FBoard->PortPath() : ""; }
