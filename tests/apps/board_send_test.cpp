@@ -304,7 +304,7 @@ const TFaultCase kFaultCases[] = {
     {"HangUpMidPicture",
      {"--hangup-after", "5000"},
      {"send", "--no-test"},
-     1,
+     3,
      {"start", "picture_failed", "done"}},
 };
 

@@ -78,7 +78,7 @@ TEST_P(PortMessageTable, SaysWhyInEnglishWithItsStatus) {
 }
 
 const TMessageCase kMessageCases[] = {
-    {"UnknownCommand", {"paint"}, 2, "lcdpic: unknown command 'paint' (commands: info, convert, ports, test, send)\n"},
+    {"UnknownCommand", {"paint"}, 2, "lcdpic: unknown command 'paint' (commands: info, convert, ports, test, send, list)\n"},
     {"MissingPort",
      {"test", "--port", "{dir}/ttyUSB9", "--size", "320x240"},
      3,

@@ -342,17 +342,17 @@ TEST_F(CommDeviceTest, CloseOnReplyClosesEvenWithoutAHandler) {
   EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
 }
 
-TEST_F(CommDeviceTest, ALostLineEndsSendBytesWithoutARawBox) {
+TEST_F(CommDeviceTest, ALostLineClosesThePortAndNoWriteReachesARawBox) {
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
   BoxRecorder boxes;
   board_.Hangup();
-  ASSERT_TRUE(PumpUntil([&] { return device_.GetComm()->LineLost(); }));
+  ASSERT_TRUE(PumpUntil([&] { return device_.PortLost(); }));
+  EXPECT_EQ(device_.FPortState, kPortClosed);
   EXPECT_FALSE(device_.WriterAlive());
   const std::vector<std::uint8_t> data = Pattern(2000);
-  EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())));
-  EXPECT_EQ(device_.LastDrain(), TDrainResult::WriterGone);
+  EXPECT_FALSE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())))
+      << "a line that hung up does not open again";
   EXPECT_EQ(boxes.texts, std::vector<std::string>{});
-  EXPECT_EQ(device_.FPortState, kPortOpen) << "closing is the owner's decision";
 }
 
 TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
