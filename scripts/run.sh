@@ -3,11 +3,12 @@
 # plays the LCD controller board on a pseudo-terminal and writes every
 # picture it receives as PNG and raw RGB565.
 # - On a desktop (DISPLAY or WAYLAND_DISPLAY set) the board shows its panel
-#   (lcdpic-board --show) and the window lcdpic-gui opens beside it: choose
-#   the board's port, open it and run the link test; what is sent appears on
-#   the panel.
-# - Without a display, lcdpic tests the link and sends the sample pictures
-#   to it, as the window's download run would.
+#   (lcdpic-board --show) and the window lcdpic-gui opens beside it, in the
+#   samples folder: choose the panel, add the sample pictures, choose the
+#   board's port, run the link test and send; what is sent appears on the
+#   panel.
+# - Without a display, lcdpic makes a list file of the samples, tests the
+#   link and sends the list, as the window's download run would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -53,12 +54,15 @@ stop_board() {
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   cmake --build build -j "$(nproc)" --target lcdpic-board lcdpic-gui
-  start_board lcdpic-board 800x480 --show
+  start_board lcdpic-board 320x240 --show
   echo
-  echo "== lcdpic-gui: choose 液晶分辨率, then the port ending in /lcdpic-board (the one"
-  echo "   board port above), press 打开端口 and 通信测试. The board's panel window shows"
-  echo "   what it receives; close the main window to stop both."
-  "$gui" || true
+  echo "== lcdpic-gui, beside the board's panel:"
+  echo "   1. 液晶分辨率: choose 320 X 240"
+  echo "   2. 添加图片: pick the samples (gradient-320x240-24.bmp, gradient-320x240.jpg)"
+  echo "   3. 端口号: choose the port ending in /lcdpic-board (it opens at once)"
+  echo "   4. 通信测试, then 发送文件: the pictures appear on the panel"
+  echo "   Close the main window to stop both."
+  (cd samples && "../$gui") || true
   stop_board
   echo
   echo "The board's log of every frame is $(pwd)/out/board.log."
@@ -77,9 +81,14 @@ echo
 echo "== lcdpic test --port $port --size 320x240"
 "$lcdpic" test --port "$port" --size 320x240
 echo
-pictures=(samples/gradient-320x240-24.bmp samples/gradient-320x240.jpg)
-echo "== lcdpic send --port $port --size 320x240 ${pictures[*]}"
-"$lcdpic" send --port "$port" --size 320x240 --no-test "${pictures[@]}"
+list=out/samples.pls
+pictures=("$(pwd)/samples/gradient-320x240-24.bmp:1" "$(pwd)/samples/gradient-320x240.jpg:2")
+echo "== lcdpic list --make $list (the samples, numbers 1 and 2)"
+"$lcdpic" list --make "$list" "${pictures[@]}"
+"$lcdpic" list "$list"
+echo
+echo "== lcdpic send --port $port --size 320x240 --list $list"
+"$lcdpic" send --port "$port" --size 320x240 --no-test --list "$list"
 
 stop_board
 
