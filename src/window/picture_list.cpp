@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "pictures/file_info.h"
+#include "pictures/picture_header.h"
 #include "window/file_list_widget.h"
 #include "window/file_node.h"
 #include "window/frm_main_layout.h"
@@ -107,22 +108,30 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
   }
   const std::int32_t number = std::min(GetNextFileIndex(), kMaxFileIndex);
 
+  // A picture of another size is refused from its header, before a pixel of
+  // it is decoded; the loaded entry is checked again, as the file may have
+  // changed in between.
+  const pictures::TPictureHeader header = pictures::ReadPictureHeader(PathBytes(fileName));
+  if (header.IsPicture && !MatchesLcdSize(header.PixelSizeText())) {
+    RefuseResolution(fileName, header.PixelSizeText());
+    return nullptr;
+  }
   TFileNode& node = TFileNode::Create(List(), fileName);
   const auto* picture = dynamic_cast<const pictures::TImgFile*>(node.FFileInfo.get());
-  if (picture != nullptr) {
-    const std::string pixelSize = picture->GetPixelSizeText();
-    if (!MatchesLcdSize(pixelSize)) {
-      FDialogs.ShowMessage({kErrorTitle,
-                            ResolutionRefusal(fileName, QString::fromStdString(pixelSize)),
-                            TMsgIcon::Error, TMsgButtons::Ok});
-      List().DeleteRow(List().IndexOf(&node));
-      return nullptr;
-    }
+  if (picture != nullptr && !MatchesLcdSize(picture->GetPixelSizeText())) {
+    RefuseResolution(fileName, picture->GetPixelSizeText());
+    List().DeleteRow(List().IndexOf(&node));
+    return nullptr;
   }
   const int row = List().IndexOf(&node);
   List().SetCellInt(row, NumberColumn(), number);
   List().SetCellInt(row, ProgressColumn(), 0);
   return &node;
+}
+
+void TPictureList::RefuseResolution(const QString& fileName, const std::string& pixelSize) {
+  FDialogs.ShowMessage({kErrorTitle, ResolutionRefusal(fileName, QString::fromStdString(pixelSize)),
+                        TMsgIcon::Error, TMsgButtons::Ok});
 }
 
 // Compared as the bytes the operator's choice is made of, case included.

@@ -70,6 +70,7 @@ class TPictureList {
   int Column(QStringView name) const;
   void SetAllChecks(bool checked);
   bool MatchesLcdSize(const std::string& pixelSize) const;
+  void RefuseResolution(const QString& fileName, const std::string& pixelSize);
 
   TFrmMainUi& FUi;
   TDialogs& FDialogs;
