@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -288,6 +289,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRetryCase{"OkSendsItAgain", TMsgAnswer::Ok, {100, 100, 100}, {1, 2, 3}},
                       TRetryCase{"CancelEndsTheRun", TMsgAnswer::Cancel, {100, 0, 0}, {1}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The board goes away in the middle of a picture: the transfer fails at
+// once into the retry question, and the window has closed the port and says
+// it was lost, with no raw box about posts to a writer that ended.
+TEST_F(SendRun, ABoardLostMidPictureEndsItInTheRetryQuestionWithThePortClosed) {
+  TBoardPort board("lost", Panel320());
+  Connect(board);
+  Add(Pictures(2));
+  const std::string path = board.Path();
+  OnFirstProgress(0, [&] { board.Vanish(); });
+  dialogs.Answers.push_back(TMsgAnswer::Cancel);
+  ui.ActSendFile->trigger();
+
+  ASSERT_EQ(dialogs.Messages.size(), 1u) << Describe(dialogs.Messages.back());
+  EXPECT_EQ(dialogs.Messages[0].Title, QStringLiteral("出错"));
+  EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::OkCancel);
+  EXPECT_LT(Percent(0), 100);
+  EXPECT_EQ(Percent(1), 0);
+  EXPECT_FALSE(window.State() & sfSending);
+  EXPECT_FALSE(window.State() & sfPortOpen);
+  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path));
+}
 
 TEST_F(SendRun, StopEndsThePictureAtOnceWithoutPauseAndSendsNoFurtherRow) {
   TBoardPort board("stop", Panel320());
