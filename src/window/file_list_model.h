@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "protocol/constants.h"
+
 namespace lcdpic::window {
 
 enum class TCellKind { Check, Spin, Text, Progress };
@@ -26,8 +28,8 @@ struct TFileListColumn {
 const std::vector<TFileListColumn>& FileListColumns();
 
 // Range of the picture number cell.
-inline constexpr int kFileIndexMin = 1;
-inline constexpr int kFileIndexMax = 255;
+inline constexpr int kFileIndexMin = protocol::kMinPictureNumber;
+inline constexpr int kFileIndexMax = protocol::kMaxPictureNumber;
 
 // Compares a column name without regard to the case of ASCII letters only.
 bool SameColumnName(QStringView a, QStringView b);

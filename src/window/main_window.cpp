@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "serial/comm_device.h"
+#include "serial/line_profile.h"
 #include "window/action_button.h"
 #include "window/action_state.h"
 #include "window/dialogs.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr int kInitialWidth = 936;
 constexpr int kInitialHeight = 596;
 constexpr int kRightPanelWidth = 288;
-constexpr int kBaudRateAtStart = 1;  // "128000"
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void TFrmMain::StartUp(TPortLister ports) {
   FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
                                                   FState, setState, FRunGuard);
 
-  FUi.cbbBandRate->setCurrentIndex(kBaudRateAtStart);
+  FUi.cbbBandRate->setCurrentIndex(FUi.cbbBandRate->findText(QString::number(serial::kDefaultBaudRate)));
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
     FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "protocol/constants.h"
 #include "window/dialogs.h"
 #include "window/state_flags.h"
 
@@ -24,7 +25,7 @@ class TRunGuard;
 // The add action refuses more files once the list holds more than this many
 // rows, so the list can grow to one row more; numbers given never exceed it.
 inline constexpr int kMaxListRows = 255;
-inline constexpr std::int32_t kMaxFileIndex = 255;
+inline constexpr std::int32_t kMaxFileIndex = protocol::kMaxPictureNumber;
 
 // The picture dialog's filter entries, in order; the first is preselected.
 const std::vector<TFileFilter>& PictureFilters();
