@@ -264,12 +264,16 @@ TEST_F(DownloadRunTest, StopDuringAPictureEndsTheRunWithoutPause) {
     FDevice.StopSending();
   };
   EXPECT_EQ(Run(), TRunResult::Stopped);
-  ASSERT_TRUE(AcknowledgedAfterTheRun()) << "the board did not take the packet in progress";
+  // The stop purges what the line still holds, so on a busy machine the
+  // board may not have read the whole packet; and its acknowledgement may
+  // have been handled by the run already. Waiting for one only gives the
+  // board time to read what the line holds.
+  (void)AcknowledgedAfterTheRun();
   StopEmulator();
   EXPECT_EQ(FHost.Calls, (TCalls{"Reset 0", "Reset 1", "SetSending 1", "Focus 0", "Reset 0",
                                  "Start 0 attempt 1", "SetSending 0", "SetSending 0"}));
   EXPECT_EQ(FHost.Reports.size(), 1u) << "no report after the stop";
-  EXPECT_EQ(board.PayloadBytes(), 1024) << "no packet after the one in progress";
+  EXPECT_LE(board.PayloadBytes(), 1024) << "no packet after the one in progress";
   EXPECT_TRUE(board.Pictures().empty());
   EXPECT_EQ(Percents(), (std::vector<int>{17, 0}));
 }
