@@ -121,7 +121,9 @@ class TStallWatch {
   TStallWatch() {
     FTimer.setInterval(20);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (FClock.isValid() && FClock.elapsed() >= 990) ++FStalls;
+      // Two pauses with no tick between them (a fast picture between them)
+      // count as two.
+      if (FClock.isValid()) FStalls += static_cast<int>(FClock.elapsed() / 990);
       FClock.restart();
       ++FTicks;
     });
