@@ -32,7 +32,7 @@ bool IsPictureRow(const TDownloadHost& host, int row) {
 class TRowLoop {
  public:
   TRowLoop(serial::TCommDevice& device, TDownloadHost& host, const TRunSettings& settings)
-      : FDevice(device), FHost(host), FCommand(device) {
+      : FHost(host), FCommand(device) {
     FCommand.FWaitBack = settings.WaitBack;
     FCommand.FSendLen = settings.SendLen;
     FCommand.FOnProgress = [this](void*, std::int32_t sent, std::int32_t total) { OnProgress(sent, total); };
@@ -79,7 +79,6 @@ class TRowLoop {
     FHost.Progress(FRow, sent, total);
   }
 
-  serial::TCommDevice& FDevice;
   TDownloadHost& FHost;
   protocol::TSendImgCmd FCommand;
   int FRow = 0;
