@@ -118,12 +118,15 @@ class SendRun : public ::testing::Test {
 // which the window processed nothing.
 class TStallWatch {
  public:
+  // The clock starts with the watch: on a fast machine a whole picture can
+  // go out before the timer's first tick, and the pause after it must count.
   TStallWatch() {
+    FClock.start();
     FTimer.setInterval(20);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
       // Two pauses with no tick between them (a fast picture between them)
       // count as two.
-      if (FClock.isValid()) FStalls += static_cast<int>(FClock.elapsed() / 990);
+      FStalls += static_cast<int>(FClock.elapsed() / 990);
       FClock.restart();
       ++FTicks;
     });
