@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core_affinity.h"
 #include "platform/thread_queue.h"
 
 namespace lcdpic::platform {
@@ -48,6 +49,12 @@ class Thread {
   void Join();
 
   ThreadId Id() const { return id_; }
+
+  // The cores the thread may run on (see core_affinity.h); called by the
+  // thread that owns the object, like Join. False, or an empty mask, once
+  // the thread has been joined or when the system refuses.
+  bool SetCores(const CoreMask& mask);
+  CoreMask Cores() const;
 
   // Capacity of this thread's queue; call before Resume.
   void SetQueueCapacity(std::size_t capacity);

@@ -4,6 +4,7 @@
 // raising one needs privileges, so a refusal is ignored.
 #include "platform/thread.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core_affinity_native.h"
 #include "platform/last_error.h"
 #include "platform/queue_state.h"
 
@@ -123,6 +125,20 @@ void Thread::Join() {
     state_->changed.notify_all();
   }
   state_->thread.join();
+}
+
+bool Thread::SetCores(const CoreMask& mask) {
+  if (!state_->thread.joinable() || mask.Empty()) return false;
+  const cpu_set_t set = detail::ToCpuSet(mask);
+  return pthread_setaffinity_np(state_->thread.native_handle(), sizeof set, &set) == 0;
+}
+
+CoreMask Thread::Cores() const {
+  if (!state_->thread.joinable()) return {};
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (pthread_getaffinity_np(state_->thread.native_handle(), sizeof set, &set) != 0) return {};
+  return detail::FromCpuSet(set);
 }
 
 void Thread::Run() {

@@ -7,6 +7,7 @@
 #include "platform/wait_until.h"
 #include "protocol/wire.h"
 #include "serial/comm.h"
+#include "serial/transfer_line.h"
 
 namespace lcdpic::protocol {
 
@@ -28,21 +29,6 @@ std::uint8_t StepOf(std::uint8_t ack) {
       return kStepAck77;
   }
 }
-
-// Single-byte replies for as long as a transfer runs; the line profile's
-// gathering again afterwards, for the link test's echo.
-class TImmediateReplies {
- public:
-  explicit TImmediateReplies(serial::TCommDevice& device) : FDevice(device) {
-    FDevice.SetImmediateReplies(true);
-  }
-  ~TImmediateReplies() { FDevice.SetImmediateReplies(false); }
-  TImmediateReplies(const TImmediateReplies&) = delete;
-  TImmediateReplies& operator=(const TImmediateReplies&) = delete;
-
- private:
-  serial::TCommDevice& FDevice;
-};
 
 }  // namespace
 
@@ -114,12 +100,12 @@ bool TSendImgCmd::Execute() {
   WriteLe16(FFrame, kHeaderWidthIndex, FFileInfo->FWidth);
   WriteLe16(FFrame, kHeaderHeightIndex, FFileInfo->FHeight);
   FStep = kStepHeader;
-  const TImmediateReplies immediate(FDevice);
+  serial::TTransferLine line(FDevice);
   ClearLatch();
   if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
   // A port that the header's send had to open got the line profile's
-  // gathering with it.
-  FDevice.SetImmediateReplies(true);
+  // gathering and threads that may run anywhere.
+  line.Reapply();
   if (DrainFailed(FDevice.LastDrain())) return false;
 
   const std::vector<std::uint8_t>& payload = FFileInfo->FPayload;

@@ -247,6 +247,11 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
   return false;
 }
 
+void TComm::SetThreadCores(const platform::CoreMask& mask) {
+  if (FReadThread) (void)FReadThread->SetCores(mask);
+  if (FWriteThread) (void)FWriteThread->SetCores(mask);
+}
+
 void TComm::AbortWrite() {
   if (FWriteThread) {
     // The event first: a writer stuck on a full line never reaches the

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core_affinity.h"
 #include "platform/message.h"
 #include "platform/notify_target.h"
 #include "platform/os_error.h"
@@ -190,6 +191,10 @@ class TComm {
   // failure stays here, Finished(), until CloseComm.
   TReadThread* ReadThread() const { return FReadThread.get(); }
   TWriteThread* WriteThread() const { return FWriteThread.get(); }
+
+  // Keeps the running threads on these cores (see platform/core_affinity.h);
+  // nothing while closed. Threads opened later take their opener's cores.
+  void SetThreadCores(const platform::CoreMask& mask);
 
   // Capacity of the writer's request queue for the next OpenComm.
   void SetWriteQueueCapacity(std::size_t capacity) { FWriteQueueCapacity = capacity; }

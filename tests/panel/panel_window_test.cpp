@@ -282,7 +282,9 @@ TEST_F(PanelWindow, EveryControlIsNamedByItsCaption) {
                                             parent->inherits("QAbstractScrollArea"));
     const bool control = widget->focusPolicy() != Qt::NoFocus && widget->isVisibleTo(FWindow.get()) &&
                          !widget->inherits("QScrollBar") && !part;
-    if (control) EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+    if (control) {
+      EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+    }
   }
   EXPECT_EQ(FWindow->Stored->accessibleName(), QStringLiteral("Stored pictures"));
   EXPECT_EQ(FWindow->Faults->HangupAfter->accessibleName(), QStringLiteral("Hang up after (payload bytes)"));

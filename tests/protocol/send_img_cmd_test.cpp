@@ -9,10 +9,12 @@
 #include <atomic>
 #include <set>
 
+#include "platform/core_affinity.h"
 #include "platform/message_box.h"
 #include "platform/process_messages.h"
 #include "platform/serial_device.h"
 #include "serial/comm.h"
+#include "serial/comm_threads.h"
 #include "port_fixture.h"
 
 namespace lcdpic::testing {
@@ -334,16 +336,34 @@ TEST_F(SendImgTest, StrayBytesBesideEveryAcknowledgementLetThePictureThrough) {
   EXPECT_EQ(FProgress.back(), std::make_pair(3072, 3072));
 }
 
-TEST_F(SendImgTest, RepliesComeByteByByteOnlyWhileAPictureIsSent) {
+// While a picture goes out, acknowledgements are handed over byte by byte
+// and the reader, the writer and the waiting thread share one core; after
+// it, the echo is gathered again and every thread may run where it could.
+TEST_F(SendImgTest, TheLineRunsInTransferModeOnlyWhileAPictureIsSent) {
   Prepare(32, 48, true, 1024);
-  std::set<std::uint32_t> during;
-  TMessageHook hook([&] { during.insert(FDevice.GetComm()->ReadIntervalTimeout()); });
+  const platform::CoreMask cores = platform::CallerCores();
   StartEmulator({});
+  serial::TComm& comm = *FDevice.GetComm();
+  ASSERT_NE(comm.ReadThread(), nullptr);
+  std::set<std::uint32_t> intervals;
+  std::set<int> callerCoreCounts;
+  bool threadsBeside = true;
+  TMessageHook hook([&] {
+    intervals.insert(comm.ReadIntervalTimeout());
+    const platform::CoreMask caller = platform::CallerCores();
+    callerCoreCounts.insert(caller.Count());
+    threadsBeside = threadsBeside && comm.ReadThread()->Cores() == caller && comm.WriteThread()->Cores() == caller;
+  });
   EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
+  EXPECT_EQ(intervals, (std::set<std::uint32_t>{platform::kReadIntervalImmediate}));
+  EXPECT_EQ(callerCoreCounts, (std::set<int>{1}));
+  EXPECT_TRUE(threadsBeside);
+
+  EXPECT_EQ(comm.ReadIntervalTimeout(), serial::kBoardReadIntervalMs) << "the link test's echo is gathered again";
+  EXPECT_EQ(platform::CallerCores(), cores);
+  EXPECT_EQ(comm.ReadThread()->Cores(), cores);
+  EXPECT_EQ(comm.WriteThread()->Cores(), cores);
   StopEmulator();
-  EXPECT_EQ(during, (std::set<std::uint32_t>{platform::kReadIntervalImmediate}));
-  EXPECT_EQ(FDevice.GetComm()->ReadIntervalTimeout(), serial::kBoardReadIntervalMs)
-      << "the link test's echo is gathered again";
 }
 
 class SendImgHangUp : public SendImgTest, public ::testing::WithParamInterface<bool> {
