@@ -182,6 +182,9 @@ class SerialDevice {
 
   // Ready when the other end is gone (for the writer's idle wait).
   Waitable HangupWaitable() const;
+  // The other end is gone at this moment; asks the line without waiting,
+  // so a wait that ends as the line goes can still tell which came first.
+  bool HungUp() const;
 
  private:
   struct Backend;

@@ -595,4 +595,9 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
 
 Waitable SerialDevice::HangupWaitable() const { return Waitable{backend_->fd, 0}; }
 
+bool SerialDevice::HungUp() const {
+  pollfd line{backend_->fd, 0, 0};
+  return poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace lcdpic::platform

@@ -140,21 +140,13 @@ TEST_F(PortMessages, ABusyPortNamesWhoHoldsIt) {
   EXPECT_NE(run.Err.find(holder), std::string::npos) << run.Err;
 }
 
-// True once process `pid` has the device behind `port` open.
-bool HasOpen(pid_t pid, const std::string& port) {
-  std::error_code ec;
-  const fs::path device = fs::canonical(port, ec);
-  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-    std::error_code link;
-    if (fs::read_symlink(fd.path(), link) == device) return true;
-  }
-  return false;
-}
-
 // The emulator killed while the link test waits on its answer: the port is
-// reported lost and the program ends with status 3.
+// reported lost and the program ends with status 3. Killed once its log
+// shows the link test's frame: the tool is then past its open and sending or
+// waiting for the echo, whatever the machine's load.
 TEST_F(PortMessages, AnEmulatorKilledDuringTheTestIsAPortLost) {
-  const std::string port = StartBoard({"--silent"});
+  const fs::path log = FDir.Path() / "board.log";
+  const std::string port = StartBoard({"--silent", "--log", log.string()});
   const fs::path err = FDir.Path() / "lost.err";
   std::vector<std::string> args = {LCDPIC_CLI, "test", "--port", port, "--size", "320x240"};
   posix_spawn_file_actions_t actions;
@@ -166,10 +158,11 @@ TEST_F(PortMessages, AnEmulatorKilledDuringTheTestIsAPortLost) {
   posix_spawn_file_actions_destroy(&actions);
 
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!HasOpen(pid, port) && std::chrono::steady_clock::now() < deadline) {
+  const auto framed = [&] { return SlurpFile(log).find("link_test") != std::string::npos; };
+  while (!framed() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(2ms);
   }
-  ASSERT_TRUE(HasOpen(pid, port)) << "lcdpic never opened the port";
+  ASSERT_TRUE(framed()) << "the board never saw the link test";
   EXPECT_TRUE(FBoard.Stop(SIGKILL).has_value());
   const auto status = WaitExit(pid, 20s);
   ASSERT_TRUE(status.has_value());

@@ -18,6 +18,7 @@ struct TLinkCase {
   std::function<void(TPortFixture&)> Board;
   bool Passes;
   long long MinMs, MaxMs;  // generous: only "at once" and "about a second" are told apart
+  // (a second of whole milliseconds can measure 999 from outside)
   TFailureKind Failure;
 };
 
@@ -44,6 +45,8 @@ TEST_P(LinkTest, Outcome) {
   EXPECT_EQ(command.Failure().Kind, c.Failure) << command.Failure().Text();
 }
 
+constexpr long long kAboutASecond = 990;
+
 const TLinkCase kLinkCases[] = {
     {"EmulatorEchoes", [](TPortFixture& f) { f.StartEmulator({}); }, true, 0, 900, TFailureKind::None},
     {"WrongEchoFailsAsSoonAsHandled",
@@ -55,9 +58,9 @@ const TLinkCase kLinkCases[] = {
      false, 0, 900, TFailureKind::WrongEcho},
     {"OnlyIndexTwoIsRead", [](TPortFixture& f) { Reply(f, {0x99, 0x99, 0x03}); }, true, 0, 900,
      TFailureKind::None},
-    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, 1000, 5000,
+    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, kAboutASecond, 5000,
      TFailureKind::NoEcho},
-    {"NoBoardFailsAfterAboutASecond", nullptr, false, 1000, 5000, TFailureKind::NoEcho},
+    {"NoBoardFailsAfterAboutASecond", nullptr, false, kAboutASecond, 5000, TFailureKind::NoEcho},
     {"LineHangsUpInsteadOfAnswering",
      [](TPortFixture& f) {
        f.StartScript([&f](TScriptBoard& board) {
@@ -71,7 +74,7 @@ const TLinkCase kLinkCases[] = {
        options.Silent = true;
        f.StartEmulator(options);
      },
-     false, 1000, 5000, TFailureKind::NoEcho},
+     false, kAboutASecond, 5000, TFailureKind::NoEcho},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, LinkTest, ::testing::ValuesIn(kLinkCases),

@@ -248,7 +248,9 @@ TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
 TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   BoxRecorder boxes;
   Open();
+  EXPECT_FALSE(comm_.LineLost());
   board_.Hangup();
+  EXPECT_TRUE(comm_.LineLost()) << "the line tells before the hang-up notice is handled";
   ASSERT_TRUE(PumpUntil([&] { return raised_.hangups >= 1; }));
   EXPECT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
   EXPECT_TRUE(comm_.WriteThread()->WaitFor(kGenerousMs));
