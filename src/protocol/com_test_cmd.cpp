@@ -43,7 +43,7 @@ bool TComTestCmd::Execute() {
     return Fail(wrong);
   }
   if (FDevice.FStopFlag) return Fail({TFailureKind::Stopped});
-  if (!FDevice.WriterAlive()) return Fail({TFailureKind::PortLost});
+  if (FDevice.LineWentAway()) return Fail({TFailureKind::PortLost});
   return Fail({TFailureKind::NoEcho});
 }
 

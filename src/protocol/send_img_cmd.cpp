@@ -62,7 +62,7 @@ TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
       [this] { return FAcked || FDevice.FStopFlag || !FDevice.WriterAlive(); }, kAckTimeoutMs);
   if (FAcked) return TAckResult::Acked;
   if (FDevice.FStopFlag) return TAckResult::Stopped;
-  if (ended) return TAckResult::PortLost;
+  if (ended || FDevice.LineWentAway()) return TAckResult::PortLost;
   return TAckResult::TimedOut;
 }
 

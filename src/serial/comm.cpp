@@ -247,7 +247,7 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
   return false;
 }
 
-bool TComm::LineLost() const { return FLineLost || (FPortHandle && FPortHandle->HungUp()); }
+bool TComm::LineHungUp() const { return FPortHandle && FPortHandle->HungUp(); }
 
 void TComm::SetThreadCores(const platform::CoreMask& mask) {
   if (FReadThread) (void)FReadThread->SetCores(mask);

@@ -125,10 +125,11 @@ class TComm {
   std::uint64_t BytesWritten() const;
 
   // True once a thread of the open port has reported the line gone (hang-up
-  // notice handled), or when the line says so now: a wait that runs out as
-  // the line goes must not take it for a board that stayed silent. False
-  // again after the next OpenComm.
-  bool LineLost() const;
+  // notice handled); false again after the next OpenComm.
+  bool LineLost() const { return FLineLost; }
+  // The other end is gone at this moment, whether or not a thread has
+  // reported it yet; false while closed.
+  bool LineHungUp() const;
 
   // Properties. Setters store and re-apply to an open port only when the
   // value changes; CommName and Parity are plain stores.

@@ -117,6 +117,13 @@ bool TCommDevice::WriterAlive() {
   return writer != nullptr && !writer->Finished() && !comm->LineLost();
 }
 
+bool TCommDevice::LineWentAway() {
+  if (WriterAlive() && !GetComm()->LineHungUp()) return false;
+  // The threads' hang-up notice closes the port and reports it.
+  (void)platform::WaitUntil([this] { return FPortState != kPortOpen; }, kHangupSettleMs);
+  return true;
+}
+
 // Woken by the writer's idle notice, a reply or the hang-up notice; a line
 // that takes bytes, however slowly, is waited for, one that takes none for
 // kLineStallLimitMs is not.

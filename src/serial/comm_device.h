@@ -75,6 +75,11 @@ class TCommDevice {
   TDrainResult WaitUntilDrained();
   // The writer exists, has not ended, and the line has not been lost.
   bool WriterAlive();
+  // For a wait that ran out: true when the line has gone meanwhile. Its
+  // hang-up notice is handled first, so the port is closed and reported
+  // lost as always, and the caller says the port was lost instead of
+  // blaming a silent board.
+  bool LineWentAway();
   // How the last SendBytes ended its last drain wait (Drained when it had
   // nothing to write).
   TDrainResult LastDrain() const { return FLastDrain; }

@@ -355,6 +355,18 @@ TEST_F(CommDeviceTest, ALostLineClosesThePortAndNoWriteReachesARawBox) {
   EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
 
+// A wait that ran out just as the line went: the device says the line went
+// away, and has closed and reported the port by the time it answers.
+TEST_F(CommDeviceTest, ALineGoneBeforeItsNoticeIsHandledIsFoundAndReported) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  EXPECT_FALSE(device_.LineWentAway()) << "a live line";
+  board_.Hangup();
+  EXPECT_FALSE(device_.PortLost()) << "no notice handled yet";
+  EXPECT_TRUE(device_.LineWentAway());
+  EXPECT_TRUE(device_.PortLost());
+  EXPECT_EQ(device_.FPortState, kPortClosed);
+}
+
 TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
   BoxRecorder boxes;

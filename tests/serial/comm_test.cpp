@@ -248,9 +248,10 @@ TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
 TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   BoxRecorder boxes;
   Open();
-  EXPECT_FALSE(comm_.LineLost());
+  EXPECT_FALSE(comm_.LineHungUp());
   board_.Hangup();
-  EXPECT_TRUE(comm_.LineLost()) << "the line tells before the hang-up notice is handled";
+  EXPECT_TRUE(comm_.LineHungUp()) << "the line tells before the hang-up notice is handled";
+  EXPECT_FALSE(comm_.LineLost());
   ASSERT_TRUE(PumpUntil([&] { return raised_.hangups >= 1; }));
   EXPECT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
   EXPECT_TRUE(comm_.WriteThread()->WaitFor(kGenerousMs));
