@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <fstream>
 #include <string>
@@ -136,13 +135,3 @@ BENCHMARK(BM_AddPanelPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 }  // namespace
 }  // namespace lcdpic::window
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

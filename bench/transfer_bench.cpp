@@ -41,17 +41,7 @@ constexpr int kPacket = 1024;
 constexpr std::int32_t kSendDelayMs = 10;  // the window's and `lcdpic send`'s
 
 std::unique_ptr<pictures::TFileInfo> Picture(const TTempDir& dir, int width, int height) {
-  TBmpLayout layout;
-  layout.Width = width;
-  layout.Height = height;
-  for (int y = 0; y < height; ++y) {
-    auto& row = layout.Rows.emplace_back();
-    for (int x = 0; x < width; ++x) {
-      row.insert(row.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                             static_cast<std::uint8_t>(x ^ y)});
-    }
-  }
-  return pictures::CreateFileInfo(dir.Write("bench.bmp", BuildBmp(layout)));
+  return pictures::CreateFileInfo(dir.Write("bench.bmp", GradientBmp24(width, height)));
 }
 
 double CpuSeconds() {

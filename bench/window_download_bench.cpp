@@ -13,7 +13,6 @@
 #include <stdlib.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <chrono>
 #include <optional>
@@ -48,20 +47,6 @@ class TBenchDialogs : public TDialogs {
   QStringList Texts;
 };
 
-std::string WritePicture(const testing::TTempDir& dir, int width, int height) {
-  testing::TBmpLayout layout;
-  layout.Width = width;
-  layout.Height = height;
-  for (int y = 0; y < height; ++y) {
-    auto& row = layout.Rows.emplace_back();
-    for (int x = 0; x < width; ++x) {
-      row.insert(row.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                             static_cast<std::uint8_t>(x ^ y)});
-    }
-  }
-  return dir.Write("bench.bmp", testing::BuildBmp(layout));
-}
-
 bool Choose(QComboBox* box, const QString& text) {
   const int index = box->findText(text);
   if (index < 0) return false;
@@ -86,7 +71,7 @@ void WindowDownloadRun(benchmark::State& state) {
   }
 
   TBenchDialogs dialogs;
-  dialogs.Files = {QString::fromStdString(WritePicture(dir, width, height))};
+  dialogs.Files = {QString::fromStdString(dir.Write("bench.bmp", testing::GradientBmp24(width, height)))};
   TFrmMain window(&dialogs, [port] { return std::vector<std::string>{port}; });
   const TFrmMainUi& ui = window.Ui();
   const bool chosen = Choose(ui.cbbLcdSize, QStringLiteral("%1 X %2").arg(width).arg(height)) &&
@@ -133,13 +118,3 @@ BENCHMARK(WindowDownloadRun)
 
 }  // namespace
 }  // namespace lcdpic::window
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

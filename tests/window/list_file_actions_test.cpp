@@ -13,19 +13,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "board_port.h"
+#include "window_fixture.h"
 #include "download/list_file.h"
-#include "picture_files.h"
-#include "scripted_dialogs.h"
-#include "window/file_list_widget.h"
-#include "window/main_window.h"
 
 namespace lcdpic::window {
 namespace {
 
 using testing::Describe;
-using testing::TPictureFiles;
-using testing::TScriptedDialogs;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Slurp(const QString& path) {
@@ -43,20 +37,10 @@ Bytes Record(const std::string& name, std::uint16_t number) {
   return record;
 }
 
-class ListFiles : public ::testing::Test {
+class ListFiles : public testing::TWindowTest {
  protected:
-  ListFiles() : FSavedDir(QDir::currentPath()) { ChooseLcdSize(QStringLiteral("320 X 240")); }
-  ~ListFiles() override { QDir::setCurrent(FSavedDir); }
+  ListFiles() { ChooseLcdSize(QStringLiteral("320 X 240")); }
 
-  void ChooseLcdSize(const QString& text) {
-    const int item = ui.cbbLcdSize->findText(text);
-    ui.cbbLcdSize->setCurrentIndex(item);
-    emit ui.cbbLcdSize->activated(item);
-  }
-  void Add(const QStringList& paths) {
-    dialogs.FileAnswers.push_back(paths);
-    ui.ActFileAdd->trigger();
-  }
   void Save(const QString& path) {
     dialogs.FileAnswers.push_back({path});
     ui.ActSaveList->trigger();
@@ -70,19 +54,6 @@ class ListFiles : public ::testing::Test {
     for (const Bytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
     return files.Write(name, bytes);
   }
-
-  int Col(QStringView name) const { return list.FindColumn(name); }
-  QString Name(int row) const { return list.CellText(row, Col(u"ColFileName")); }
-  int Number(int row) const { return list.CellInt(row, Col(u"ColFileIndex")); }
-
-  TScriptedDialogs dialogs;
-  TPictureFiles files;
-  TFrmMain window{&dialogs, testing::VirtualPortsOnly()};
-  const TFrmMainUi& ui = window.Ui();
-  TFileListWidget& list = *window.Ui().ctlFileList;
-
- private:
-  QString FSavedDir;
 };
 
 TEST_F(ListFiles, SaveWritesOneRecordPerRowAndSaysSo) {

@@ -11,39 +11,16 @@
 #include <QSplitter>
 #include <QTest>
 
-#include "board_port.h"
-#include "picture_files.h"
-#include "scripted_dialogs.h"
-#include "window/file_list_widget.h"
+#include "window_fixture.h"
 #include "window/image_box.h"
-#include "window/main_window.h"
 
 namespace lcdpic::window {
 namespace {
 
 using testing::Describe;
-using testing::TPictureFiles;
-using testing::TScriptedDialogs;
 
-class PictureList : public ::testing::Test {
+class PictureList : public testing::TWindowTest {
  protected:
-  PictureList() : FSavedDir(QDir::currentPath()) {}
-  ~PictureList() override { QDir::setCurrent(FSavedDir); }
-
-  // The operator picks a resolution in the combo box.
-  void ChooseLcdSize(const QString& text) {
-    const int item = ui.cbbLcdSize->findText(text);
-    ASSERT_GE(item, 0);
-    ui.cbbLcdSize->setCurrentIndex(item);
-    emit ui.cbbLcdSize->activated(item);
-  }
-
-  // The operator presses 添加图片 and chooses these files.
-  void Add(const QStringList& paths) {
-    dialogs.FileAnswers.push_back(paths);
-    ui.ActFileAdd->trigger();
-  }
-
   // `count` files of no picture kind, so no size check and no decoding.
   QStringList PlainFiles(int count, const std::string& prefix = "f") {
     QStringList paths;
@@ -51,9 +28,6 @@ class PictureList : public ::testing::Test {
     return paths;
   }
 
-  int Col(QStringView name) const { return list.FindColumn(name); }
-  QString Name(int row) const { return list.CellText(row, Col(u"ColFileName")); }
-  int Number(int row) const { return list.CellInt(row, Col(u"ColFileIndex")); }
   bool Checked(int row) const { return list.CellBool(row, Col(u"ColChk")); }
   bool Has(TState flag) const { return (window.State() & flag) == flag; }
 
@@ -61,15 +35,6 @@ class PictureList : public ::testing::Test {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
-
-  TScriptedDialogs dialogs;
-  TPictureFiles files;
-  TFrmMain window{&dialogs, testing::VirtualPortsOnly()};
-  const TFrmMainUi& ui = window.Ui();
-  TFileListWidget& list = *window.Ui().ctlFileList;
-
- private:
-  QString FSavedDir;
 };
 
 TEST_F(PictureList, AddShowsTheDialogWithItsFiltersAndFollowsTheChosenFolder) {

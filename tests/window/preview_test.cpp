@@ -10,20 +10,14 @@
 #include <QSplitter>
 #include <QTest>
 
-#include "board_port.h"
-#include "picture_files.h"
+#include "window_fixture.h"
 #include "pictures/file_info.h"
-#include "scripted_dialogs.h"
-#include "window/file_list_widget.h"
 #include "window/image_box.h"
-#include "window/main_window.h"
 #include "window/picture_preview.h"
 
 namespace lcdpic::window {
 namespace {
 
-using testing::TPictureFiles;
-using testing::TScriptedDialogs;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -72,19 +66,12 @@ bool Near(const QColor& a, const QColor& b, int tolerance) {
          std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-class Preview : public ::testing::Test {
+class Preview : public testing::TWindowTest {
  protected:
-  Preview() : FSavedDir(QDir::currentPath()) {
-    ui.cbbLcdSize->setCurrentIndex(ui.cbbLcdSize->findText(QStringLiteral("320 X 240")));
-    emit ui.cbbLcdSize->activated(ui.cbbLcdSize->currentIndex());
+  Preview() {
+    ChooseLcdSize(QStringLiteral("320 X 240"));
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-  }
-  ~Preview() override { QDir::setCurrent(FSavedDir); }
-
-  void Add(const QStringList& paths) {
-    dialogs.FileAnswers.push_back(paths);
-    ui.ActFileAdd->trigger();
   }
 
   // Each quadrant's centre in the shown image, within `tolerance`.
@@ -99,15 +86,6 @@ class Preview : public ::testing::Test {
       }
     }
   }
-
-  TScriptedDialogs dialogs;
-  TPictureFiles files;
-  TFrmMain window{&dialogs, testing::VirtualPortsOnly()};
-  const TFrmMainUi& ui = window.Ui();
-  TFileListWidget& list = *window.Ui().ctlFileList;
-
- private:
-  QString FSavedDir;
 };
 
 TEST_F(Preview, ShowsTheFocusedPictureInItsColours) {

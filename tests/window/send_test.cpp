@@ -14,22 +14,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include "board_port.h"
-#include "picture_files.h"
-#include "scripted_dialogs.h"
+#include "window_fixture.h"
 #include "serial/comm_device.h"
 #include "window/action_button.h"
-#include "window/file_list_widget.h"
 #include "window/file_node.h"
-#include "window/main_window.h"
 
 namespace lcdpic::window {
 namespace {
 
 using testing::Describe;
 using testing::TBoardPort;
-using testing::TPictureFiles;
-using testing::TScriptedDialogs;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
@@ -46,17 +40,12 @@ board::TBoardOptions Panel320(int dropAck = 0) {
 constexpr int kPayloadBytes = kWidth * kHeight * 2;
 constexpr int kAcksPerPicture = 1 + kPayloadBytes / 1024 + (kPayloadBytes % 1024 != 0 ? 1 : 0);
 
-class SendRun : public ::testing::Test {
+class SendRun : public testing::TWindowTest {
  protected:
-  SendRun() : FSavedDir(QDir::currentPath()) {}
-  ~SendRun() override { QDir::setCurrent(FSavedDir); }
-
   // Panel 320 X 240, the board's port chosen (which opens it), the link
   // test passed, the shortest pause between written pieces.
   void Connect(TBoardPort& board) {
-    const int size = ui.cbbLcdSize->findText(QStringLiteral("320 X 240"));
-    ui.cbbLcdSize->setCurrentIndex(size);
-    emit ui.cbbLcdSize->activated(size);
+    ChooseLcdSize(QStringLiteral("320 X 240"));
     // The port list is read when the window starts, before this board.
     ui.cbbComPort->addItem(board.QPath());
     const int port = ui.cbbComPort->count() - 1;
@@ -70,12 +59,7 @@ class SendRun : public ::testing::Test {
     ui.seDelay->setValue(ui.seDelay->minimum());
   }
 
-  void Add(const QStringList& paths) {
-    dialogs.FileAnswers.push_back(paths);
-    ui.ActFileAdd->trigger();
-  }
-
-  // Three pictures with pixels of their own.
+  // `count` pictures with pixels of their own.
   QStringList Pictures(int count) {
     QStringList paths;
     for (int i = 0; i < count; ++i) {
@@ -85,7 +69,6 @@ class SendRun : public ::testing::Test {
     return paths;
   }
 
-  int Col(QStringView name) const { return list.FindColumn(name); }
   int Percent(int row) const { return list.CellInt(row, Col(u"ColSendProcess")); }
   void Tick(int row, bool on) { list.SetCellBool(row, Col(u"ColChk"), on); }
   void SetNumber(int row, int number) { list.SetCellInt(row, Col(u"ColFileIndex"), number); }
@@ -103,15 +86,6 @@ class SendRun : public ::testing::Test {
                        QTimer::singleShot(0, &window, act);
                      });
   }
-
-  TScriptedDialogs dialogs;
-  TPictureFiles files;
-  TFrmMain window{&dialogs, testing::VirtualPortsOnly()};
-  const TFrmMainUi& ui = window.Ui();
-  TFileListWidget& list = *window.Ui().ctlFileList;
-
- private:
-  QString FSavedDir;
 };
 
 // Gaps of at least a second between ticks of a 20 ms timer: the pauses in

@@ -1,6 +1,7 @@
-// Runs the window tests inside one QApplication. The window never needs a
-// real display here, and it must never list the ports of an emulator the
-// developer happens to be running: both are set before Qt starts.
+// Runs the tests of the window and of the panel inside one QApplication.
+// They never need a real display here, and the virtual ports they register
+// or list are their own, never those of an emulator the developer happens
+// to be running: both are set before Qt starts.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -1,0 +1,54 @@
+// The main window with the operator scripted: its message boxes and file
+// dialogs answered from queues, its picture files in a folder of the test's
+// own, and only virtual ports offered. The window's file dialogs move the
+// process's current directory; it is restored when the test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+
+#include "board_port.h"
+#include "picture_files.h"
+#include "scripted_dialogs.h"
+#include "window/file_list_widget.h"
+#include "window/main_window.h"
+
+namespace lcdpic::window::testing {
+
+class TWindowTest : public ::testing::Test {
+ protected:
+  TWindowTest() : FSavedDir(QDir::currentPath()) {}
+  ~TWindowTest() override { QDir::setCurrent(FSavedDir); }
+
+  // The operator picks a resolution in the combo box.
+  void ChooseLcdSize(const QString& text) {
+    const int item = ui.cbbLcdSize->findText(text);
+    ASSERT_GE(item, 0) << text.toStdString();
+    ui.cbbLcdSize->setCurrentIndex(item);
+    emit ui.cbbLcdSize->activated(item);
+  }
+
+  // The operator presses 添加图片 and chooses these files.
+  void Add(const QStringList& paths) {
+    dialogs.FileAnswers.push_back(paths);
+    ui.ActFileAdd->trigger();
+  }
+
+  int Col(QStringView name) const { return list.FindColumn(name); }
+  QString Name(int row) const { return list.CellText(row, Col(u"ColFileName")); }
+  int Number(int row) const { return list.CellInt(row, Col(u"ColFileIndex")); }
+
+  TScriptedDialogs dialogs;
+  TPictureFiles files;
+  TFrmMain window{&dialogs, VirtualPortsOnly()};
+  const TFrmMainUi& ui = window.Ui();
+  TFileListWidget& list = *window.Ui().ctlFileList;
+
+ private:
+  QString FSavedDir;
+};
+
+}  // namespace lcdpic::window::testing
