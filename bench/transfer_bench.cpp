@@ -10,6 +10,10 @@
 // - BareClient: the same bytes written straight to the port, each packet
 //   only after the acknowledgement of the last; what the emulator's pacing
 //   allows at best, so that the transfer's figure can be trusted.
+//
+// Single runs on a shared or virtual machine vary by several points; run
+// with --benchmark_repetitions=3 --benchmark_report_aggregates_only=true and
+// read the medians.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

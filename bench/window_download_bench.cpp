@@ -7,6 +7,10 @@
 // not part of the transfer.
 // efficiency = payload bytes / (that time x B / 10), as for the transfer
 // benchmark.
+//
+// Single runs on a shared or virtual machine vary by several points; run
+// with --benchmark_repetitions=3 --benchmark_report_aggregates_only=true and
+// read the medians.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>

@@ -92,6 +92,8 @@ class TBoardLine {
   std::size_t FPendingBytes = 0;  // bytes in FQueue not yet written
   TClock::time_point FPaceNext{};
   bool FLineBusy = false;  // the last read's line time had not run out at the last pass
+  // Paced: until then, after a reply, the line is watched without sleeping.
+  TClock::time_point FWatchUntil{};
   TClock::time_point FStart;
 };
 

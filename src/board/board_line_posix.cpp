@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ namespace {
 // stay short.
 constexpr std::chrono::microseconds kPaceSlice{5000};
 constexpr std::size_t kReadBuffer = 1024;
+// When paced, how long after a reply the line is watched without sleeping.
+// A real board's receiver takes the next packet the moment it is on the
+// line; an emulator asleep in poll() notices it only when woken, which on a
+// busy or virtual machine takes up to milliseconds and would be counted as
+// the tool's delay. The tool answers an acknowledgement well within this.
+constexpr std::chrono::microseconds kWatchAfterReply{3000};
 
 TLineResult LineError(const char* call, int error) {
   char text[256];
@@ -102,11 +109,15 @@ TLineResult TBoardLine::Run() {
     if (!paced) fds[1].events |= POLLIN;
     if (!FQueue.empty() && FQueue.front().Due <= now) fds[1].events |= POLLOUT;
 
-    const auto timeout = PollTimeout();
-    if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) < 0) {
+    const bool watching = FPaceBaud > 0 && !paced && now < FWatchUntil;
+    const auto timeout = watching ? std::optional<timespec>(timespec{0, 0}) : PollTimeout();
+    const int ready = ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return LineError("poll", errno);
     }
+    // Lets whatever shares this core (the tool, perhaps) run meanwhile.
+    if (ready == 0 && watching) sched_yield();
     if ((fds[0].revents & POLLIN) && !Woken()) return result;
 
     bool hungUp = false;
@@ -142,6 +153,7 @@ bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point lineStart
     return false;
   }
   const auto now = TClock::now();
+  FWatchUntil = {};
   auto repliesFrom = now;
   if (FPaceBaud > 0) {
     // A byte is 10 bits on the line: start, 8 data, stop. The board answers
@@ -187,6 +199,7 @@ bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
     }
     head.Offset += static_cast<std::size_t>(written);
     FPendingBytes -= static_cast<std::size_t>(written);
+    if (FPaceBaud > 0) FWatchUntil = TClock::now() + kWatchAfterReply;
     if (head.Offset < bytes.size()) return true;
     FQueue.pop_front();
   }
