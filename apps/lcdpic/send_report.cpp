@@ -12,6 +12,7 @@ namespace lcdpic::cli {
 namespace {
 
 using download::ProgressPercent;
+using download::RateText;
 using download::TTransferPace;
 using TClock = TTransferPace::TClock;
 
@@ -101,8 +102,8 @@ class TTextReport : public TSendReport {
     EndBar();
     const auto now = TClock::now();
     char line[160];
-    std::snprintf(line, sizeof line, "sent %s: %d bytes in %.1f s (%.1f kB/s)", Name(job).c_str(), job.Bytes,
-                  FPace.Seconds(now), FPace.BytesPerSecond(job.Bytes, now) / 1000);
+    std::snprintf(line, sizeof line, "sent %s: %d bytes in %.1f s (%s)", Name(job).c_str(), job.Bytes,
+                  FPace.Seconds(now), RateText(FPace.BytesPerSecond(job.Bytes, now)).c_str());
     FOut << line << std::endl;
   }
   void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) override {
@@ -128,9 +129,9 @@ class TTextReport : public TSendReport {
     const int percent = ProgressPercent(sent, total);
     const int filled = percent * kWidth / 100;
     char line[200];
-    std::snprintf(line, sizeof line, "\r[%s%s] %3d%% %d/%d B %.1f kB/s %4.0f s left  %s",
+    std::snprintf(line, sizeof line, "\r[%s%s] %3d%% %d/%d B %s %4.0f s left  %s",
                   std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(), percent, sent,
-                  total, FPace.BytesPerSecond(sent, now) / 1000, FPace.SecondsLeft(sent, total, now),
+                  total, RateText(FPace.BytesPerSecond(sent, now)).c_str(), FPace.SecondsLeft(sent, total, now),
                   Name(job).c_str());
     FOut << line << std::flush;
     FBarShown = true;

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
+#include <sys/prctl.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -22,7 +22,10 @@ constexpr std::size_t kReadBuffer = 1024;
 // line; an emulator asleep in poll() notices it only when woken, which on a
 // busy or virtual machine takes up to milliseconds and would be counted as
 // the tool's delay. The tool answers an acknowledgement well within this.
+// The watch naps kWatchStep at a time rather than spinning, so that a tool
+// on the same core runs the moment it is woken.
 constexpr std::chrono::microseconds kWatchAfterReply{3000};
+constexpr timespec kWatchStep{0, 20'000};
 
 TLineResult LineError(const char* call, int error) {
   char text[256];
@@ -89,6 +92,8 @@ std::uint64_t TBoardLine::NowMs() const {
 
 TLineResult TBoardLine::Run() {
   if (FWakeErrno != 0) return LineError("pipe2", FWakeErrno);
+  // The line's naps and pacing end on time, not up to 50 us late.
+  (void)prctl(PR_SET_TIMERSLACK, 1UL);
   const int flags = fcntl(FFd, F_GETFL);
   if (flags < 0 || fcntl(FFd, F_SETFL, flags | O_NONBLOCK) < 0) return LineError("fcntl", errno);
 
@@ -110,14 +115,12 @@ TLineResult TBoardLine::Run() {
     if (!FQueue.empty() && FQueue.front().Due <= now) fds[1].events |= POLLOUT;
 
     const bool watching = FPaceBaud > 0 && !paced && now < FWatchUntil;
-    const auto timeout = watching ? std::optional<timespec>(timespec{0, 0}) : PollTimeout();
-    const int ready = ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr);
-    if (ready < 0) {
+    auto timeout = PollTimeout();
+    if (watching && (!timeout || timeout->tv_sec > 0 || timeout->tv_nsec > kWatchStep.tv_nsec)) timeout = kWatchStep;
+    if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       return LineError("poll", errno);
     }
-    // Lets whatever shares this core (the tool, perhaps) run meanwhile.
-    if (ready == 0 && watching) sched_yield();
     if ((fds[0].revents & POLLIN) && !Woken()) return result;
 
     bool hungUp = false;

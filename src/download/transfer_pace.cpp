@@ -1,10 +1,18 @@
 #include "download/transfer_pace.h"
 
+#include <cstdio>
+
 namespace lcdpic::download {
 
 double LineSeconds(std::int64_t bytes, std::int32_t baud) {
   if (baud <= 0) return 0;
   return static_cast<double>(bytes) * kLineBitsPerByte / baud;
+}
+
+std::string RateText(double bytesPerSecond) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f kB/s", bytesPerSecond / 1000);
+  return text;
 }
 
 double TTransferPace::Seconds(TClock::time_point now) const {

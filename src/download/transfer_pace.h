@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace lcdpic::download {
 
@@ -14,6 +15,9 @@ inline constexpr int kLineBitsPerByte = 10;
 
 // Seconds the line needs for `bytes` at `baud` (0 when baud is not positive).
 double LineSeconds(std::int64_t bytes, std::int32_t baud);
+
+// A rate as the operator reads it: "91.2 kB/s" (kilobytes of 1000).
+std::string RateText(double bytesPerSecond);
 
 class TTransferPace {
  public:

@@ -47,7 +47,7 @@ void TFileListCells::paint(QPainter* painter, const QStyleOptionViewItem& option
       PaintCheck(painter, option, CellTextToBool(CellText(index)));
       break;
     case TCellKind::Progress:
-      PaintProgress(painter, option, CellTextToInt(CellText(index)));
+      PaintProgress(painter, option, CellTextToInt(CellText(index)), FModel.ProgressNote(index.row()));
       break;
     case TCellKind::Spin:
     case TCellKind::Text:
@@ -69,7 +69,7 @@ void TFileListCells::PaintCheck(QPainter* painter, const QStyleOptionViewItem& o
 // Drawn by hand rather than by the style so that the bar is the same blue
 // under every style and platform.
 void TFileListCells::PaintProgress(QPainter* painter, const QStyleOptionViewItem& option,
-                                   int percent) const {
+                                   int percent, const QString& note) const {
   const int clamped = std::clamp(percent, 0, 100);
   const QRect frame = option.rect.adjusted(2, 2, -3, -3);
   painter->save();
@@ -81,7 +81,9 @@ void TFileListCells::PaintProgress(QPainter* painter, const QStyleOptionViewItem
   chunk.setWidth(inside.width() * clamped / 100);
   painter->fillRect(chunk, kProgressColor);
   painter->setPen(clamped >= 50 ? Qt::white : Qt::black);
-  painter->drawText(inside, Qt::AlignCenter, QString::number(clamped) + u'%');
+  QString text = QString::number(clamped) + u'%';
+  if (!note.isEmpty()) text += QStringLiteral("  ") + note;
+  painter->drawText(inside, Qt::AlignCenter, text);
   painter->restore();
 }
 

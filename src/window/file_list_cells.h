@@ -32,7 +32,8 @@ class TFileListCells : public QStyledItemDelegate {
 
  private:
   void PaintCheck(QPainter* painter, const QStyleOptionViewItem& option, bool checked) const;
-  void PaintProgress(QPainter* painter, const QStyleOptionViewItem& option, int percent) const;
+  void PaintProgress(QPainter* painter, const QStyleOptionViewItem& option, int percent,
+                     const QString& note) const;
 
   const TFileListModel& FModel;
 };

@@ -138,6 +138,19 @@ void TFileListModel::SetCellText(int row, int column, const QString& text) {
   emit dataChanged(changed, changed);
 }
 
+QString TFileListModel::ProgressNote(int row) const { return Row(row).ProgressNote; }
+
+void TFileListModel::SetProgressNote(int row, const QString& note) {
+  QString& kept = Row(row).ProgressNote;
+  if (kept == note) return;
+  kept = note;
+  for (int column = 0; column < columnCount(); ++column) {
+    if (Column(column).Kind != TCellKind::Progress) continue;
+    const QModelIndex changed = index(row, column);
+    emit dataChanged(changed, changed);
+  }
+}
+
 int TFileListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }

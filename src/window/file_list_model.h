@@ -47,6 +47,9 @@ class TListRow {
 
   QStringList Cells;
   void* Data = nullptr;
+  // Shown beside the percentage of a progress cell (the transfer's speed);
+  // not a cell: list files and the cell's value never see it.
+  QString ProgressNote;
 };
 
 class TFileListModel : public QAbstractTableModel {
@@ -74,6 +77,8 @@ class TFileListModel : public QAbstractTableModel {
 
   QString CellText(int row, int column) const;
   void SetCellText(int row, int column, const QString& text);
+  QString ProgressNote(int row) const;
+  void SetProgressNote(int row, const QString& note);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

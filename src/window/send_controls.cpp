@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "download/download_run.h"
+#include "download/transfer_pace.h"
 #include "pictures/file_info.h"
 #include "platform/process_messages.h"
 #include "platform/ticks.h"
@@ -49,10 +50,18 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   void Focus(int row) override { FList.SetFocusedRow(row); }
   void SetProgress(int row, int percent) override {
     FList.SetCellInt(row, FOwner.FPictures.ProgressColumn(), percent);
+    // A cell set back to 0 starts over: no speed yet.
+    if (percent == 0) FList.Model().SetProgressNote(row, {});
   }
-  // The run has set the row's percentage (SendProgress's ceiling rule);
-  // the window processes its messages, so the stop action can come in.
-  void Progress(int, std::int32_t, std::int32_t) override { platform::ProcessMessages(); }
+  void PictureStarting(int, int) override { FPace.Restart(TClock::now()); }
+  // The run has set the row's percentage (SendProgress's ceiling rule); the
+  // speed so far goes beside it, and the window processes its messages, so
+  // the stop action can come in.
+  void Progress(int row, std::int32_t sent, std::int32_t) override {
+    const double rate = FPace.BytesPerSecond(sent, TClock::now());
+    FList.Model().SetProgressNote(row, QString::fromStdString(download::RateText(rate)));
+    platform::ProcessMessages();
+  }
   bool AskRetry(int, const pictures::TImgFile& picture, const std::string&) override {
     return FOwner.FDialogs.ShowMessage({QStringLiteral("出错"), RetryQuestion(picture),
                                         TMsgIcon::Question, TMsgButtons::OkCancel}) !=
@@ -61,8 +70,11 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   void Pause() override { platform::Sleep(kPicturePauseMs); }
 
  private:
+  using TClock = download::TTransferPace::TClock;
+
   TSendControls& FOwner;
   TFileListWidget& FList;
+  download::TTransferPace FPace;
 };
 
 TSendControls::TSendControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -151,6 +152,12 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   EXPECT_EQ(Percent(1), 0) << "not a picture";
   EXPECT_EQ(Percent(2), 0) << "not ticked";
   EXPECT_EQ(Percent(3), 100);
+  // The speed beside the percentage, for the rows that were sent only.
+  const QRegularExpression speed(QStringLiteral("^[0-9]+\\.[0-9] kB/s$"));
+  EXPECT_TRUE(speed.match(list.Model().ProgressNote(0)).hasMatch()) << list.Model().ProgressNote(0).toStdString();
+  EXPECT_TRUE(list.Model().ProgressNote(1).isEmpty());
+  EXPECT_TRUE(list.Model().ProgressNote(2).isEmpty());
+  EXPECT_TRUE(speed.match(list.Model().ProgressNote(3)).hasMatch()) << list.Model().ProgressNote(3).toStdString();
   EXPECT_EQ(list.FocusedRow(), 3) << "the run focuses the row it sends";
 
   board.StopServing();
