@@ -11,8 +11,7 @@
 #include <sstream>
 
 #include "bmp_builder.h"
-#include "board_process.h"
-#include "temp_dir.h"
+#include "cli_board_fixture.h"
 
 namespace lcdpic::testing {
 namespace {
@@ -91,29 +90,13 @@ std::vector<std::string> Events(const std::vector<json>& lines, bool withProgres
   return events;
 }
 
-class BoardAndSend : public ::testing::Test {
+class BoardAndSend : public TCliBoardTest {
  public:
   void SetUp() override {
-    // The board registers its port in a folder of this test's own.
-    setenv("XDG_RUNTIME_DIR", FDir.Path().c_str(), 1);
+    TCliBoardTest::SetUp();
     FPicture = FDir.Write("picture.bmp", PictureBmp(320, 240));
   }
 
-  std::string StartBoard(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {LCDPIC_BOARD, "--name", "test-board"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    const std::string port = FBoard.Start(args);
-    EXPECT_FALSE(port.empty()) << "the board announced no port";
-    return port;
-  }
-
-  TProcessRun Lcdpic(std::vector<std::string> args) {
-    args.insert(args.begin(), LCDPIC_CLI);
-    return RunProgram(FDir.Path(), args);
-  }
-
-  TTempDir FDir;
-  TBoardProcess FBoard;
   std::string FPicture;
 };
 

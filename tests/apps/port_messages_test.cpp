@@ -12,8 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "board_process.h"
-#include "temp_dir.h"
+#include "cli_board_fixture.h"
 
 namespace lcdpic::testing {
 namespace {
@@ -21,32 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class PortMessages : public ::testing::Test {
+class PortMessages : public TCliBoardTest {
  public:
   void SetUp() override {
-    // The board registers its port in a folder of this test's own.
-    setenv("XDG_RUNTIME_DIR", FDir.Path().c_str(), 1);
+    TCliBoardTest::SetUp();
+    FBoardName = "named-board";
     fs::create_directories(FDir.Path() / "a-folder");
     FDir.Write("plain-file", {'x'});
   }
 
-  std::string StartBoard(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {LCDPIC_BOARD, "--name", "named-board"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    const std::string port = FBoard.Start(args);
-    EXPECT_FALSE(port.empty()) << "the board announced no port";
-    return port;
-  }
-
-  TProcessRun Lcdpic(std::vector<std::string> args) {
-    args.insert(args.begin(), LCDPIC_CLI);
-    return RunProgram(FDir.Path(), args);
-  }
-
   std::string In(const char* name) const { return (FDir.Path() / name).string(); }
-
-  TTempDir FDir;
-  TBoardProcess FBoard;
 };
 
 struct TMessageCase {
