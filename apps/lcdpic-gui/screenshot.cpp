@@ -20,9 +20,8 @@
 #include "board/board_screen.h"
 #include "board/virtual_board.h"
 #include "panel/panel_window.h"
-#include "pictures/file_info.h"
-#include "protocol/send_img_cmd.h"
-#include "serial/comm_device.h"
+#include "protocol/lcd_size.h"
+#include "protocol/send_picture_file.h"
 #include "window/dialogs.h"
 #include "window/main_window.h"
 #include "window/window_font.h"
@@ -49,24 +48,6 @@ void Choose(QComboBox* combo, const QString& text) {
 }
 
 constexpr protocol::TLcdSize kPanel{800, 480};
-
-// Sends one picture to the board the way the download run does.
-bool SendPicture(const std::string& port, const std::string& file, std::uint8_t number) {
-  auto entry = pictures::CreateFileInfo(file);
-  const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
-  if (picture == nullptr) return false;
-  serial::TCommDevice device("", false);
-  device.FBaudRate = 128000;
-  if (!device.OpenPort(port)) return false;
-  protocol::TSendImgCmd command(device);
-  command.FWaitBack = true;
-  command.FSendLen = protocol::kDefaultPacketBytes;
-  command.FFileInfo = picture;
-  command.FImgIndex = number;
-  const bool sent = command.Execute();
-  device.ClosePort();
-  return sent;
-}
 
 // Both windows side by side on one picture, tops aligned.
 QImage SideBySide(const QImage& left, const QImage& right) {
@@ -97,13 +78,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setFont(window::WindowFont());
 
+  // Before the board, so that it outlives the board's thread on every way out.
+  board::TBoardScreen screen(kPanel);
   board::TLineSetupError error;
   auto board = board::TVirtualBoard::OnPty({"lcdpic-board", true}, &error);
   if (!board) {
     std::fprintf(stderr, "cannot open %s: %s\n", error.What.c_str(), error.Os.text.c_str());
     return 1;
   }
-  board::TBoardScreen screen(kPanel);
   board->Watch(screen.Handlers());
   board::TBoardOptions options;
   options.Panel = kPanel;
@@ -114,8 +96,8 @@ int main(int argc, char** argv) {
     panelWindow.emplace(*board, screen);
     panelWindow->resize(900, 620);
     panelWindow->show();
-    if (!SendPicture(board->PortPath(), argv[2], 1)) {
-      std::fprintf(stderr, "cannot send %s to the board\n", argv[2]);
+    if (const std::string why = protocol::SendPictureFile(board->PortPath(), argv[2], 1); !why.empty()) {
+      std::fprintf(stderr, "cannot send %s to the board: %s\n", argv[2], why.c_str());
       return 1;
     }
     panelWindow->Refresh();

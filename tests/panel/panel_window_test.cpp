@@ -23,8 +23,8 @@
 #include "bmp_builder.h"
 #include "jpeg_writer.h"
 #include "panel/fault_controls.h"
-#include "pictures/file_info.h"
-#include "protocol/send_img_cmd.h"
+#include "protocol/lcd_size.h"
+#include "protocol/send_picture_file.h"
 #include "serial/comm_device.h"
 #include "serial/port_list.h"
 #include "temp_dir.h"
@@ -147,23 +147,9 @@ class PanelWindow : public ::testing::Test {
     FBoard.reset();
   }
 
-  // Sends a picture file through the comm device, as the window's download
-  // run does: acknowledgements checked, 1024-byte packets.
-  bool Send(const std::string& path, std::uint8_t number) {
-    auto entry = pictures::CreateFileInfo(path);
-    const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
-    if (picture == nullptr) return false;
-    serial::TCommDevice device("", false);
-    device.FBaudRate = 128000;
-    if (!device.OpenPort(FBoard->PortPath())) return false;
-    protocol::TSendImgCmd command(device);
-    command.FWaitBack = true;
-    command.FSendLen = protocol::kDefaultPacketBytes;
-    command.FFileInfo = picture;
-    command.FImgIndex = number;
-    const bool sent = command.Execute();
-    device.ClosePort();
-    return sent;
+  // "" once the board took it, else why not.
+  std::string Send(const std::string& path, std::uint8_t number) {
+    return protocol::SendPictureFile(FBoard->PortPath(), path, number);
   }
 
   bool WaitForLog(const QString& part) {
@@ -194,7 +180,7 @@ TEST_F(PanelWindow, ShowsTheSentPictureAsItsRgb565PayloadGivesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ++number;
-    ASSERT_TRUE(Send(c.File, static_cast<std::uint8_t>(number)));
+    ASSERT_EQ(Send(c.File, static_cast<std::uint8_t>(number)), "");
     ASSERT_TRUE(WaitForLog(QStringLiteral("picture %1 complete").arg(number)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->Progress->value() == FWindow->Progress->maximum(); },
                                 kWaitMs));
@@ -238,8 +224,8 @@ TEST_F(PanelWindow, APayloadThatStopsHalfWayShowsTheTopHalfAndTheLogSaysSo) {
 TEST_F(PanelWindow, ClickingAStoredNumberShowsThatPicture) {
   const TRgb first = Pattern(kPanel.Width, kPanel.Height, 1);
   const TRgb second = Pattern(kPanel.Width, kPanel.Height, 77);
-  ASSERT_TRUE(Send(FDir.Write("first.bmp", Bmp24(first)), 12));
-  ASSERT_TRUE(Send(FDir.Write("second.bmp", Bmp24(second)), 3));
+  ASSERT_EQ(Send(FDir.Write("first.bmp", Bmp24(first)), 12), "");
+  ASSERT_EQ(Send(FDir.Write("second.bmp", Bmp24(second)), 3), "");
   ASSERT_TRUE(QTest::qWaitFor([&] { return FWindow->Stored->count() == 2; }, kWaitMs));
   ASSERT_TRUE(WaitForLog(QStringLiteral("picture 3 complete")));
 
