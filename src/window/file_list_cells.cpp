@@ -66,6 +66,13 @@ void TFileListCells::PaintCheck(QPainter* painter, const QStyleOptionViewItem& o
   style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
 }
 
+QString ProgressCellText(int percent, const QString& note, const QFontMetrics& metrics, int width) {
+  const QString bare = QString::number(percent) + u'%';
+  if (note.isEmpty()) return bare;
+  const QString both = bare + QStringLiteral("  ") + note;
+  return metrics.horizontalAdvance(both) <= width ? both : bare;
+}
+
 // Drawn by hand rather than by the style so that the bar is the same blue
 // under every style and platform.
 void TFileListCells::PaintProgress(QPainter* painter, const QStyleOptionViewItem& option,
@@ -81,9 +88,7 @@ void TFileListCells::PaintProgress(QPainter* painter, const QStyleOptionViewItem
   chunk.setWidth(inside.width() * clamped / 100);
   painter->fillRect(chunk, kProgressColor);
   painter->setPen(clamped >= 50 ? Qt::white : Qt::black);
-  QString text = QString::number(clamped) + u'%';
-  if (!note.isEmpty()) text += QStringLiteral("  ") + note;
-  painter->drawText(inside, Qt::AlignCenter, text);
+  painter->drawText(inside, Qt::AlignCenter, ProgressCellText(clamped, note, painter->fontMetrics(), inside.width()));
   painter->restore();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace lcdpic::window {
@@ -11,6 +12,11 @@ namespace lcdpic::window {
 class TFileListModel;
 
 inline const QColor kProgressColor{0x1f, 0x4f, 0xe0};
+
+// The progress cell's text: the percentage, with the speed note beside it
+// when both fit `width`; a narrow column shows the percentage whole rather
+// than both cut off.
+QString ProgressCellText(int percent, const QString& note, const QFontMetrics& metrics, int width);
 
 class TFileListCells : public QStyledItemDelegate {
   Q_OBJECT

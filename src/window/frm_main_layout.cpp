@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -101,8 +102,18 @@ QLabel* PlaceLabel(QWidget* group, const char* name, const QString& caption, int
   return label;
 }
 
-QComboBox* PlaceCombo(QComboBox* combo, QWidget* group, const char* name, const QRect& geometry) {
+// A screen reader names a combo box by its label, without the spacing that
+// lines the captions up and without the colon.
+QString SpokenCaption(const QString& caption) {
+  QString spoken = caption;
+  spoken.remove(QRegularExpression(QStringLiteral("[\\s：:]")));
+  return spoken;
+}
+
+QComboBox* PlaceCombo(QComboBox* combo, QLabel* label, QWidget* group, const char* name, const QRect& geometry) {
   Named(combo, name)->setParent(group);
+  label->setBuddy(combo);
+  combo->setAccessibleName(SpokenCaption(label->text()));
   combo->setEditable(false);
   combo->setGeometry(geometry);
   return combo;
@@ -130,15 +141,15 @@ QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum,
 void BuildSysSet(TFrmMainUi& ui) {
   QGroupBox* group = ui.rgbSysSet;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
-  ui.cbbComPort = PlaceCombo(new TPortComboBox, group, "cbbComPort", {80, 21, kComboWidth, 20});
+  ui.cbbComPort = PlaceCombo(new TPortComboBox, ui.LabPort, group, "cbbComPort", {80, 21, kComboWidth, 20});
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
-  ui.cbbBandRate = PlaceCombo(new QComboBox, group, "cbbBandRate", {80, 50, kComboWidth, 20});
+  ui.cbbBandRate = PlaceCombo(new QComboBox, ui.LabBandRate, group, "cbbBandRate", {80, 50, kComboWidth, 20});
   ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
                             QStringLiteral("256000"), QStringLiteral("512000"),
                             QStringLiteral("921600")});
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
-  ui.cbbLcdSize = PlaceCombo(new QComboBox, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
+  ui.cbbLcdSize = PlaceCombo(new QComboBox, ui.LabLcdSize, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
   for (const protocol::TLcdSizeCode& panel : protocol::kLcdSizes) {
     ui.cbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
                            QString::number(panel.Code));
@@ -221,6 +232,7 @@ void BuildRightPanel(TFrmMainUi& ui) {
   ui.rgbPreview = Named(new QGroupBox(QStringLiteral("图像预览")), "rgbPreview");
   auto* previewLayout = new QVBoxLayout(ui.rgbPreview);
   ui.ImgPreview = Named(new TImageBox, "ImgPreview");
+  ui.ImgPreview->setAccessibleName(ui.rgbPreview->title());
   previewLayout->addWidget(ui.ImgPreview);
 
   ui.rgbOperBtn = Named(new QGroupBox(QStringLiteral("系统操作")), "rgbOperBtn");
@@ -265,6 +277,9 @@ void BuildFrmMain(QMainWindow& window, TFrmMainUi& ui) {
   BuildActions(window, ui);
 
   ui.ctlFileList = new TFileListWidget;
+  // The list has no caption of its own; the window calls it this in its
+  // list-file texts.
+  ui.ctlFileList->setAccessibleName(QStringLiteral("图片列表"));
   BuildRightPanel(ui);
   BuildPopupMenu(window, ui);
 

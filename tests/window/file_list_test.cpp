@@ -217,6 +217,23 @@ TEST_F(ShownList, ProgressCellIsABlueBar) {
   EXPECT_FALSE(IsProgressBlue(pixelNearLeft(1))) << std::hex << pixelNearLeft(1);
 }
 
+TEST(ProgressCellText, ShowsTheSpeedOnlyWhereItFitsBesideThePercentage) {
+  const QFontMetrics metrics(QApplication::font());
+  const QString note = QStringLiteral("3823.0 kB/s");
+  const int both = metrics.horizontalAdvance(QStringLiteral("100%  3823.0 kB/s"));
+  struct TCase {
+    int Width;
+    QString Note, Shown;
+  } cases[] = {
+      {both, note, QStringLiteral("100%  3823.0 kB/s")},
+      {both - 1, note, QStringLiteral("100%")},
+      {both, QString(), QStringLiteral("100%")},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ProgressCellText(100, c.Note, metrics, c.Width), c.Shown) << c.Width;
+  }
+}
+
 TEST_F(ShownList, ReportsFocusChangesAndKeepsFocusThroughMoves) {
   Fill(3);
   list.SetFocusedRow(-1);

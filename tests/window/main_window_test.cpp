@@ -4,7 +4,9 @@
 // reaching the window's thread.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -474,6 +476,70 @@ TEST_F(MainWindow, ClosingTheWindowClosesItsPort) {
     ASSERT_GT(testing::OpenDescriptors(board.Path()), 0);
   }
   EXPECT_EQ(testing::OpenDescriptors(board.Path()), 0) << "the port is closed with the window";
+}
+
+
+// What a screen reader announces for a control. On this platform a combo
+// box announces its current item as its name and its label beside it, so
+// its name here is the one the window gives it.
+QString SpokenName(QWidget* widget) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+  if (face == nullptr) return {};
+  if (qobject_cast<QComboBox*>(widget) != nullptr) return widget->accessibleName();
+  return face->text(QAccessible::Name);
+}
+
+TEST_F(MainWindow, EveryControlIsNamedByItsCaptionOrLabel) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  struct TNamed {
+    QWidget* Control;
+    const char* Name;
+  } named[] = {
+      {ui.cbbComPort, "端口号"},        {ui.cbbBandRate, "波特率"},      {ui.cbbLcdSize, "液晶分辨率"},
+      {ui.BtnComOpen, "打开端口"},      {ui.BitBtn4, "通信测试"},        {ui.chkWaitBack, "上传时需要校验数据包"},
+      {ui.BitBtn5, "添加图片"},         {ui.BtnOpenList, "打开列表"},    {ui.BbtnSend, "发送文件"},
+      {ui.ctlFileList, "图片列表"},     {ui.ImgPreview, "图像预览"},
+  };
+  for (const TNamed& n : named) {
+    EXPECT_EQ(SpokenName(n.Control).toStdString(), n.Name) << n.Control->objectName().toStdString();
+  }
+  const std::pair<QComboBox*, QLabel*> labelled[] = {
+      {ui.cbbComPort, ui.LabPort}, {ui.cbbBandRate, ui.LabBandRate}, {ui.cbbLcdSize, ui.LabLcdSize}};
+  for (const auto& [combo, label] : labelled) {
+    const auto relations = QAccessible::queryAccessibleInterface(combo)->relations(QAccessible::Label);
+    ASSERT_FALSE(relations.isEmpty()) << combo->objectName().toStdString();
+    EXPECT_EQ(relations.front().first->object(), label) << combo->objectName().toStdString();
+  }
+  for (QWidget* control : window.findChildren<QWidget*>()) {
+    // Drop-down lists are the combo boxes' own and named by them.
+    if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(&window) || control->window() != &window) {
+      continue;
+    }
+    EXPECT_FALSE(SpokenName(control).isEmpty()) << control->objectName().toStdString() << " "
+                                                << control->metaObject()->className();
+  }
+}
+
+TEST_F(MainWindow, TabReachesEveryEnabledControlInTurn) {
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  const TFrmMainUi& ui = window.Ui();
+  ui.cbbLcdSize->setCurrentIndex(0);
+  emit ui.cbbLcdSize->activated(0);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ui.cbbComPort->setFocus();
+  QStringList visited;
+  for (int i = 0; i < 20 && QApplication::focusWidget(); ++i) {
+    const QString name = QApplication::focusWidget()->objectName();
+    if (visited.contains(name)) break;
+    visited << name;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  const QStringList expected = {"cbbComPort", "cbbBandRate", "cbbLcdSize", "BtnComOpen", "chkWaitBack",
+                                "BitBtn5",    "BtnOpenList", "ctlFileList"};
+  for (const QString& name : expected) EXPECT_TRUE(visited.contains(name)) << name.toStdString();
+  EXPECT_EQ(visited.size(), expected.size()) << visited.join(' ').toStdString();
 }
 
 }  // namespace
