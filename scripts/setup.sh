@@ -10,6 +10,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-noto-cjk
+  qt6-translations-l10n  # the toolkit's file dialogs and buttons in Chinese
   locales  # locale sources: a test compiles one with a decimal comma
   clang libclang-rt-14-dev  # the fuzz build: clang and its libFuzzer runtime
 )

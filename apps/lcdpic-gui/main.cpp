@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "window/main_window.h"
+#include "window/toolkit_language.h"
 #include "window/window_font.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   // Message boxes and file dialogs are not children of the window's font;
   // give them the same CJK font so their Chinese texts render alike.
   QApplication::setFont(lcdpic::window::WindowFont());
+  lcdpic::window::InstallToolkitChinese(app);
 
   lcdpic::window::TFrmMain window;
   window.show();

@@ -24,6 +24,7 @@
 #include "protocol/send_picture_file.h"
 #include "window/dialogs.h"
 #include "window/main_window.h"
+#include "window/toolkit_language.h"
 #include "window/window_font.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   QApplication app(argc, argv);
   QApplication::setFont(window::WindowFont());
+  window::InstallToolkitChinese(app);
 
   // Before the board, so that it outlives the board's thread on every way out.
   board::TBoardScreen screen(kPanel);

@@ -11,6 +11,10 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTranslator>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +38,7 @@
 #include "window/image_list.h"
 #include "window/main_window.h"
 #include "window/port_combo_box.h"
+#include "window/toolkit_language.h"
 #include "window/window_font.h"
 
 namespace lcdpic::window {
@@ -377,6 +382,22 @@ TEST_F(MainWindow, UsesATwelvePixelFontThatCoversChinese) {
   const QString family = QFontInfo(font).family();
   EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
       << family.toStdString() << " cannot show the Chinese captions (is fonts-noto-cjk installed?)";
+}
+
+TEST(ToolkitChinese, FileDialogsAndStandardButtonsSpeakChinese) {
+  QTranslator* chinese = InstallToolkitChinese(*QCoreApplication::instance());
+  ASSERT_NE(chinese, nullptr) << "the toolkit's Chinese translation is installed by the set-up script";
+  QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const QLabel* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+  const QString lookInText = lookIn ? lookIn->text() : QString();
+  const QString cancel = buttons.button(QDialogButtonBox::Cancel)->text();
+  QCoreApplication::removeTranslator(chinese);
+  delete chinese;
+  EXPECT_EQ(cancel.toStdString(), "取消");
+  EXPECT_FALSE(lookInText.isEmpty());
+  EXPECT_FALSE(lookInText.contains(QStringLiteral("Look"))) << lookInText.toStdString();
 }
 
 TEST(WindowFont, PrefersTheSongTypefaceThenAnInstalledCjkFamily) {
