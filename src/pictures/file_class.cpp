@@ -6,6 +6,7 @@
 #include "pictures/bmp_reader.h"
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
+#include "pictures/picture_fitting.h"
 
 namespace lcdpic::pictures {
 namespace {
@@ -30,7 +31,7 @@ struct TClassRow {
   TCreator Create;
 };
 
-constexpr std::array<TClassRow, 7> kClasses{{
+constexpr std::array<TClassRow, 8> kClasses{{
     {TFileClass::FileInfo, "TFileInfo", New<TFileInfo>},
     {TFileClass::BinFile, "TBinFile", New<TBinFile>},
     {TFileClass::JpgFile, "TJpgFile", New<TJpgFile>},
@@ -38,6 +39,7 @@ constexpr std::array<TClassRow, 7> kClasses{{
     {TFileClass::BmpFile16, "TBmpFile16", New<TBmpFile16>},
     {TFileClass::BmpFile24, "TBmpFile24", New<TBmpFile24>},
     {TFileClass::BmpFile32, "TBmpFile32", New<TBmpFile32>},
+    {TFileClass::PngFile, "TPngFile", New<TPngFile>},
 }};
 
 const TClassRow& RowOf(TFileClass fileClass) {
@@ -56,6 +58,7 @@ TFileClass TFileInfo::GetFileClass(const std::string& fileName) {
   if (contains(".jpg")) return TFileClass::JpgFile;
   if (contains(".jpeg")) return TFileClass::JpgFile;
   if (contains(".bmp")) return TBmpFile::GetFileClass(fileName);
+  if (contains(".png")) return TFileClass::PngFile;
   return TFileClass::FileInfo;
 }
 
@@ -77,6 +80,18 @@ std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::strin
 
 std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName) {
   return CreateFileInfo(TFileInfo::GetFileClass(fileName), fileName);
+}
+
+std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string& fileName, const TPanelFit& fit) {
+  std::unique_ptr<TFileInfo> entry = RowOf(TFileInfo::GetFileClass(fileName)).Create(TConstructKey{}, fileName);
+  auto* picture = dynamic_cast<TImgFile*>(entry.get());
+  if (picture != nullptr) picture->FFit = &fit;
+  entry->Construct();
+  if (picture != nullptr) {
+    picture->FFit = nullptr;
+    FitEntry(*picture, fit);
+  }
+  return entry;
 }
 
 }  // namespace lcdpic::pictures

@@ -17,11 +17,13 @@
 
 #include "pictures/bitmap.h"
 #include "pictures/load_error.h"
+#include "pictures/panel_fit.h"
 
 namespace lcdpic::pictures {
 
 class TFileStream;
 class TFileInfo;
+class TImgFile;
 
 // The entry classes, as values: what GetFileClass returns and what the
 // virtual constructor is keyed by.
@@ -33,6 +35,7 @@ enum class TFileClass {
   BmpFile16,
   BmpFile24,
   BmpFile32,
+  PngFile,
 };
 
 // The class's own name ("TBmpFile24", ...), for scripts and logs.
@@ -42,6 +45,7 @@ const char* FileClassName(TFileClass fileClass);
 class TConstructKey {
   TConstructKey() = default;
   friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+  friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
 };
 
 // Any file: name and size only.
@@ -52,9 +56,10 @@ class TFileInfo {
   TFileInfo(const TFileInfo&) = delete;
   TFileInfo& operator=(const TFileInfo&) = delete;
 
-  // Chooses the entry class for a file name: ".bin", ".jpg", ".jpeg", ".bmp"
-  // searched in that order anywhere in the ASCII-lower-cased name. A BMP name
-  // reads the file's headers to choose by pixel format, and so can throw.
+  // Chooses the entry class for a file name: ".bin", ".jpg", ".jpeg", ".bmp",
+  // ".png" searched in that order anywhere in the ASCII-lower-cased name. A
+  // BMP name reads the file's headers to choose by pixel format, and so can
+  // throw.
   static TFileClass GetFileClass(const std::string& fileName);
 
   virtual TFileClass Class() const { return TFileClass::FileInfo; }
@@ -80,6 +85,7 @@ class TFileInfo {
 
  private:
   friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+  friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
   void Construct();
 };
 
@@ -110,6 +116,15 @@ class TImgFile : public TFileInfo {
   // Takes width, height and pixel-size text from FBitmap and zeroes a
   // payload of two bytes per pixel.
   void TakeSizeFromBitmap();
+
+  // The panel a picture is being made for, while CreatePanelPicture builds
+  // it; empty for every other entry. A kind's Load may decode with it in
+  // mind (a JPEG at a reduced scale, a PNG over its background colour);
+  // the fitting itself follows the load.
+  const TPanelFit* FFit = nullptr;
+
+ private:
+  friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
 };
 
 // A BMP picture of a pixel format that has no packer: all-zero payload.
@@ -164,10 +179,28 @@ class TJpgFile : public TImgFile {
   void Load() override;
 };
 
+// A PNG picture of any colour type and depth, transparency composed over
+// black, packed to RGB565, high byte first.
+class TPngFile : public TImgFile {
+ public:
+  TFileClass Class() const override { return TFileClass::PngFile; }
+  using TImgFile::TImgFile;
+
+ protected:
+  void Load() override;
+};
+
 // The virtual constructor: builds a complete entry of the given class.
 std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName);
 // The usual way in: class by TFileInfo::GetFileClass, then the entry.
 std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName);
+
+// An entry for a panel: a picture is loaded as CreateFileInfo loads it,
+// then rotated, fitted and packed as `fit` asks (panel_fit.h); with no step
+// to do, payload and all are CreateFileInfo's. Other files are loaded as
+// they are. Throws LoadError, also with PanelRefusalText for a picture that
+// the Exact fit refuses.
+std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string& fileName, const TPanelFit& fit);
 
 // Only picture entries (TImgFile and its descendants) are sent to the board.
 bool IsPicture(const TFileInfo& entry);

@@ -7,8 +7,10 @@
 #include "pictures/bmp_reader.h"
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
+#include "pictures/jpeg_dct_scale.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/payload_packing.h"
+#include "pictures/png_reader.h"
 #include "pictures/size_text.h"
 
 namespace lcdpic::pictures {
@@ -95,8 +97,29 @@ void TJpgFile::Load() {
   // Each row is packed the moment it is decoded, while it is still in cache;
   // the payload becomes the entry's only once the whole picture decoded.
   std::vector<std::uint8_t> payload;
-  FBitmap = ReadJpeg({data.get(), got},
-                     [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
+  // For a panel the picture may be decoded smaller, when it is going to be
+  // scaled down anyway.
+  TJpegScale scale;
+  if (FFit != nullptr) {
+    scale = [fit = FFit](std::int32_t width, std::int32_t height) { return ChooseDctScale({width, height}, *fit); };
+  }
+  FBitmap = ReadJpeg(
+      {data.get(), got}, [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); }, scale);
+  FWidth = FBitmap.Width();
+  FHeight = FBitmap.Height();
+  FPixelSize = GetPixelSizeText();
+  FPayload = std::move(payload);
+}
+
+void TPngFile::Load() {
+  TImgFile::Load();
+  FFileType = "PNG";
+  TFileStream& stream = *FStream;
+  std::vector<std::uint8_t> payload;
+  FBitmap = ReadPng([&stream](std::uint64_t offset, std::uint8_t* into,
+                              std::size_t count) { return stream.ReadAt(offset, into, count); },
+                    FFit != nullptr ? FFit->Options.Background : kBlack,
+                    [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
   FWidth = FBitmap.Width();
   FHeight = FBitmap.Height();
   FPixelSize = GetPixelSizeText();

@@ -56,10 +56,19 @@ class TJpegSession {
 
 // Each step returns 0, or the message number that stopped the decoder.
 
+// A reduced decode, chosen from the full size the header gives.
+void ApplyDctScale(jpeg_decompress_struct* info, const TJpegScale* scale) {
+  if (scale == nullptr || !*scale) return;
+  info->scale_num = 1;
+  info->scale_denom = static_cast<unsigned>(
+      (*scale)(static_cast<std::int32_t>(info->image_width), static_cast<std::int32_t>(info->image_height)));
+}
+
 // The header, the output settings and the size check, with the source
 // already set: everything before the decoder allocates for the picture.
-int ReadHeader(jpeg_decompress_struct* info) {
+int ReadHeader(jpeg_decompress_struct* info, const TJpegScale* scale = nullptr) {
   jpeg_read_header(info, TRUE);
+  ApplyDctScale(info, scale);
   // Straight into the byte order of a 24-bit BMP row; grayscale is expanded
   // to three equal channels by the same conversion.
   info->out_color_space = JCS_EXT_BGR;
@@ -70,12 +79,12 @@ int ReadHeader(jpeg_decompress_struct* info) {
   return 0;
 }
 
-int BeginDecode(TJpegSession* session, const std::uint8_t* data, std::size_t size) {
+int BeginDecode(TJpegSession* session, const std::uint8_t* data, std::size_t size, const TJpegScale* scale) {
   jpeg_decompress_struct* info = &session->Info;
   if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
   jpeg_create_decompress(info);
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
-  if (const int code = ReadHeader(info); code != 0) return code;
+  if (const int code = ReadHeader(info, scale); code != 0) return code;
   jpeg_start_decompress(info);
   return 0;
 }
@@ -121,8 +130,12 @@ int ReadRows(TJpegSession* session, TBitmap* bitmap, std::uint8_t* staging, cons
 }  // namespace
 
 TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone) {
+  return ReadJpeg(data, rowDone, TJpegScale{});
+}
+
+TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone, const TJpegScale& scale) {
   TJpegSession session;
-  if (const int code = BeginDecode(&session, data.data(), data.size()); code != 0) throw JpegError(code);
+  if (const int code = BeginDecode(&session, data.data(), data.size(), &scale); code != 0) throw JpegError(code);
   TPixelFormat format;
   format.BitsPerPixel = 24;
   TBitmap bitmap(static_cast<int>(session.Info.output_width), static_cast<int>(session.Info.output_height),

@@ -18,4 +18,6 @@ LoadError JpegError(int messageCode) {
   return LoadError("JPEG error #" + std::to_string(messageCode));
 }
 
+LoadError PngError(const std::string& message) { return LoadError("PNG error: " + message); }
+
 }  // namespace lcdpic::pictures

@@ -22,5 +22,7 @@ LoadError NotAFileError(const std::string& fileName);
 LoadError InvalidBitmapError();
 // The JPEG decoder stopped; its message number goes into the text.
 LoadError JpegError(int messageCode);
+// libpng stopped; its own message goes into the text.
+LoadError PngError(const std::string& message);
 
 }  // namespace lcdpic::pictures

@@ -6,6 +6,7 @@
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
 #include "pictures/jpeg_reader.h"
+#include "pictures/png_reader.h"
 #include "pictures/size_text.h"
 
 namespace lcdpic::pictures {
@@ -23,6 +24,13 @@ TPictureHeader BmpHeader(TFileStream& stream) {
 
 TPictureHeader JpegHeader(TFileStream& stream) {
   const TJpegSize size = ReadJpegSize([&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    return stream.ReadAt(offset, into, count);
+  });
+  return {true, size.Width, size.Height};
+}
+
+TPictureHeader PngHeader(TFileStream& stream) {
+  const TPngSize size = ReadPngSize([&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
     return stream.ReadAt(offset, into, count);
   });
   return {true, size.Width, size.Height};
@@ -47,6 +55,8 @@ TPictureHeader ReadPictureHeader(const std::string& fileName) {
     case TFileClass::BmpFile24:
     case TFileClass::BmpFile32:
       return BmpHeader(stream);
+    case TFileClass::PngFile:
+      return PngHeader(stream);
   }
   return {};
 }
