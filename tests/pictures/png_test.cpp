@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "entry_helpers.h"
 #include "pictures/picture_header.h"
