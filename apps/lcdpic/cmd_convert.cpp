@@ -1,14 +1,21 @@
 // lcdpic convert FILE -o OUT: writes the exact bytes the board would receive
-// for a picture, for firmware builds that embed pictures.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+// for a picture, for firmware builds that embed pictures. With --size and
+// the fit options the picture is first made the panel's; --preview and --bmp
+// write what the panel will show, as a PNG to look at and as a 24-bit BMP
+// that the window adds as an ordinary picture.
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "board_link.h"
 #include "commands.h"
+#include "fit_options.h"
 #include "pictures/file_info.h"
+#include "pictures/panel_bmp.h"
+#include "pictures/picture_file_out.h"
+#include "pictures/picture_header.h"
+#include "pictures/preview_png.h"
+#include "protocol/lcd_size.h"
 
 namespace lcdpic::cli {
 namespace {
@@ -16,35 +23,56 @@ namespace {
 struct TConvertOptions {
   std::string Input;
   std::string Output;
+  std::string Size;  // empty: the picture's own size, once turned
+  std::string Preview;
+  std::string Bmp;
+  pictures::TFitOptions Fit;
 };
 
-bool WritePayload(const std::string& path, const std::vector<std::uint8_t>& payload, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
-  if (out) out.close();
-  if (!out) {
-    error = "Cannot write file \"" + path + "\". " + std::strerror(errno);
-    return false;
+// The picture made the panel's; a refusal or an error goes to standard
+// error and leaves nothing.
+std::unique_ptr<pictures::TImgFile> LoadPicture(const TConvertOptions& options) {
+  const pictures::TPictureHeader header = pictures::ReadPictureHeader(options.Input);
+  if (!header.IsPicture) {
+    const auto entry = pictures::CreateFileInfo(options.Input);
+    std::cerr << "lcdpic: \"" << options.Input << "\" is not a picture (" << pictures::FileClassName(entry->Class())
+              << ")\n";
+    return nullptr;
   }
-  return true;
+  const pictures::TPictureSize own{header.Width, header.Height};
+  pictures::TPanelFit fit{0, 0, options.Fit};
+  if (options.Size.empty()) {
+    const pictures::TPictureSize turned = pictures::RotatedSize(own, options.Fit.Rotate);
+    fit.Width = turned.Width;
+    fit.Height = turned.Height;
+  } else {
+    const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
+    fit.Width = panel.Width;
+    fit.Height = panel.Height;
+  }
+  if (pictures::RefusedForPanel(own, fit)) {
+    std::cerr << "lcdpic: " << options.Input << ": " << pictures::PanelRefusalText(own, fit)
+              << " (--fit contain, cover or stretch makes it fit)\n";
+    return nullptr;
+  }
+  std::unique_ptr<pictures::TFileInfo> entry = pictures::CreatePanelPicture(options.Input, fit);
+  return std::unique_ptr<pictures::TImgFile>(dynamic_cast<pictures::TImgFile*>(entry.release()));
 }
 
 int RunConvert(const TConvertOptions& options) {
-  std::unique_ptr<pictures::TFileInfo> entry;
+  if (options.Output.empty() && options.Preview.empty() && options.Bmp.empty()) {
+    throw CLI::RequiredError("-o, --preview or --bmp");
+  }
   try {
-    entry = pictures::CreateFileInfo(options.Input);
+    const std::unique_ptr<pictures::TImgFile> picture = LoadPicture(options);
+    if (!picture) return kExitFailed;
+    if (!options.Output.empty()) pictures::WriteWholeFile(options.Output, picture->FPayload);
+    if (!options.Preview.empty()) {
+      pictures::WritePreviewPng(options.Preview, picture->FPayload, picture->FWidth, picture->FHeight);
+    }
+    if (!options.Bmp.empty()) pictures::WritePanelBmp(options.Bmp, picture->FPayload, picture->FWidth, picture->FHeight);
   } catch (const pictures::LoadError& e) {
     std::cerr << "lcdpic: " << e.what() << '\n';
-    return kExitFailed;
-  }
-  if (!pictures::IsPicture(*entry)) {
-    std::cerr << "lcdpic: \"" << options.Input << "\" is not a picture (" << pictures::FileClassName(entry->Class())
-              << ")\n";
-    return kExitFailed;
-  }
-  std::string error;
-  if (!WritePayload(options.Output, entry->FPayload, error)) {
-    std::cerr << "lcdpic: " << error << '\n';
     return kExitFailed;
   }
   return kExitOk;
@@ -56,8 +84,15 @@ void AddConvertCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TConvertOptions>();
   CLI::App* convert = root.add_subcommand(
       "convert", "Write a picture's payload (RGB565, the bytes the board receives) to a file");
-  convert->add_option("FILE", options->Input, "BMP or JPEG picture")->required();
-  convert->add_option("-o,--output", options->Output, "Where to write the payload")->required();
+  convert->add_option("FILE", options->Input, "BMP, JPEG or PNG picture")->required();
+  convert->add_option("-o,--output", options->Output, "Where to write the payload");
+  convert->add_option("--size", options->Size,
+                      "Panel size: " + protocol::PanelListText() + " (default: the picture's own size)")
+      ->transform(LcdSizeTransformer());
+  AddFitOptions(*convert, options->Fit);
+  convert->add_option("--preview", options->Preview,
+                      "Write what the panel will show as a PNG (the payload back at 8 bits per channel)");
+  convert->add_option("--bmp", options->Bmp, "Write what the panel will show as a panel-sized 24-bit BMP");
   convert->callback([options, &status] { status = RunConvert(*options); });
 }
 

@@ -1,24 +1,29 @@
-// lcdpic info [--json] FILE...: what the window would show for each file,
-// and the payload length the board would receive.
+// lcdpic info [--json] [--size WxH] FILE...: what the window would show for
+// each file, and the payload length the board would receive. In JSON a
+// picture also gives its own width and height and, with --size, whether it
+// needs fitting (--fit) to be sent to that panel.
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "board_link.h"
 #include "commands.h"
 #include "pictures/file_info.h"
+#include "protocol/lcd_size.h"
 
 namespace lcdpic::cli {
 namespace {
 
 struct TInfoOptions {
   bool Json = false;
+  std::string Size;  // empty: no panel to compare with
   std::vector<std::string> Files;
 };
 
-nlohmann::ordered_json Describe(const pictures::TFileInfo& entry) {
-  return {
+nlohmann::ordered_json Describe(const pictures::TFileInfo& entry, const std::string& size) {
+  nlohmann::ordered_json line{
       {"file", entry.FFileName},
       {"class", pictures::FileClassName(entry.Class())},
       {"kind", entry.FFileType},
@@ -26,6 +31,16 @@ nlohmann::ordered_json Describe(const pictures::TFileInfo& entry) {
       {"pixel_size", entry.FPixelSize},
       {"payload_bytes", entry.FPayload.size()},
   };
+  const auto* picture = dynamic_cast<const pictures::TImgFile*>(&entry);
+  if (picture == nullptr) return line;
+  line["width"] = picture->FWidth;
+  line["height"] = picture->FHeight;
+  if (!size.empty()) {
+    const protocol::TLcdSize panel = *protocol::ParseSizeText(size);
+    line["needs_fitting"] =
+        pictures::NeedsFitting({picture->FWidth, picture->FHeight}, {panel.Width, panel.Height, {}});
+  }
+  return line;
 }
 
 // File names need not be valid UTF-8; replace what is not rather than fail.
@@ -49,7 +64,7 @@ int RunInfo(const TInfoOptions& options, std::ostream& out) {
   for (const std::string& file : options.Files) {
     nlohmann::ordered_json line;
     try {
-      line = Describe(*pictures::CreateFileInfo(file));
+      line = Describe(*pictures::CreateFileInfo(file), options.Size);
     } catch (const pictures::LoadError& e) {
       line = {{"file", file}, {"error", e.what()}};
       status = kExitFailed;
@@ -72,6 +87,9 @@ void AddInfoCommand(CLI::App& root, int& status) {
       "Show class, kind, size, pixel size and payload length of each file "
       "(tab-separated, or one JSON object per line)");
   info->add_flag("--json", options->Json, "One JSON object per file and line");
+  info->add_option("--size", options->Size,
+                   "Panel size (" + protocol::PanelListText() + "): JSON tells whether each picture needs fitting")
+      ->transform(LcdSizeTransformer());
   info->add_option("FILE", options->Files, "Picture or other files")->required();
   info->callback([options, &status] { status = RunInfo(*options, std::cout); });
 }

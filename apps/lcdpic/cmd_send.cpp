@@ -19,6 +19,7 @@
 #include "board_link.h"
 #include "commands.h"
 #include "download/download_run.h"
+#include "fit_options.h"
 #include "interrupts.h"
 #include "platform/process_messages.h"
 #include "protocol/com_test_cmd.h"
@@ -46,6 +47,7 @@ struct TSendOptions {
   bool Json = false;
   std::string ListFile;
   std::vector<std::string> Files;
+  pictures::TFitOptions Fit;
 };
 
 // Restores the previous message hook when the send ends.
@@ -134,7 +136,7 @@ class TSendRun {
 std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
   const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
   if (options.ListFile.empty()) {
-    TSendRows rows = LoadSendRows(FilesFromArguments(options.Files), panel, report);
+    TSendRows rows = LoadSendRows(FilesFromArguments(options.Files), panel, report, options.Fit);
     const int last = NumberPictures(rows, options.FirstNumber);
     if (last > kMaxPictureNumber) {
       std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
@@ -153,7 +155,7 @@ std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& re
     status = kExitFailed;
     return std::nullopt;
   }
-  TSendRows rows = LoadSendRows(files, panel, report);
+  TSendRows rows = LoadSendRows(files, panel, report, options.Fit);
   rows.Refused += missing;
   return rows;
 }
@@ -186,6 +188,7 @@ void AddSendCommand(CLI::App& root, int& status) {
                    "Panel size: " + protocol::PanelListText() + " (or \"320 X 240\")")
       ->required()
       ->transform(LcdSizeTransformer());
+  AddFitOptions(*send, options->Fit);
   send->add_flag("--no-check", options->NoCheck, "Do not wait for the board's acknowledgements");
   send->add_flag("--no-test", options->NoTest, "Skip the link test");
   CLI::Option* first =

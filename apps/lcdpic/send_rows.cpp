@@ -10,26 +10,17 @@ namespace lcdpic::cli {
 
 namespace {
 
-std::string PanelText(protocol::TLcdSize panel) {
-  return std::to_string(panel.Width) + " X " + std::to_string(panel.Height);
-}
-
-// The command line's own words for the window's refusal of a picture whose
-// size is not the panel's.
-std::string PanelRefusalText(const pictures::TPictureHeader& header, protocol::TLcdSize panel) {
-  return "the picture is " + header.PixelSizeText() + ", the panel " + PanelText(panel);
-}
-
-// A picture of another size is refused from its header, before a pixel of
-// it is decoded; the full load follows only for what can be sent.
-std::unique_ptr<pictures::TFileInfo> LoadForPanel(const std::string& path, protocol::TLcdSize panel,
+// A picture the fit refuses (another size, with the exact fit) is refused
+// from its header, before a pixel of it is decoded; the full load follows
+// only for what can be sent.
+std::unique_ptr<pictures::TFileInfo> LoadForPanel(const std::string& path, const pictures::TPanelFit& fit,
                                                   std::string& refusal) {
   const pictures::TPictureHeader header = pictures::ReadPictureHeader(path);
-  if (header.IsPicture && (header.Width != panel.Width || header.Height != panel.Height)) {
-    refusal = PanelRefusalText(header, panel);
+  if (header.IsPicture && pictures::RefusedForPanel({header.Width, header.Height}, fit)) {
+    refusal = pictures::PanelRefusalText({header.Width, header.Height}, fit);
     return nullptr;
   }
-  return pictures::CreateFileInfo(path);
+  return pictures::CreatePanelPicture(path, fit);
 }
 
 }  // namespace
@@ -54,13 +45,15 @@ std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendRepor
   return files;
 }
 
-TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report) {
+TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report,
+                       const pictures::TFitOptions& fit) {
+  const pictures::TPanelFit panelFit{panel.Width, panel.Height, fit};
   TSendRows loaded;
   for (const TSendFile& file : files) {
     std::unique_ptr<pictures::TFileInfo> entry;
     std::string refusal;
     try {
-      entry = LoadForPanel(file.Path, panel, refusal);
+      entry = LoadForPanel(file.Path, panelFit, refusal);
     } catch (const pictures::LoadError& e) {
       refusal = e.what();
     }

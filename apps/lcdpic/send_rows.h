@@ -38,10 +38,12 @@ std::vector<TSendFile> FilesFromArguments(const std::vector<std::string>& paths)
 // std::runtime_error with the system's reason.
 std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& missing);
 
-// Loads every file. Files that cannot be loaded and pictures of another size
-// than the panel are reported and left out; other files stay as rows that
-// the run skips.
-TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report);
+// Loads every file, each picture made the panel's as `fit` asks. Files that
+// cannot be loaded and pictures the fit refuses (another size than the
+// panel's with the exact fit) are reported and left out; other files stay
+// as rows that the run skips.
+TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report,
+                       const pictures::TFitOptions& fit = {});
 
 // Numbers the pictures in order from `first`, as the pictures that loaded
 // were numbered before lists existed; returns the last number given.
