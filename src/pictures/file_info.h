@@ -122,6 +122,9 @@ class TImgFile : public TFileInfo {
   // mind (a JPEG at a reduced scale, a PNG over its background colour);
   // the fitting itself follows the load.
   const TPanelFit* FFit = nullptr;
+  // Whether a picture decoded at this size is going to be fitted after the
+  // load, which replaces its payload: a kind's Load then does not pack it.
+  bool FitFollows(std::int32_t width, std::int32_t height) const;
 
  private:
   friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);

@@ -1,5 +1,10 @@
 #include "pictures/fit_scale.h"
 
+// The resizer is built into this file from the library's header, static,
+// with the rest of the picture kernels' optimisation: its loops run several
+// times faster than in the shared library's generic build.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
 #include <stb_image_resize.h>
 
 #include <algorithm>

@@ -42,6 +42,10 @@ void TImgFile::Load() {
   FBitmap = TBitmap();
 }
 
+bool TImgFile::FitFollows(std::int32_t width, std::int32_t height) const {
+  return FFit != nullptr && ChangesPicture({width, height}, *FFit);
+}
+
 void TImgFile::TakeSizeFromBitmap() {
   FWidth = FBitmap.Width();
   FHeight = FBitmap.Height();
@@ -104,7 +108,11 @@ void TJpgFile::Load() {
     scale = [fit = FFit](std::int32_t width, std::int32_t height) { return ChooseDctScale({width, height}, *fit); };
   }
   FBitmap = ReadJpeg(
-      {data.get(), got}, [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); }, scale);
+      {data.get(), got},
+      [this, &payload](const TBitmap& bitmap, int y) {
+        if (!FitFollows(bitmap.Width(), bitmap.Height())) AppendBgr24Row(bitmap, y, payload);
+      },
+      scale);
   FWidth = FBitmap.Width();
   FHeight = FBitmap.Height();
   FPixelSize = GetPixelSizeText();
@@ -119,7 +127,9 @@ void TPngFile::Load() {
   FBitmap = ReadPng([&stream](std::uint64_t offset, std::uint8_t* into,
                               std::size_t count) { return stream.ReadAt(offset, into, count); },
                     FFit != nullptr ? FFit->Options.Background : kBlack,
-                    [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
+                    [this, &payload](const TBitmap& bitmap, int y) {
+                      if (!FitFollows(bitmap.Width(), bitmap.Height())) AppendBgr24Row(bitmap, y, payload);
+                    });
   FWidth = FBitmap.Width();
   FHeight = FBitmap.Height();
   FPixelSize = GetPixelSizeText();

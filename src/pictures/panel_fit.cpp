@@ -13,6 +13,10 @@ bool NeedsFitting(TPictureSize own, const TPanelFit& panel) {
   return RotatedSize(own, panel.Options.Rotate) != TPictureSize{panel.Width, panel.Height};
 }
 
+bool ChangesPicture(TPictureSize own, const TPanelFit& panel) {
+  return NeedsFitting(own, panel) || panel.Options.Rotate != 0 || panel.Options.Dither != TDitherMode::None;
+}
+
 bool RefusedForPanel(TPictureSize own, const TPanelFit& panel) {
   return panel.Options.Fit == TFitMode::Exact && NeedsFitting(own, panel);
 }

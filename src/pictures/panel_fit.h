@@ -50,6 +50,11 @@ TPictureSize RotatedSize(TPictureSize own, int rotate);
 // Whether a picture of this size has to be scaled for the panel.
 bool NeedsFitting(TPictureSize own, const TPanelFit& panel);
 
+// Whether making it the panel's changes the picture at all: it needs
+// fitting, or it is turned or dithered. Otherwise it is loaded exactly as
+// without options.
+bool ChangesPicture(TPictureSize own, const TPanelFit& panel);
+
 // Whether it is refused: it needs fitting and the fit is Exact.
 bool RefusedForPanel(TPictureSize own, const TPanelFit& panel);
 

@@ -37,7 +37,7 @@ TBitmap TopDown24(TBitmap&& bitmap) {
 void FitEntry(TImgFile& entry, const TPanelFit& fit) {
   const TPictureSize own{entry.FWidth, entry.FHeight};
   const TFitOptions& options = fit.Options;
-  if (!NeedsFitting(own, fit) && options.Rotate == 0 && options.Dither == TDitherMode::None) return;
+  if (!ChangesPicture(own, fit)) return;
   if (RefusedForPanel(own, fit)) throw LoadError(PanelRefusalText(own, fit));
 
   TBitmap picture = TopDown24(std::move(entry.FBitmap));

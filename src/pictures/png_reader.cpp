@@ -100,6 +100,9 @@ bool ReadInfo(TPngSession* session, TPngSource* source) {
   session->Info = png_create_info_struct(png);
   if (session->Info == nullptr) png_error(png, "out of memory");
   png_set_read_fn(png, source, ReadData);
+  // Every chunk's CRC is still checked; zlib's own checksum over the same
+  // data would only cost time.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
   png_read_info(png, session->Info);
   if (ExceedsPictureLimits(png_get_image_width(png, session->Info), png_get_image_height(png, session->Info))) {
