@@ -33,7 +33,9 @@ std::vector<TBoardOutput> TBoard::Feed(const std::uint8_t* data, std::size_t len
   std::vector<TBoardOutput> out;
   if (FHungUp || length == 0) return out;
 
-  AbandonIfStalled(nowMs);
+  // Bytes that reach the board are never judged late: they may have waited
+  // in the line while the board was busy. Only Idle() on a silent line
+  // abandons a picture.
   FLastByteMs = nowMs;
 
   for (std::size_t i = 0; i < length && !FHungUp; ++i) TakeByte(data[i], out);

@@ -184,17 +184,25 @@ TEST(BoardPicture, AStalledPayloadIsAbandonedAndANewHeaderUnderstood) {
 
   // A pause shorter than the stall limit: the header is taken as payload.
   const Bytes header = Header(5, 1, 1);
+  board.Idle(1000 + TBoard::kStallMs);
   board.Feed(header.data(), header.size(), 1000 + TBoard::kStallMs);
   EXPECT_EQ(abandoned, -1);
 
-  // A longer one: the tool gave up; its new header starts a new picture.
-  const auto out = board.Feed(header.data(), header.size(), 1000 + 2 * TBoard::kStallMs + 1);
+  // Bytes that waited in the line however long are still taken as payload:
+  // only a silent line abandons a picture.
+  board.Feed(header.data(), header.size(), 1000 + 3 * TBoard::kStallMs);
+  EXPECT_EQ(abandoned, -1);
+
+  // A silent line past the limit: the tool gave up; its new header starts a
+  // new picture.
+  board.Idle(1000 + 4 * TBoard::kStallMs + 1);
+  const auto out = board.Feed(header.data(), header.size(), 1000 + 4 * TBoard::kStallMs + 1);
   EXPECT_EQ(abandoned, 4);
-  EXPECT_EQ(received, 161u);
+  EXPECT_EQ(received, 172u);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].Bytes, Bytes{0x77});
   const Bytes pixel = {0x12, 0x34};
-  board.Feed(pixel.data(), pixel.size(), 1000 + 2 * TBoard::kStallMs + 2);
+  board.Feed(pixel.data(), pixel.size(), 1000 + 4 * TBoard::kStallMs + 2);
   EXPECT_EQ(board.Pictures().at(5).Payload, pixel);
   EXPECT_EQ(board.Pictures().count(4), 0u);
 }
