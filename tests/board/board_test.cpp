@@ -315,9 +315,9 @@ TEST(BoardFaults, GarbageComesAheadOfEveryReplyAndIsNeverMistakenForOne) {
       ASSERT_FALSE(burst.empty());
       EXPECT_EQ(run.Outputs[i].Output.DelayMs, 5) << "the burst keeps the reply delay";
       EXPECT_GE(reply.DelayMs, 50) << "the tool's 20 ms read interval must not join them";
-      EXPECT_NE(burst[0], 0x77);
-      EXPECT_NE(burst[0], 0x88);
-      EXPECT_NE(burst[0], 0x99);
+      EXPECT_NE(burst.back(), 0x77);
+      EXPECT_NE(burst.back(), 0x88);
+      EXPECT_NE(burst.back(), 0x99);
       for (const std::uint8_t byte : burst) {
         EXPECT_NE(byte, 0x11);
         EXPECT_NE(byte, 0x13);
