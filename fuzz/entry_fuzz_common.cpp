@@ -1,13 +1,10 @@
 #include "entry_fuzz_common.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "pictures/bitmap_convert.h"
@@ -22,31 +19,6 @@ namespace {
 // code paths are those of a small picture.
 constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 20;
 
-// One folder per process, removed at exit.
-class TScratch {
- public:
-  TScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lcdpic-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    FPath = pattern;
-  }
-  ~TScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  std::string Write(const std::uint8_t* data, std::size_t size, const char* extension) const {
-    const std::string path = (FPath / (std::string("input") + extension)).string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) std::abort();
-    return path;
-  }
-
- private:
-  std::filesystem::path FPath;
-};
-
 [[noreturn]] void Disagree(const char* what) {
   std::fprintf(stderr, "probe and full load disagree: %s\n", what);
   std::abort();
@@ -54,14 +26,14 @@ class TScratch {
 
 }  // namespace
 
-void LoadAsFile(const std::uint8_t* data, std::size_t size, const char* extension) {
-  static const TScratch scratch;
-  const std::string path = scratch.Write(data, size, extension);
+void LoadAsFileContents(const std::uint8_t* data, std::size_t size, const char* extension) {
+  const std::string path = std::string("input") + extension;
+  const std::span<const std::uint8_t> contents(data, size);
 
   std::optional<pictures::TPictureHeader> header;
   std::string probeError;
   try {
-    header = pictures::ReadPictureHeader(path);
+    header = pictures::ReadPictureHeader(path, contents);
   } catch (const pictures::LoadError& e) {
     probeError = e.what();
   }
@@ -69,7 +41,7 @@ void LoadAsFile(const std::uint8_t* data, std::size_t size, const char* extensio
 
   std::unique_ptr<pictures::TFileInfo> entry;
   try {
-    entry = pictures::CreateFileInfo(path);
+    entry = pictures::CreateFileInfo(path, contents);
   } catch (const pictures::LoadError& e) {
     // Whatever the probe refuses, the full load refuses with the same text.
     if (!header && probeError != e.what()) Disagree("error texts");
