@@ -14,10 +14,11 @@
 namespace lcdpic::fuzz {
 namespace {
 
-// Pictures above this many pixels are only probed: a decode of the largest
-// picture the limits allow takes long enough to stall the search, and its
-// code paths are those of a small picture.
-constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 20;
+// Pictures above this many pixels (64 x 64) are only probed: their code
+// paths are those of a small picture, and a decode of a large one (which a
+// header of a few bytes can claim) costs thousands of times as much, which
+// would slow the search to a crawl.
+constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 12;
 
 [[noreturn]] void Disagree(const char* what) {
   std::fprintf(stderr, "probe and full load disagree: %s\n", what);
