@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ const char* FileClassName(TFileClass fileClass);
 // Only the virtual constructor can make one, so no entry exists unloaded.
 class TConstructKey {
   TConstructKey() = default;
-  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, std::unique_ptr<TFileStream>);
   friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
 };
 
@@ -61,6 +62,8 @@ class TFileInfo {
   // BMP name reads the file's headers to choose by pixel format, and so can
   // throw.
   static TFileClass GetFileClass(const std::string& fileName);
+  // The same, reading a BMP's headers from a stream already open.
+  static TFileClass GetFileClass(const std::string& fileName, TFileStream& stream);
 
   virtual TFileClass Class() const { return TFileClass::FileInfo; }
 
@@ -84,12 +87,13 @@ class TFileInfo {
   std::unique_ptr<TFileStream> FStream;
 
  private:
-  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, std::unique_ptr<TFileStream>);
   friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
-  void Construct();
+  void Construct(std::unique_ptr<TFileStream> stream);
 };
 
-// A raw data file sent as it is.
+// A raw data file. It is never sent, so only its size is taken: the file is
+// not read, however large, and the payload stays empty.
 class TBinFile : public TFileInfo {
  public:
   TFileClass Class() const override { return TFileClass::BinFile; }
@@ -134,7 +138,7 @@ class TImgFile : public TFileInfo {
 class TBmpFile : public TImgFile {
  public:
   // Chooses among the BMP classes by the file's pixel format.
-  static TFileClass GetFileClass(const std::string& fileName);
+  static TFileClass GetFileClass(TFileStream& stream);
   TFileClass Class() const override { return TFileClass::BmpFile; }
   using TImgFile::TImgFile;
 
@@ -193,10 +197,15 @@ class TPngFile : public TImgFile {
   void Load() override;
 };
 
-// The virtual constructor: builds a complete entry of the given class.
+// The virtual constructor: builds a complete entry of the given class from
+// the stream, which it closes.
+std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, std::unique_ptr<TFileStream> stream);
 std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName);
 // The usual way in: class by TFileInfo::GetFileClass, then the entry.
 std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName);
+// The entry a file of that name holding these bytes would give, without a
+// file (fuzzing, tests). FFileName is the name given.
+std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName, std::span<const std::uint8_t> contents);
 
 // An entry for a panel: a picture is loaded as CreateFileInfo loads it,
 // then rotated, fitted and packed as `fit` asks (panel_fit.h); with no step

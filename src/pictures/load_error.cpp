@@ -1,6 +1,8 @@
+#include "pictures/load_error.h"
+
 #include <cstring>
 
-#include "pictures/load_error.h"
+#include "pictures/picture_limits.h"
 
 namespace lcdpic::pictures {
 
@@ -23,5 +25,9 @@ LoadError WriteFileError(const std::string& fileName, const std::string& reason)
 }
 
 LoadError PngError(const std::string& message) { return LoadError("PNG error: " + message); }
+
+LoadError JpegScanLimitError() {
+  return LoadError("JPEG error: more than " + std::to_string(kMaxJpegScans) + " scans");
+}
 
 }  // namespace lcdpic::pictures

@@ -27,5 +27,8 @@ LoadError JpegError(int messageCode);
 LoadError WriteFileError(const std::string& fileName, const std::string& reason);
 // libpng stopped; its own message goes into the text.
 LoadError PngError(const std::string& message);
+// A JPEG of more scans than the decoder is allowed to work through
+// (kMaxJpegScans).
+LoadError JpegScanLimitError();
 
 }  // namespace lcdpic::pictures

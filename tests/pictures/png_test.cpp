@@ -83,7 +83,9 @@ TReference ReadReference(const fs::path& path) {
 
 std::vector<std::string> PngNames() {
   std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(PngSet())) names.push_back(item.path().filename().string());
+  for (const auto& item : fs::directory_iterator(PngSet())) {
+    if (item.path().extension() == ".png") names.push_back(item.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
