@@ -1,5 +1,6 @@
 // lcdpic test --port P [--baud B] --size WxH: the window's link test from a
-// script. Exit 0 when the board echoed the panel's code; 3 when it did not,
+// script (tried once more when the board answered nothing, see RunLinkTest).
+// Exit 0 when the board echoed the panel's code; 3 when it did not,
 // when the port cannot be opened (the reason on standard error) or when the
 // port was lost during the test.
 #include <iostream>
@@ -8,7 +9,6 @@
 
 #include "board_link.h"
 #include "commands.h"
-#include "protocol/com_test_cmd.h"
 #include "protocol/lcd_size.h"
 #include "serial/comm_device.h"
 
@@ -28,10 +28,7 @@ int RunTest(const TTestOptions& options) {
   if (!OpenBoardPort(device, options.Port, std::cerr)) {
     return kExitPort;
   }
-  protocol::TComTestCmd command(device);
-  command.FLcdSizeCode = *protocol::LcdSizeCode(options.Size);
-  const bool passed = command.Execute();
-  if (passed) {
+  if (RunLinkTest(device, *protocol::LcdSizeCode(options.Size), [] { return false; })) {
     std::cout << "link test passed\n";
     return kExitOk;
   }
