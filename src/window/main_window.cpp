@@ -51,6 +51,14 @@ TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMai
   PlaceOnDesktop();
   StartUp(std::move(ports));
   ConnectHandlers();
+  // The operator's own window remembers; one driven by a program (tests,
+  // the screenshot tool, benchmarks) neither reads nor writes the settings
+  // unless it asks to.
+  if (FOwnDialogs) RememberSettings();
+}
+
+void TFrmMain::RememberSettings() {
+  FRememberSettings = true;
   RestoreWindowSettings(*this);
 }
 
@@ -225,7 +233,9 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void TFrmMain::SaveSettings() { SaveWindowSettings(*this); }
+void TFrmMain::SaveSettings() {
+  if (FRememberSettings) SaveWindowSettings(*this);
+}
 
 bool TFrmMain::AskToSaveChangedList() {
   if (!FListFileActions->ListChanged()) return true;
