@@ -86,6 +86,7 @@ class TFrmMain : public QMainWindow {
   // the operator chose not to save it.
   bool AskToSaveChangedList();
   void SaveSettings();
+  void AskToStopAndClose();
   // Connects a control's signal to a handler that runs under RunHandler.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, std::function<void()> handler);
@@ -103,6 +104,7 @@ class TFrmMain : public QMainWindow {
   bool FCloseAfterRun = false;
   QString FLcdSize;  // the resolution the rows were last checked against
   bool FRememberSettings = false;
+  bool FCloseQuestionOpen = false;
   std::unique_ptr<TPictureList> FPictureList;
   std::unique_ptr<TListFileActions> FListFileActions;
   std::unique_ptr<TSendControls> FSendControls;
