@@ -1,18 +1,22 @@
 // lcdpic convert FILE -o OUT: writes the exact bytes the board would receive
-// for a picture, for firmware builds that embed pictures. With --size and
-// the fit options the picture is first made the panel's; --preview and --bmp
-// write what the panel will show, as a PNG to look at and as a 24-bit BMP
-// that the window adds as an ordinary picture.
+// for a picture, for firmware builds that embed pictures. OUT is replaced
+// only once the new payload is written whole, and only if it is a regular
+// file (a FIFO or a device is refused, never written into or replaced).
+// With --size and the fit options the picture is first made the panel's;
+// --preview and --bmp write what the panel will show, as a PNG to look at
+// and as a 24-bit BMP that the window adds as an ordinary picture, in the
+// same way as OUT.
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "board_link.h"
 #include "commands.h"
+#include "download/list_file.h"
 #include "fit_options.h"
 #include "pictures/file_info.h"
 #include "pictures/panel_bmp.h"
-#include "pictures/picture_file_out.h"
 #include "pictures/picture_header.h"
 #include "pictures/preview_png.h"
 #include "protocol/lcd_size.h"
@@ -29,17 +33,23 @@ struct TConvertOptions {
   pictures::TFitOptions Fit;
 };
 
-// The picture made the panel's; a refusal or an error goes to standard
-// error and leaves nothing.
-std::unique_ptr<pictures::TImgFile> LoadPicture(const TConvertOptions& options) {
-  const pictures::TPictureHeader header = pictures::ReadPictureHeader(options.Input);
-  if (!header.IsPicture) {
-    const auto entry = pictures::CreateFileInfo(options.Input);
-    std::cerr << "lcdpic: \"" << options.Input << "\" is not a picture (" << pictures::FileClassName(entry->Class())
-              << ")\n";
-    return nullptr;
-  }
-  const pictures::TPictureSize own{header.Width, header.Height};
+// A BMP whose pixel format has no packer keeps its all-zero payload, which
+// the window and stored lists rely on; the person converting it is told.
+// Made the panel's (turned, fitted or dithered) it is packed from its
+// colours like any picture.
+void WarnIfNotConverted(const pictures::TFileInfo& entry) {
+  if (entry.Class() != pictures::TFileClass::BmpFile) return;
+  const auto& picture = static_cast<const pictures::TImgFile&>(entry);
+  if (picture.FBitmap.Format().BitsPerPixel == 24) return;
+  std::cerr << "lcdpic: warning: \"" << entry.FFileName << "\" is a BMP of "
+            << picture.FBitmap.Format().BitsPerPixel
+            << " bits per pixel, which is not converted: the board will get black (only 16-bit 5-6-5, 24-bit and "
+               "32-bit BMPs are converted)\n";
+}
+
+// The panel the picture is made for: --size, or the picture's own size once
+// turned.
+pictures::TPanelFit PanelFor(const TConvertOptions& options, pictures::TPictureSize own) {
   pictures::TPanelFit fit{0, 0, options.Fit};
   if (options.Size.empty()) {
     const pictures::TPictureSize turned = pictures::RotatedSize(own, options.Fit.Rotate);
@@ -50,28 +60,49 @@ std::unique_ptr<pictures::TImgFile> LoadPicture(const TConvertOptions& options) 
     fit.Width = panel.Width;
     fit.Height = panel.Height;
   }
+  return fit;
+}
+
+// The picture made the panel's; a refusal or an error goes to standard
+// error and leaves nothing. Throws LoadError.
+std::unique_ptr<pictures::TFileInfo> LoadPicture(const TConvertOptions& options) {
+  const pictures::TPictureHeader header = pictures::ReadPictureHeader(options.Input);
+  if (!header.IsPicture) {
+    const auto entry = pictures::CreateFileInfo(options.Input);
+    std::cerr << "lcdpic: \"" << options.Input << "\" is not a picture (" << pictures::FileClassName(entry->Class())
+              << ")\n";
+    return nullptr;
+  }
+  const pictures::TPictureSize own{header.Width, header.Height};
+  const pictures::TPanelFit fit = PanelFor(options, own);
   if (pictures::RefusedForPanel(own, fit)) {
     std::cerr << "lcdpic: " << options.Input << ": " << pictures::PanelRefusalText(own, fit)
               << " (--fit contain, cover or stretch makes it fit)\n";
     return nullptr;
   }
-  std::unique_ptr<pictures::TFileInfo> entry = pictures::CreatePanelPicture(options.Input, fit);
-  return std::unique_ptr<pictures::TImgFile>(dynamic_cast<pictures::TImgFile*>(entry.release()));
+  return pictures::CreatePanelPicture(options.Input, fit);
 }
 
 int RunConvert(const TConvertOptions& options) {
   if (options.Output.empty() && options.Preview.empty() && options.Bmp.empty()) {
     throw CLI::RequiredError("-o, --preview or --bmp");
   }
+  std::unique_ptr<pictures::TFileInfo> entry;
   try {
-    const std::unique_ptr<pictures::TImgFile> picture = LoadPicture(options);
-    if (!picture) return kExitFailed;
-    if (!options.Output.empty()) pictures::WriteWholeFile(options.Output, picture->FPayload);
+    entry = LoadPicture(options);
+    if (!entry) return kExitFailed;
+    WarnIfNotConverted(*entry);
+    const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
+    if (!options.Output.empty()) download::WriteFileAtomically(options.Output, picture.FPayload);
     if (!options.Preview.empty()) {
-      pictures::WritePreviewPng(options.Preview, picture->FPayload, picture->FWidth, picture->FHeight);
+      download::WriteFileAtomically(options.Preview,
+                                    pictures::PreviewPngBytes(picture.FPayload, picture.FWidth, picture.FHeight));
     }
-    if (!options.Bmp.empty()) pictures::WritePanelBmp(options.Bmp, picture->FPayload, picture->FWidth, picture->FHeight);
-  } catch (const pictures::LoadError& e) {
+    if (!options.Bmp.empty()) {
+      download::WriteFileAtomically(options.Bmp,
+                                    pictures::PanelBmpBytes(picture.FPayload, picture.FWidth, picture.FHeight));
+    }
+  } catch (const std::runtime_error& e) {  // LoadError, or the files' own errors
     std::cerr << "lcdpic: " << e.what() << '\n';
     return kExitFailed;
   }

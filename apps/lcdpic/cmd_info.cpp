@@ -1,7 +1,8 @@
 // lcdpic info [--json] [--size WxH] FILE...: what the window would show for
-// each file, and the payload length the board would receive. In JSON a
-// picture also gives its own width and height and, with --size, whether it
-// needs fitting (--fit) to be sent to that panel.
+// each file, and the payload length the board would receive. The text lines
+// name the kind in English; --json keeps the entry's class and the window's
+// own kind text beside it, and for a picture its own width and height and,
+// with --size, whether it needs fitting (--fit) to be sent to that panel.
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,30 @@ struct TInfoOptions {
   std::string Size;  // empty: no panel to compare with
   std::vector<std::string> Files;
 };
+
+// The kind of each class as a person reads it on the command line (the
+// window's kind texts are Chinese, and some classes have none).
+const char* EnglishKind(pictures::TFileClass fileClass) {
+  switch (fileClass) {
+    case pictures::TFileClass::FileInfo:
+      return "other file";
+    case pictures::TFileClass::BinFile:
+      return "BIN file";
+    case pictures::TFileClass::JpgFile:
+      return "JPEG";
+    case pictures::TFileClass::BmpFile:
+      return "BMP, not converted";
+    case pictures::TFileClass::BmpFile16:
+      return "16-bit BMP";
+    case pictures::TFileClass::BmpFile24:
+      return "24-bit BMP";
+    case pictures::TFileClass::BmpFile32:
+      return "32-bit BMP";
+    case pictures::TFileClass::PngFile:
+      return "PNG";
+  }
+  return "";
+}
 
 nlohmann::ordered_json Describe(const pictures::TFileInfo& entry, const std::string& size) {
   nlohmann::ordered_json line{
@@ -48,31 +73,28 @@ std::string Dump(const nlohmann::ordered_json& line) {
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void PrintText(const nlohmann::ordered_json& line, std::ostream& out) {
-  out << line["file"].get<std::string>();
-  if (line.contains("error")) {
-    out << "\terror: " << line["error"].get<std::string>() << '\n';
-    return;
-  }
-  out << '\t' << line["class"].get<std::string>() << '\t' << line["kind"].get<std::string>() << '\t'
-      << line["size_text"].get<std::string>() << '\t' << line["pixel_size"].get<std::string>() << '\t'
-      << line["payload_bytes"].get<std::size_t>() << '\n';
+void PrintText(const pictures::TFileInfo& entry, std::ostream& out) {
+  out << entry.FFileName << '\t' << EnglishKind(entry.Class()) << '\t' << entry.GetSizeText() << '\t'
+      << entry.FPixelSize << '\t' << entry.FPayload.size() << '\n';
 }
 
 int RunInfo(const TInfoOptions& options, std::ostream& out) {
   int status = kExitOk;
   for (const std::string& file : options.Files) {
-    nlohmann::ordered_json line;
+    std::unique_ptr<pictures::TFileInfo> entry;
+    std::string error;
     try {
-      line = Describe(*pictures::CreateFileInfo(file), options.Size);
+      entry = pictures::CreateFileInfo(file);
     } catch (const pictures::LoadError& e) {
-      line = {{"file", file}, {"error", e.what()}};
+      error = e.what();
       status = kExitFailed;
     }
     if (options.Json) {
-      out << Dump(line) << '\n';
+      out << Dump(entry ? Describe(*entry, options.Size) : nlohmann::ordered_json{{"file", file}, {"error", error}}) << '\n';
+    } else if (entry) {
+      PrintText(*entry, out);
     } else {
-      PrintText(line, out);
+      out << file << "\terror: " << error << '\n';
     }
   }
   return status;
@@ -84,8 +106,8 @@ void AddInfoCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TInfoOptions>();
   CLI::App* info = root.add_subcommand(
       "info",
-      "Show class, kind, size, pixel size and payload length of each file "
-      "(tab-separated, or one JSON object per line)");
+      "Show kind, size, pixel size and payload length of each file "
+      "(tab-separated, or one JSON object per line with the class and the window's kind text)");
   info->add_flag("--json", options->Json, "One JSON object per file and line");
   info->add_option("--size", options->Size,
                    "Panel size (" + protocol::PanelListText() + "): JSON tells whether each picture needs fitting")

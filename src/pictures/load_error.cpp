@@ -20,10 +20,6 @@ LoadError JpegError(int messageCode) {
   return LoadError("JPEG error #" + std::to_string(messageCode));
 }
 
-LoadError WriteFileError(const std::string& fileName, const std::string& reason) {
-  return LoadError("Cannot write file \"" + fileName + "\". " + reason);
-}
-
 LoadError PngError(const std::string& message) { return LoadError("PNG error: " + message); }
 
 LoadError JpegScanLimitError() {

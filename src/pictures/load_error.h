@@ -22,9 +22,6 @@ LoadError NotAFileError(const std::string& fileName);
 LoadError InvalidBitmapError();
 // The JPEG decoder stopped; its message number goes into the text.
 LoadError JpegError(int messageCode);
-// A picture file that could not be written: "Cannot write file \"<path>\".
-// <reason>".
-LoadError WriteFileError(const std::string& fileName, const std::string& reason);
 // libpng stopped; its own message goes into the text.
 LoadError PngError(const std::string& message);
 // A JPEG of more scans than the decoder is allowed to work through

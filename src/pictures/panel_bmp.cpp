@@ -1,7 +1,6 @@
 #include "pictures/panel_bmp.h"
 
 #include "pictures/bitmap.h"
-#include "pictures/picture_file_out.h"
 #include "pictures/rgb565_expand.h"
 
 namespace lcdpic::pictures {
@@ -49,10 +48,6 @@ std::vector<std::uint8_t> PanelBmpBytes(const std::vector<std::uint8_t>& payload
     out.resize(out.size() + stride - static_cast<std::size_t>(width) * 3, 0);
   }
   return out;
-}
-
-void WritePanelBmp(const std::string& path, const std::vector<std::uint8_t>& payload, int width, int height) {
-  WriteWholeFile(path, PanelBmpBytes(payload, width, height));
 }
 
 }  // namespace lcdpic::pictures

@@ -5,15 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace lcdpic::pictures {
 
 // The file's bytes: 54-byte headers, rows bottom-up padded to 4 bytes.
 std::vector<std::uint8_t> PanelBmpBytes(const std::vector<std::uint8_t>& payload, int width, int height);
-
-// Throws LoadError when the system refuses.
-void WritePanelBmp(const std::string& path, const std::vector<std::uint8_t>& payload, int width, int height);
 
 }  // namespace lcdpic::pictures

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace lcdpic::pictures {
 
 // payload: width x height RGB565 words, high byte first, rows from the top.
-// Throws LoadError when libpng or the system refuses.
-void WritePreviewPng(const std::string& path, const std::vector<std::uint8_t>& payload, int width, int height);
+// Returns the PNG file's bytes; throws LoadError (PngError) when libpng
+// refuses.
+std::vector<std::uint8_t> PreviewPngBytes(const std::vector<std::uint8_t>& payload, int width, int height);
 
 }  // namespace lcdpic::pictures
