@@ -21,11 +21,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "jpeg_writer.h"
+#include <jpeglib.h>
+
 #include "pictures/file_info.h"
 #include "png_writer.h"
 #include "temp_dir.h"
@@ -42,12 +45,28 @@ namespace fs = std::filesystem;
 constexpr const char* kImageMagick = "/usr/bin/convert";
 
 // Smooth light and colour with fine grain and hard edges, so the JPEG
-// holds what a photo holds.
-std::vector<std::uint8_t> PhotoRgb(int width, int height) {
+// holds what a photo holds. Written a row at a time: the benchmark's own
+// process must stay small, because a child started from it counts the
+// parent's peak memory as its own (Linux keeps it across the exec).
+void WritePhotoJpeg(const std::string& path, int width, int height) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
   unsigned seed = 1;
   for (int y = 0; y < height; ++y) {
+    rgb.clear();
     for (int x = 0; x < width; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int grain = static_cast<int>((seed >> 16) % 17) - 8;
@@ -58,8 +77,12 @@ std::vector<std::uint8_t> PhotoRgb(int width, int height) {
       };
       rgb.insert(rgb.end(), {channel(255.0 * x / width), channel(255.0 * y / height), channel(180.0)});
     }
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&info, &row, 1);
   }
-  return rgb;
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
 }
 
 // A screenshot with transparency: flat panels, a gradient, text-like
@@ -87,7 +110,11 @@ const TTempDir& Folder() {
 }
 
 const std::string& Photo() {
-  static const std::string path = Folder().Write("photo.jpg", EncodeJpeg(4000, 3000, 3, PhotoRgb(4000, 3000), 90));
+  static const std::string path = [] {
+    const std::string photo = (Folder().Path() / "photo.jpg").string();
+    WritePhotoJpeg(photo, 4000, 3000);
+    return photo;
+  }();
   return path;
 }
 

@@ -24,7 +24,6 @@ namespace lcdpic::pictures {
 
 class TFileStream;
 class TFileInfo;
-class TImgFile;
 
 // The entry classes, as values: what GetFileClass returns and what the
 // virtual constructor is keyed by.
