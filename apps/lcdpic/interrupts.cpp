@@ -8,19 +8,16 @@ namespace {
 
 std::atomic<int> gInterrupts{0};
 
-extern "C" void OnInterrupt(int) { gInterrupts.fetch_add(1); }
-
 }  // namespace
+
+void CountInterrupt() { gInterrupts.fetch_add(1); }
 
 TInterruptGuard::TInterruptGuard() {
   gInterrupts = 0;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &FPrevious);
+  InstallInterruptHandler();
 }
 
-TInterruptGuard::~TInterruptGuard() { sigaction(SIGINT, &FPrevious, nullptr); }
+TInterruptGuard::~TInterruptGuard() { RemoveInterruptHandler(); }
 
 int InterruptCount() { return gInterrupts.load(); }
 

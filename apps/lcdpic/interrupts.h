@@ -1,9 +1,7 @@
-// Ctrl-C during a download: counted by a signal handler while a guard lives,
-// acted on by the waits of the run (the first stops the transfer, a second
-// closes the port).
+// Ctrl-C during a download: counted by the system's interrupt handler while
+// a guard lives, acted on by the waits of the run (the first stops the
+// transfer, a second closes the port).
 #pragma once
-
-#include <signal.h>
 
 namespace lcdpic::cli {
 
@@ -14,13 +12,16 @@ class TInterruptGuard {
   ~TInterruptGuard();
   TInterruptGuard(const TInterruptGuard&) = delete;
   TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-
- private:
-  struct sigaction FPrevious {};
 };
 
 // Ctrl-C presses since the guard was made.
 int InterruptCount();
 bool Interrupted();
+
+// The system's side, one file per system: install the handler that calls
+// CountInterrupt(), and put the previous one back.
+void InstallInterruptHandler();
+void RemoveInterruptHandler();
+void CountInterrupt();
 
 }  // namespace lcdpic::cli

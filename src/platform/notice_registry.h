@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/thread_queue.h"
+#include "platform/wait.h"
 
 namespace lcdpic::platform::detail {
 
@@ -13,8 +14,7 @@ class NoticeQueue;
 
 std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner);
 void DispatchTarget(NoticeQueue& target);
-// The wake-up descriptors of the targets `owner` owns: readable while
-// notices are pending.
-std::vector<int> WakeFdsOwnedBy(ThreadId owner);
+// What wakes for the targets `owner` owns: ready while notices are pending.
+std::vector<Waitable> WakesOwnedBy(ThreadId owner);
 
 }  // namespace lcdpic::platform::detail

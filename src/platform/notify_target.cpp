@@ -45,7 +45,7 @@ class NoticeQueue {
   }
 
   void Close() { queue_->Close(); }
-  int Fd() const { return queue_->AsWaitable().fd; }
+  Waitable Wake() const { return queue_->AsWaitable(); }
   ThreadId Owner() const { return owner_; }
 
  private:
@@ -79,10 +79,10 @@ std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
-std::vector<int> WakeFdsOwnedBy(ThreadId owner) {
-  std::vector<int> fds;
-  for (const auto& target : TargetsOwnedBy(owner)) fds.push_back(target->Fd());
-  return fds;
+std::vector<Waitable> WakesOwnedBy(ThreadId owner) {
+  std::vector<Waitable> wakes;
+  for (const auto& target : TargetsOwnedBy(owner)) wakes.push_back(target->Wake());
+  return wakes;
 }
 
 }  // namespace detail
@@ -125,7 +125,7 @@ void NotifyTarget::Dispatch() {
   queue->Dispatch();
 }
 
-int NotifyTarget::Fd() const { return queue_->Fd(); }
+Waitable NotifyTarget::Wake() const { return queue_->Wake(); }
 
 ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
 

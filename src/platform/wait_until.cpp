@@ -1,9 +1,6 @@
 #include "platform/wait_until.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <vector>
 
 #include "platform/notice_registry.h"
 #include "platform/process_messages.h"
@@ -16,11 +13,7 @@ namespace {
 
 // Sleeps until a notice is pending for the calling thread or `ms` passes.
 void SleepUntilNotice(std::uint32_t ms) {
-  std::vector<Waitable> items;
-  for (const int fd : detail::WakeFdsOwnedBy(CurrentThreadId())) {
-    items.push_back(Waitable{fd, POLLIN});
-  }
-  (void)WaitForMultipleObjects(items, ms);
+  (void)WaitForMultipleObjects(detail::WakesOwnedBy(CurrentThreadId()), ms);
 }
 
 }  // namespace
