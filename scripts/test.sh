@@ -27,3 +27,4 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$jobs" --target lcdpic_fuzzers
 ctest --test-dir build-fuzz -L fuzz --output-on-failure
+echo "== Windows build under Wine (mingw-w64)"; bash scripts/windows.sh

@@ -196,7 +196,7 @@ killed_board() {
   # Killed once the picture has started to arrive.
   for _ in $(seq 200); do grep -q . "$run/board-killed/board.log" 2>/dev/null && break; sleep 0.05; done
   sleep 0.5
-  kill -9 "$board_pid"
+  { kill -9 "$board_pid"; wait "$board_pid"; } 2>/dev/null || true
   wait "$sender" || status=$?
   tr -d '\r' < "$run/killed.out" | grep -q "port lost" && [ "$status" = 3 ] ||
     { echo "exit $status: $(cat "$run/killed.out")"; return 1; }
