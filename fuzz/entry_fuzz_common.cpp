@@ -1,13 +1,10 @@
 #include "entry_fuzz_common.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "pictures/bitmap_convert.h"
@@ -17,35 +14,11 @@
 namespace lcdpic::fuzz {
 namespace {
 
-// Pictures above this many pixels are only probed: a decode of the largest
-// picture the limits allow takes long enough to stall the search, and its
-// code paths are those of a small picture.
-constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 20;
-
-// One folder per process, removed at exit.
-class TScratch {
- public:
-  TScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lcdpic-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    FPath = pattern;
-  }
-  ~TScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  std::string Write(const std::uint8_t* data, std::size_t size, const char* extension) const {
-    const std::string path = (FPath / (std::string("input") + extension)).string();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) std::abort();
-    return path;
-  }
-
- private:
-  std::filesystem::path FPath;
-};
+// Pictures above this many pixels (64 x 64) are only probed: their code
+// paths are those of a small picture, and a decode of a large one (which a
+// header of a few bytes can claim) costs thousands of times as much, which
+// would slow the search to a crawl.
+constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 12;
 
 [[noreturn]] void Disagree(const char* what) {
   std::fprintf(stderr, "probe and full load disagree: %s\n", what);
@@ -54,14 +27,14 @@ class TScratch {
 
 }  // namespace
 
-void LoadAsFile(const std::uint8_t* data, std::size_t size, const char* extension) {
-  static const TScratch scratch;
-  const std::string path = scratch.Write(data, size, extension);
+void LoadAsFileContents(const std::uint8_t* data, std::size_t size, const char* extension) {
+  const std::string path = std::string("input") + extension;
+  const std::span<const std::uint8_t> contents(data, size);
 
   std::optional<pictures::TPictureHeader> header;
   std::string probeError;
   try {
-    header = pictures::ReadPictureHeader(path);
+    header = pictures::ReadPictureHeader(path, contents);
   } catch (const pictures::LoadError& e) {
     probeError = e.what();
   }
@@ -69,7 +42,7 @@ void LoadAsFile(const std::uint8_t* data, std::size_t size, const char* extensio
 
   std::unique_ptr<pictures::TFileInfo> entry;
   try {
-    entry = pictures::CreateFileInfo(path);
+    entry = pictures::CreateFileInfo(path, contents);
   } catch (const pictures::LoadError& e) {
     // Whatever the probe refuses, the full load refuses with the same text.
     if (!header && probeError != e.what()) Disagree("error texts");

@@ -3,6 +3,6 @@
 #include "entry_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  lcdpic::fuzz::LoadAsFile(data, size, ".jpg");
+  lcdpic::fuzz::LoadAsFileContents(data, size, ".jpg");
   return 0;
 }

@@ -39,7 +39,7 @@ std::string Hint(const serial::TOpenReport& report) {
                                   : "you are not in the group '" + report.Group +
                                         "' that owns the device; join it and log in again";
     case TOpenProblem::kBusy:
-      return report.Holders.empty() ? "another program has the port open"
+      return report.Holders.empty() ? "held by another program"
                                     : "held by " + Holders(report.Holders);
     case TOpenProblem::kNotTerminal:
       return "not a serial port";

@@ -33,7 +33,9 @@ std::vector<TBoardOutput> TBoard::Feed(const std::uint8_t* data, std::size_t len
   std::vector<TBoardOutput> out;
   if (FHungUp || length == 0) return out;
 
-  AbandonIfStalled(nowMs);
+  // Bytes that reach the board are never judged late: they may have waited
+  // in the line while the board was busy. Only Idle() on a silent line
+  // abandons a picture.
   FLastByteMs = nowMs;
 
   for (std::size_t i = 0; i < length && !FHungUp; ++i) TakeByte(data[i], out);
@@ -260,7 +262,9 @@ void TBoard::Reply(TReplyKind kind, std::vector<std::uint8_t> bytes,
 }
 
 // Stray bytes the tool must ignore: never flow control characters, and never
-// starting with an acknowledgement byte.
+// ending with an acknowledgement byte (noise that does is an acknowledgement
+// by every sign the line gives). Acknowledgement bytes inside a burst are
+// what the tool must see through.
 std::vector<std::uint8_t> TBoard::GarbageBurst(std::size_t maxLength) {
   std::uniform_int_distribution<std::size_t> lengthDist(1, maxLength);
   std::uniform_int_distribution<int> byteDist(0, 255);
@@ -269,7 +273,7 @@ std::vector<std::uint8_t> TBoard::GarbageBurst(std::size_t maxLength) {
     std::uint8_t byte;
     do {
       byte = static_cast<std::uint8_t>(byteDist(FRandom));
-    } while (IsFlowControl(byte) || (i == 0 && IsAckByte(byte)));
+    } while (IsFlowControl(byte) || (i + 1 == burst.size() && IsAckByte(byte)));
     burst[i] = byte;
   }
   return burst;

@@ -107,11 +107,14 @@ class TBoard {
 
   // Takes bytes that arrived at nowMs (any monotonic millisecond clock) and
   // returns what to send. After a hang-up every further byte is ignored.
+  // Bytes are taken as they come, however late: a stall is judged only by
+  // Idle(), which the line calls once nothing is waiting to be read.
   std::vector<TBoardOutput> Feed(const std::uint8_t* data, std::size_t length, std::uint64_t nowMs);
 
   // While a payload is being received: the time at which silence abandons
-  // it. Idle(nowMs) abandons it once that time has passed, so a picture cut
-  // off half way is reported even when nothing more arrives.
+  // it, counted from the last byte received. Idle(nowMs) abandons it once
+  // that time has passed, so a picture cut off half way is reported even
+  // when nothing more arrives.
   std::optional<std::uint64_t> StallDeadlineMs() const;
   void Idle(std::uint64_t nowMs);
 

@@ -40,7 +40,8 @@ class TBoardLine {
  public:
   static constexpr std::size_t kMaxPendingReplyBytes = 4096;
 
-  // fd stays the caller's; it is switched to non-blocking mode. paceBaud > 0
+  // fd stays the caller's; it is switched to non-blocking mode here (Run()
+  // reports a failure). paceBaud > 0
   // takes bytes no faster than paceBaud / 10 per second, as a line of that
   // rate would deliver them.
   TBoardLine(int fd, TBoard& board, int paceBaud = 0);
@@ -48,10 +49,28 @@ class TBoardLine {
   TBoardLine(const TBoardLine&) = delete;
   TBoardLine& operator=(const TBoardLine&) = delete;
 
+  using TClock = std::chrono::steady_clock;
+
   // Serves until Stop(), the board's hang-up fault (the caller then closes
   // the fd) or a line error.
   TLineResult Run();
   void Stop();
+
+  // One pass of Run() at `now`, the pass's only reading of the clock: the
+  // replies due by then are written, then the bytes waiting in the line are
+  // read, and only then is a stalled picture judged, so neither a reply nor
+  // the board's own late wake-up can be mistaken for the tool's silence.
+  // False when the line ended (result says how).
+  bool Serve(TClock::time_point now, TLineResult& result);
+  // What the pass at `now` waits for next: POLLOUT when a reply is due and
+  // the line had no room for it, POLLIN unless pacing holds the reading
+  // back, and the time of the next reply, pacing step or stall deadline
+  // (none: wait for the line alone).
+  struct TWaitPlan {
+    short LineEvents = 0;
+    std::optional<timespec> Timeout;
+  };
+  TWaitPlan Plan(TClock::time_point now) const;
 
   // Runs task on Run()'s thread, soon; tasks still queued when Run() ends
   // are dropped.
@@ -63,21 +82,21 @@ class TBoardLine {
   std::function<void(const std::vector<std::uint8_t>& dropped)> OnOverrun;
 
  private:
-  using TClock = std::chrono::steady_clock;
   struct TPending {
     TClock::time_point Due;
     TBoardOutput Output;
     std::size_t Offset = 0;  // bytes of Output already written
   };
 
-  // lineStart: when the bytes read began to arrive on the paced line.
-  bool ReadAvailable(TLineResult& result, TClock::time_point lineStart);
-  bool WriteDue(TLineResult& result, bool& hungUp);
+  // lineStart: when the bytes read began to arrive on the paced line. Sets
+  // gotBytes when any were read.
+  bool ReadAvailable(TLineResult& result, TClock::time_point now, TClock::time_point lineStart,
+                     bool& gotBytes);
+  bool WriteDue(TClock::time_point now, TLineResult& result, bool& hungUp);
   // Replies leave no earlier than `from`, each after its own delay.
   void Schedule(std::vector<TBoardOutput> outputs, TClock::time_point from);
   bool Woken();
-  std::uint64_t NowMs() const;
-  std::optional<timespec> PollTimeout() const;
+  std::uint64_t Ms(TClock::time_point time) const;
   std::size_t ReadChunk() const;
 
   int FFd;
@@ -85,6 +104,7 @@ class TBoardLine {
   int FPaceBaud;
   int FWake[2] = {-1, -1};
   int FWakeErrno = 0;
+  int FSetupErrno = 0;  // fcntl's, when the line could not be made non-blocking
   std::atomic<bool> FStopping{false};
   std::mutex FPostedLock;
   std::vector<std::function<void()>> FPosted;

@@ -46,6 +46,8 @@ TBoardLine::TBoardLine(int fd, TBoard& board, int paceBaud)
     FWakeErrno = errno;
     FWake[0] = FWake[1] = -1;
   }
+  const int flags = fcntl(FFd, F_GETFL);
+  if (flags < 0 || fcntl(FFd, F_SETFL, flags | O_NONBLOCK) < 0) FSetupErrno = errno;
 }
 
 TBoardLine::~TBoardLine() {
@@ -85,55 +87,64 @@ bool TBoardLine::Woken() {
   return !FStopping.load();
 }
 
-std::uint64_t TBoardLine::NowMs() const {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FStart).count();
-  return static_cast<std::uint64_t>(ms);
+std::uint64_t TBoardLine::Ms(TClock::time_point time) const {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time - FStart).count();
+  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
 TLineResult TBoardLine::Run() {
   if (FWakeErrno != 0) return LineError("pipe2", FWakeErrno);
   // The line's naps and pacing end on time, not up to 50 us late.
   (void)prctl(PR_SET_TIMERSLACK, 1UL);
-  const int flags = fcntl(FFd, F_GETFL);
-  if (flags < 0 || fcntl(FFd, F_SETFL, flags | O_NONBLOCK) < 0) return LineError("fcntl", errno);
+  if (FSetupErrno != 0) return LineError("fcntl", FSetupErrno);
 
   TLineResult result;
   for (;;) {
     if (FStopping.load()) return result;
-    FBoard.Idle(NowMs());
+    // One reading per pass: what is due, what is waited for and for how
+    // long are all judged at the same moment, so a reply that falls due
+    // meanwhile is either written now or waited for, never slept through.
     const auto now = TClock::now();
-    const bool paced = FPaceBaud > 0 && now < FPaceNext;
-    // The line time of the last chunk has run out: bytes already waiting
-    // follow it on the line without a gap, however late this wake-up was.
-    if (FPaceBaud > 0 && !paced && FLineBusy) {
-      FLineBusy = false;
-      if (!ReadAvailable(result, FPaceNext)) return result;
-      continue;
-    }
-    pollfd fds[2] = {{FWake[0], POLLIN, 0}, {FFd, 0, 0}};
-    if (!paced) fds[1].events |= POLLIN;
-    if (!FQueue.empty() && FQueue.front().Due <= now) fds[1].events |= POLLOUT;
-
-    const bool watching = FPaceBaud > 0 && !paced && now < FWatchUntil;
-    auto timeout = PollTimeout();
-    if (watching && (!timeout || timeout->tv_sec > 0 || timeout->tv_nsec > kWatchStep.tv_nsec)) timeout = kWatchStep;
-    if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) < 0) {
+    if (!Serve(now, result)) return result;
+    const TWaitPlan plan = Plan(now);
+    pollfd fds[2] = {{FWake[0], POLLIN, 0}, {FFd, plan.LineEvents, 0}};
+    if (ppoll(fds, 2, plan.Timeout ? &*plan.Timeout : nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       return LineError("poll", errno);
     }
     if ((fds[0].revents & POLLIN) && !Woken()) return result;
+  }
+}
 
-    bool hungUp = false;
-    if (!WriteDue(result, hungUp)) return result;
+bool TBoardLine::Serve(TClock::time_point now, TLineResult& result) {
+  bool hungUp = false;
+  if (!WriteDue(now, result, hungUp)) return false;
+  if (hungUp) {
+    result.End = TLineResult::TEnd::HungUp;
+    return false;
+  }
+  // While paced, the bytes of the last read are still arriving: the line
+  // is not silent, and the next ones are not taken yet.
+  if (FPaceBaud > 0 && now < FPaceNext) return true;
+  // The line time of the last chunk has run out: bytes already waiting
+  // follow it on the line without a gap, however late this pass is.
+  // Otherwise the line was idle and they start arriving now.
+  const auto lineStart = FPaceBaud > 0 && FLineBusy ? FPaceNext : now;
+  FLineBusy = false;
+  bool gotBytes = false;
+  if (!ReadAvailable(result, now, lineStart, gotBytes)) return false;
+  if (gotBytes) {
+    // Replies without delay go out in the same pass.
+    if (!WriteDue(now, result, hungUp)) return false;
     if (hungUp) {
       result.End = TLineResult::TEnd::HungUp;
-      return result;
+      return false;
     }
-    if (!paced && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      // The line was idle: these bytes start arriving now.
-      if (!ReadAvailable(result, TClock::now())) return result;
-    }
+    return true;
   }
+  // Nothing waits in the line: only now can its silence be judged.
+  FBoard.Idle(Ms(now));
+  return true;
 }
 
 std::size_t TBoardLine::ReadChunk() const {
@@ -142,7 +153,8 @@ std::size_t TBoardLine::ReadChunk() const {
   return std::clamp<std::size_t>(perSlice, 1, kReadBuffer);
 }
 
-bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point lineStart) {
+bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point now, TClock::time_point lineStart,
+                               bool& gotBytes) {
   std::uint8_t buffer[kReadBuffer];
   const ssize_t count = read(FFd, buffer, ReadChunk());
   if (count < 0) {
@@ -155,7 +167,7 @@ bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point lineStart
     result.Text = "read: the line was closed";
     return false;
   }
-  const auto now = TClock::now();
+  gotBytes = true;
   FWatchUntil = {};
   auto repliesFrom = now;
   if (FPaceBaud > 0) {
@@ -166,7 +178,7 @@ bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point lineStart
     FLineBusy = true;
     repliesFrom = FPaceNext;
   }
-  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), NowMs()), repliesFrom);
+  Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), Ms(now)), repliesFrom);
   return true;
 }
 
@@ -186,8 +198,8 @@ void TBoardLine::Schedule(std::vector<TBoardOutput> outputs, TClock::time_point 
   }
 }
 
-bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
-  while (!FQueue.empty() && FQueue.front().Due <= TClock::now()) {
+bool TBoardLine::WriteDue(TClock::time_point now, TLineResult& result, bool& hungUp) {
+  while (!FQueue.empty() && FQueue.front().Due <= now) {
     TPending& head = FQueue.front();
     if (head.Output.Kind == TBoardOutput::TKind::HangUp) {
       hungUp = true;
@@ -202,30 +214,52 @@ bool TBoardLine::WriteDue(TLineResult& result, bool& hungUp) {
     }
     head.Offset += static_cast<std::size_t>(written);
     FPendingBytes -= static_cast<std::size_t>(written);
-    if (FPaceBaud > 0) FWatchUntil = TClock::now() + kWatchAfterReply;
+    if (FPaceBaud > 0) FWatchUntil = now + kWatchAfterReply;
     if (head.Offset < bytes.size()) return true;
     FQueue.pop_front();
   }
   return true;
 }
 
+namespace {
+
 // To the microsecond: a millisecond's rounding would cost a fast line a
-// tenth of its rate.
-std::optional<timespec> TBoardLine::PollTimeout() const {
-  const auto now = TClock::now();
-  auto wake = TClock::time_point::max();
-  if (!FQueue.empty() && FQueue.front().Due > now) wake = FQueue.front().Due;
-  if (FPaceBaud > 0 && FPaceNext > now) wake = std::min(wake, FPaceNext);
-  if (const auto stall = FBoard.StallDeadlineMs()) {
-    // One past the deadline, when Idle() abandons the picture.
-    wake = std::min(wake, FStart + std::chrono::milliseconds(*stall + 1));
-  }
-  if (wake == TClock::time_point::max()) return std::nullopt;
+// tenth of its rate. Rounded up, so the wake-up is never early.
+timespec Until(TBoardLine::TClock::time_point wake, TBoardLine::TClock::time_point now) {
   if (wake <= now) return timespec{0, 0};
-  // Round up, so the wake-up is never early.
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
   const long long us = (ns + 999) / 1000;
   return timespec{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+}
+
+}  // namespace
+
+TBoardLine::TWaitPlan TBoardLine::Plan(TClock::time_point now) const {
+  TWaitPlan plan;
+  const bool paced = FPaceBaud > 0 && now < FPaceNext;
+  if (!paced) plan.LineEvents |= POLLIN;
+  auto wake = TClock::time_point::max();
+  if (!FQueue.empty()) {
+    // A reply due by now that Serve could not write waits for room.
+    if (FQueue.front().Due <= now) {
+      plan.LineEvents |= POLLOUT;
+    } else {
+      wake = FQueue.front().Due;
+    }
+  }
+  if (paced) {
+    wake = std::min(wake, FPaceNext);
+  } else if (const auto stall = FBoard.StallDeadlineMs()) {
+    // One past the deadline, when Idle() abandons the picture.
+    wake = std::min(wake, FStart + std::chrono::milliseconds(*stall + 1));
+  }
+  if (wake != TClock::time_point::max()) plan.Timeout = Until(wake, now);
+  // Paced, after a reply: watched without sleeping long (see kWatchAfterReply).
+  const bool watching = FPaceBaud > 0 && !paced && now < FWatchUntil;
+  if (watching && (!plan.Timeout || plan.Timeout->tv_sec > 0 || plan.Timeout->tv_nsec > kWatchStep.tv_nsec)) {
+    plan.Timeout = kWatchStep;
+  }
+  return plan;
 }
 
 }  // namespace lcdpic::board

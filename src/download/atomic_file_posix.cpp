@@ -1,11 +1,13 @@
 // WriteFileAtomically on POSIX: a temporary file in the target's folder (so
 // that rename stays within one file system and replaces the target in one
-// step), written whole, fsync'ed, then renamed over the target.
+// step), written whole, fsync'ed, then renamed over the target. The target
+// is the file that symbolic links lead to, never the link itself.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -17,15 +19,49 @@ namespace lcdpic::download {
 namespace {
 
 constexpr int kTempNameTries = 100;
+// Links followed before giving up with the system's "Too many levels of
+// symbolic links", as the system itself does.
+constexpr int kMostLinks = 40;
 
-[[noreturn]] void ThrowSaveError(const std::string& path, int error) {
-  throw std::runtime_error("Cannot save file \"" + path + "\". " + std::strerror(error));
+[[noreturn]] void ThrowSaveError(const std::string& path, const std::string& reason) {
+  throw std::runtime_error("Cannot save file \"" + path + "\". " + reason);
 }
+
+[[noreturn]] void ThrowSaveError(const std::string& path, int error) { ThrowSaveError(path, std::strerror(error)); }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where the symbolic link at `link` leads, relative to the link's folder.
+std::string LinkTarget(const std::string& link, const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+  if (n < 0) ThrowSaveError(path, errno);
+  target.resize(static_cast<std::size_t>(n));
+  if (target.empty() || target.front() == '/') return target;
+  return FolderOf(link) + "/" + target;
+}
+
+// The file that the save replaces: the path itself, or the file its links
+// lead to, which need not exist yet. Anything but a regular file there is
+// refused: a rename over a FIFO or a device would put a file in its place.
+std::string SaveTarget(const std::string& path) {
+  std::string target = path;
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno == ENOENT) return target;  // a new file; a missing folder fails when it is written
+      ThrowSaveError(path, errno);
+    }
+    if (S_ISREG(info.st_mode)) return target;
+    if (S_ISDIR(info.st_mode)) ThrowSaveError(path, EISDIR);
+    if (!S_ISLNK(info.st_mode)) ThrowSaveError(path, "Not a regular file");
+    if (links == kMostLinks) ThrowSaveError(path, ELOOP);
+    target = LinkTarget(target, path);
+  }
 }
 
 // A new file beside the target; the name is ours alone (O_EXCL).
@@ -80,16 +116,17 @@ void SyncFolder(const std::string& path) {
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const std::string target = SaveTarget(path);
   std::string tempPath;
-  const int fd = CreateTemp(path, tempPath);
+  const int fd = CreateTemp(target, tempPath);
   if (fd < 0) ThrowSaveError(path, errno);
-  int error = FillTemp(fd, path, bytes);
-  if (error == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
+  int error = FillTemp(fd, target, bytes);
+  if (error == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(tempPath.c_str());
     ThrowSaveError(path, error);
   }
-  SyncFolder(path);
+  SyncFolder(target);
 }
 
 }  // namespace lcdpic::download

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "pictures/file_stream.h"
 
@@ -49,6 +50,38 @@ std::vector<TPlsRecord> DecodeListFile(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> ReadListFileBytes(const std::string& path) {
   return pictures::TFileStream(path).ReadAll();
+}
+
+bool IsListedPath(const std::string& name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+std::vector<TPlsRecord> ReadCheckedListFile(const std::string& path) {
+  pictures::TFileStream stream(path);
+  const auto notAList = [&path](const std::string& reason) {
+    return std::runtime_error("\"" + path + "\" is not a list file: " + reason);
+  };
+  const auto size = static_cast<std::uint64_t>(stream.Size());
+  if (size % kPlsRecordBytes != 0) {
+    throw notAList("its " + std::to_string(size) + " bytes are not a whole number of " +
+                   std::to_string(kPlsRecordBytes) + "-byte records");
+  }
+  std::vector<TPlsRecord> records;
+  TRecord buffer{};
+  for (std::uint64_t offset = 0; offset < size; offset += kPlsRecordBytes) {
+    if (stream.ReadAt(offset, buffer.data(), buffer.size()) != buffer.size()) {
+      throw notAList("it ended while it was read");
+    }
+    TPlsRecord record = DecodeRecord(buffer);
+    if (!IsListedPath(record.Name)) {
+      throw notAList("record " + std::to_string(records.size() + 1) + " does not name a file");
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 }  // namespace lcdpic::download

@@ -39,11 +39,30 @@ std::vector<TPlsRecord> DecodeListFile(std::span<const std::uint8_t> bytes);
 // The whole file; throws std::runtime_error with the system's reason.
 std::vector<std::uint8_t> ReadListFileBytes(const std::string& path);
 
+// Whether a record's name can be a path as the window and `lcdpic list
+// --make` store them: not empty, and no control bytes (below 0x20, or 0x7F).
+bool IsListedPath(const std::string& name);
+
+// The records of a file that must be a list file as the window and `lcdpic
+// list --make` write it: a whole number of records (so an empty file is an
+// empty list), each naming a path (IsListedPath). Anything else, a picture
+// given by mistake above all, is refused before any record is used:
+// std::runtime_error "\"<path>\" is not a list file: <reason>". The file is
+// read a record at a time. Errors opening or reading it carry the system's
+// reason, as ReadListFileBytes's do.
+std::vector<TPlsRecord> ReadCheckedListFile(const std::string& path);
+
 // Replaces the file at `path` so that it is either the old file or the new
 // one, never a mix: the bytes go to a temporary file beside it, which is
 // flushed to the disk and then renamed over the target. On any failure the
 // old file is left as it was, the temporary file is removed, and
 // std::runtime_error carries the failing call's own error text.
+//
+// Only a regular file is replaced: a target that exists as anything else (a
+// folder, a FIFO, a device) is refused before anything is written
+// ("Cannot save file \"<path>\". Is a directory", "... Not a regular
+// file"). A symbolic link is followed and the file it leads to is replaced
+// (or created), as editors do, so the link stays a link.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace lcdpic::download

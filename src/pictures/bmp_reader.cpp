@@ -181,6 +181,19 @@ TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fil
   return h;
 }
 
+namespace {
+
+// The most run-length data a picture of this size can use: a run of one
+// pixel takes two bytes and a move of one pixel four, each row ends with a
+// two-byte escape and the picture with one more. Whatever a file holds
+// beyond that is not read.
+std::size_t MostRleBytes(int width, int height) {
+  const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+  return 4 * w * h + 2 * h + 2;
+}
+
+}  // namespace
+
 TBitmap ReadBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, const TReadAt& readAt) {
   const TBmpHeaders h = ReadBmpHeaders(head, fileSize);
   const std::size_t stored = static_cast<std::size_t>(fileSize - h.PixelOffset);
@@ -188,7 +201,7 @@ TBitmap ReadBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, cons
   if (format.Compression == kBiRle8 || format.Compression == kBiRle4) {
     format.Compression = kBiRgb;
     TBitmap bitmap(h.Width, h.Height, format, h.Palette);
-    std::vector<std::uint8_t> data(stored);
+    std::vector<std::uint8_t> data(std::min(stored, MostRleBytes(h.Width, h.Height)));
     data.resize(readAt(h.PixelOffset, data.data(), data.size()));
     ExpandRle(data, h.Format.Compression == kBiRle4, bitmap);
     return bitmap;

@@ -1,6 +1,7 @@
 // Choosing the entry class from a file name, and the virtual constructor.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "pictures/bmp_class.h"
 #include "pictures/bmp_reader.h"
@@ -49,34 +50,63 @@ const TClassRow& RowOf(TFileClass fileClass) {
 
 const char* FileClassName(TFileClass fileClass) { return RowOf(fileClass).Name; }
 
-TFileClass TFileInfo::GetFileClass(const std::string& fileName) {
+namespace {
+
+// The class by name alone; a BMP name still needs its headers.
+std::optional<TFileClass> ClassByName(const std::string& fileName) {
   const std::string name = AsciiLower(fileName);
   const auto contains = [&name](const char* part) { return name.find(part) != std::string::npos; };
   if (contains(".bin")) return TFileClass::BinFile;
   if (contains(".jpg")) return TFileClass::JpgFile;
   if (contains(".jpeg")) return TFileClass::JpgFile;
-  if (contains(".bmp")) return TBmpFile::GetFileClass(fileName);
+  if (contains(".bmp")) return std::nullopt;
   return TFileClass::FileInfo;
+}
+
+}  // namespace
+
+TFileClass TFileInfo::GetFileClass(const std::string& fileName) {
+  if (const auto byName = ClassByName(fileName)) return *byName;
+  TFileStream stream(fileName);
+  return TBmpFile::GetFileClass(stream);
+}
+
+TFileClass TFileInfo::GetFileClass(const std::string& fileName, TFileStream& stream) {
+  if (const auto byName = ClassByName(fileName)) return *byName;
+  return TBmpFile::GetFileClass(stream);
 }
 
 // The pixel format is all in the headers, so only they are read here;
 // the pixels are read once, by Load.
-TFileClass TBmpFile::GetFileClass(const std::string& fileName) {
-  TFileStream stream(fileName);
+TFileClass TBmpFile::GetFileClass(TFileStream& stream) {
   std::vector<std::uint8_t> head(kBmpHeadBytes);
   head.resize(stream.ReadAt(0, head.data(), head.size()));
   const TBmpHeaders headers = ReadBmpHeaders(head, static_cast<std::uint64_t>(stream.Size()));
   return BmpClassFor(headers.Format);
 }
 
-std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName) {
-  std::unique_ptr<TFileInfo> entry = RowOf(fileClass).Create(TConstructKey{}, fileName);
-  entry->Construct();
+std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, std::unique_ptr<TFileStream> stream) {
+  std::unique_ptr<TFileInfo> entry = RowOf(fileClass).Create(TConstructKey{}, stream->FileName());
+  entry->Construct(std::move(stream));
   return entry;
 }
 
+std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName) {
+  return CreateFileInfo(fileClass, std::make_unique<TFileStream>(fileName));
+}
+
+// The headers that choose a BMP's class are read from the same open file the
+// entry then loads.
 std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName) {
-  return CreateFileInfo(TFileInfo::GetFileClass(fileName), fileName);
+  auto stream = std::make_unique<TFileStream>(fileName);
+  const TFileClass fileClass = TFileInfo::GetFileClass(fileName, *stream);
+  return CreateFileInfo(fileClass, std::move(stream));
+}
+
+std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName, std::span<const std::uint8_t> contents) {
+  auto stream = std::make_unique<TFileStream>(fileName, contents);
+  const TFileClass fileClass = TFileInfo::GetFileClass(fileName, *stream);
+  return CreateFileInfo(fileClass, std::move(stream));
 }
 
 }  // namespace lcdpic::pictures

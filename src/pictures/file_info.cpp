@@ -11,8 +11,8 @@ TFileInfo::TFileInfo(TConstructKey, std::string fileName) : FFileName(std::move(
 
 TFileInfo::~TFileInfo() = default;
 
-void TFileInfo::Construct() {
-  FStream = std::make_unique<TFileStream>(FFileName);
+void TFileInfo::Construct(std::unique_ptr<TFileStream> stream) {
+  FStream = std::move(stream);
   Load();
   FStream.reset();
 }
@@ -26,9 +26,6 @@ std::string TFileInfo::GetSizeText() const { return pictures::GetSizeText(FFileS
 void TBinFile::Load() {
   TFileInfo::Load();
   FFileType = "BIN文件";
-  // A file that shrank since its size was taken leaves the rest zero.
-  FPayload.assign(static_cast<std::size_t>(FFileSize), 0);
-  FStream->ReadAt(0, FPayload.data(), FPayload.size());
 }
 
 bool IsPicture(const TFileInfo& entry) { return dynamic_cast<const TImgFile*>(&entry) != nullptr; }

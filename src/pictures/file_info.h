@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ const char* FileClassName(TFileClass fileClass);
 // Only the virtual constructor can make one, so no entry exists unloaded.
 class TConstructKey {
   TConstructKey() = default;
-  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
+  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, std::unique_ptr<TFileStream>);
 };
 
 // Any file: name and size only.
@@ -56,6 +57,8 @@ class TFileInfo {
   // searched in that order anywhere in the ASCII-lower-cased name. A BMP name
   // reads the file's headers to choose by pixel format, and so can throw.
   static TFileClass GetFileClass(const std::string& fileName);
+  // The same, reading a BMP's headers from a stream already open.
+  static TFileClass GetFileClass(const std::string& fileName, TFileStream& stream);
 
   virtual TFileClass Class() const { return TFileClass::FileInfo; }
 
@@ -79,11 +82,12 @@ class TFileInfo {
   std::unique_ptr<TFileStream> FStream;
 
  private:
-  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, const std::string&);
-  void Construct();
+  friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, std::unique_ptr<TFileStream>);
+  void Construct(std::unique_ptr<TFileStream> stream);
 };
 
-// A raw data file sent as it is.
+// A raw data file. It is never sent, so only its size is taken: the file is
+// not read, however large, and the payload stays empty.
 class TBinFile : public TFileInfo {
  public:
   TFileClass Class() const override { return TFileClass::BinFile; }
@@ -116,7 +120,7 @@ class TImgFile : public TFileInfo {
 class TBmpFile : public TImgFile {
  public:
   // Chooses among the BMP classes by the file's pixel format.
-  static TFileClass GetFileClass(const std::string& fileName);
+  static TFileClass GetFileClass(TFileStream& stream);
   TFileClass Class() const override { return TFileClass::BmpFile; }
   using TImgFile::TImgFile;
 
@@ -164,10 +168,15 @@ class TJpgFile : public TImgFile {
   void Load() override;
 };
 
-// The virtual constructor: builds a complete entry of the given class.
+// The virtual constructor: builds a complete entry of the given class from
+// the stream, which it closes.
+std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, std::unique_ptr<TFileStream> stream);
 std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, const std::string& fileName);
 // The usual way in: class by TFileInfo::GetFileClass, then the entry.
 std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName);
+// The entry a file of that name holding these bytes would give, without a
+// file (fuzzing, tests). FFileName is the name given.
+std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName, std::span<const std::uint8_t> contents);
 
 // Only picture entries (TImgFile and its descendants) are sent to the board.
 bool IsPicture(const TFileInfo& entry);

@@ -57,7 +57,7 @@ std::int32_t TFileStream::Size32() const {
   return static_cast<std::int32_t>(FSize);
 }
 
-std::size_t TFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
+std::size_t TFileStream::ReadFileAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
   constexpr std::size_t kMostPerRead = 1u << 30;
   std::size_t done = 0;
   while (done < count) {
@@ -76,12 +76,6 @@ std::size_t TFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std:
     done += got;
   }
   return done;
-}
-
-std::vector<std::uint8_t> TFileStream::ReadAll() {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FSize));
-  bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
-  return bytes;
 }
 
 }  // namespace lcdpic::pictures

@@ -88,15 +88,15 @@ void TBmpFile32::Load() {
 void TJpgFile::Load() {
   TImgFile::Load();
   FFileType = "JPG文件";
-  // The read overwrites the buffer, so it is not zero-filled first.
-  const std::size_t size = static_cast<std::size_t>(FStream->Size());
-  const auto data = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  const std::size_t got = FStream->ReadAt(0, data.get(), size);
+  TFileStream& stream = *FStream;
   // Each row is packed the moment it is decoded, while it is still in cache;
   // the payload becomes the entry's only once the whole picture decoded.
   std::vector<std::uint8_t> payload;
-  FBitmap = ReadJpeg({data.get(), got},
-                     [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
+  FBitmap = ReadJpeg(
+      [&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+        return stream.ReadAt(offset, into, count);
+      },
+      [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
   FWidth = FBitmap.Width();
   FHeight = FBitmap.Height();
   FPixelSize = GetPixelSizeText();

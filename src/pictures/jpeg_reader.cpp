@@ -1,64 +1,131 @@
 #include "pictures/jpeg_reader.h"
 
-#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
-#include <exception>
 #include <vector>
 
-#include <jerror.h>
+// jpeglib.h first: it brings the configuration that decides which of
+// jerror.h's messages exist.
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include "pictures/jpeg_source.h"
 #include "pictures/load_error.h"
 #include "pictures/picture_limits.h"
 
 namespace lcdpic::pictures {
 namespace {
 
+// Why the decoder was stopped.
+enum class TStop {
+  Error,        // libjpeg's error_exit: "JPEG error #n"
+  DataMissing,  // a warning that data is missing or corrupt: libjpeg's text
+  TooManyScans, // more scans than kMaxJpegScans
+};
+
 // libjpeg reports a fatal error by calling error_exit, which must not
-// return. Ours jumps back to the step function that made the call; those
-// functions hold only plain pointers and integers, so the jump skips no
-// destructor, and everything that needs freeing is owned by TJpegSession,
-// which lives in the caller. The jump only ever leaves libjpeg's own frames
-// and the header source's fill function, which holds nothing to destroy when
-// it fails (its read error is kept in the source, outside the jump): the row
-// hook is called by ReadRows between decoder calls, never from inside one, so
-// no C++ frame of it is live when the decoder fails.
+// return. Ours jumps back to the step function that made the call; so do
+// the warning handler for data that is missing or corrupt and the progress
+// monitor at the scan limit. Those step functions hold only plain pointers
+// and integers, so the jump skips no destructor, and everything that needs
+// freeing is owned by TJpegSession, which lives in the caller. The jump only
+// ever leaves libjpeg's own frames, the progress monitor and the source's
+// fill function, which hold nothing to destroy when they stop (a read error
+// is kept in the source, outside the jump): the row hook is called by
+// ReadRows between decoder calls, never from inside one, so no C++ frame of
+// it is live when the decoder stops.
 struct TJpegErrors {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
+  TStop Stop = TStop::Error;
+  char Text[JMSG_LENGTH_MAX] = {};
 };
 
-void JumpOnError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<TJpegErrors*>(info->err)->Jump, 1);
+TJpegErrors* ErrorsOf(j_common_ptr info) { return reinterpret_cast<TJpegErrors*>(info->err); }
+
+[[noreturn]] void StopDecoder(j_common_ptr info, TStop why) {
+  ErrorsOf(info)->Stop = why;
+  std::longjmp(ErrorsOf(info)->Jump, 1);
 }
 
-// Warnings (corrupt but decodable data) are not ours to print.
-void IgnoreMessage(j_common_ptr) {}
+void JumpOnError(j_common_ptr info) { StopDecoder(info, TStop::Error); }
+
+// The warnings by which libjpeg says that picture data is missing or
+// corrupt. It carries on past them by default, filling in what it lacks
+// (grey, or the rows before), which would put a picture on the board that
+// is not the file's. Other warnings (an unknown JFIF revision or Adobe
+// transform, a bad ICC profile, which the decode does not use) are not
+// about the pixels and pass.
+bool IsDataWarning(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Level -1 is a warning; trace messages (levels 0 and up) are not ours to
+// print.
+void StopOnDataWarning(j_common_ptr info, int level) {
+  if (level >= 0 || !IsDataWarning(info->err->msg_code)) return;
+  (*info->err->format_message)(info, ErrorsOf(info)->Text);
+  StopDecoder(info, TStop::DataMissing);
+}
+
+// Called before each piece of input the decoder takes in, so a file of
+// endless scans is stopped as its first scan past the limit begins.
+void StopAtScanLimit(j_common_ptr info) {
+  const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+  if (decoder->input_scan_number > kMaxJpegScans) StopDecoder(info, TStop::TooManyScans);
+}
 
 class TJpegSession {
  public:
   TJpegSession() {
     Info.err = jpeg_std_error(&Errors.Manager);
     Errors.Manager.error_exit = JumpOnError;
-    Errors.Manager.output_message = IgnoreMessage;
+    Errors.Manager.emit_message = StopOnDataWarning;
+    Progress.progress_monitor = StopAtScanLimit;
   }
   // Safe whether or not creation got as far as the memory manager.
   ~TJpegSession() { jpeg_destroy_decompress(&Info); }
   TJpegSession(const TJpegSession&) = delete;
   TJpegSession& operator=(const TJpegSession&) = delete;
 
+  // What stopped the decoder, as the operator reads it.
+  LoadError Failure() const {
+    switch (Errors.Stop) {
+      case TStop::DataMissing:
+        return LoadError(Errors.Text);
+      case TStop::TooManyScans:
+        return JpegScanLimitError();
+      case TStop::Error:
+        break;
+    }
+    return JpegError(Errors.Manager.msg_code);
+  }
+
   jpeg_decompress_struct Info{};
   TJpegErrors Errors{};
+  jpeg_progress_mgr Progress{};
 };
 
-// Each step returns 0, or the message number that stopped the decoder.
+// Each step returns false when the decoder stopped; the session says why.
 
 // The header, the output settings and the size check, with the source
-// already set: everything before the decoder allocates for the picture.
-int ReadHeader(jpeg_decompress_struct* info) {
+// attached: everything before the decoder allocates for the picture.
+bool ReadHeader(TJpegSession* session) {
+  jpeg_decompress_struct* info = &session->Info;
   jpeg_read_header(info, TRUE);
   // Straight into the byte order of a 24-bit BMP row; grayscale is expanded
   // to three equal channels by the same conversion.
@@ -66,18 +133,26 @@ int ReadHeader(jpeg_decompress_struct* info) {
   jpeg_calc_output_dimensions(info);
   // Checked before start, which is where the decoder allocates whole-image
   // buffers.
-  if (ExceedsPictureLimits(info->output_width, info->output_height)) return JERR_IMAGE_TOO_BIG;
-  return 0;
+  if (ExceedsPictureLimits(info->output_width, info->output_height)) {
+    session->Errors.Stop = TStop::Error;
+    session->Errors.Manager.msg_code = JERR_IMAGE_TOO_BIG;
+    return false;
+  }
+  return true;
 }
 
-int BeginDecode(TJpegSession* session, const std::uint8_t* data, std::size_t size) {
-  jpeg_decompress_struct* info = &session->Info;
-  if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
-  jpeg_create_decompress(info);
-  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
-  if (const int code = ReadHeader(info); code != 0) return code;
-  jpeg_start_decompress(info);
-  return 0;
+bool OpenAndReadHeader(TJpegSession* session, TJpegSource* source) {
+  if (setjmp(session->Errors.Jump) != 0) return false;
+  jpeg_create_decompress(&session->Info);  // clears all but the error manager
+  session->Info.progress = &session->Progress;
+  source->Attach(&session->Info);
+  return ReadHeader(session);
+}
+
+bool StartDecode(TJpegSession* session) {
+  if (setjmp(session->Errors.Jump) != 0) return false;
+  jpeg_start_decompress(&session->Info);
+  return true;
 }
 
 // The decoder's colour conversion writes a row that starts on a 16- or
@@ -101,118 +176,49 @@ class TStagingRow {
   std::vector<std::uint8_t> FBuffer;
 };
 
-int ReadRows(TJpegSession* session, TBitmap* bitmap, std::uint8_t* staging, const TJpegRowDone* rowDone) {
+bool ReadRows(TJpegSession* session, TBitmap* bitmap, std::uint8_t* staging, const TJpegRowDone* rowDone) {
   jpeg_decompress_struct* info = &session->Info;
-  if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
+  if (setjmp(session->Errors.Jump) != 0) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(bitmap->Width()) * 3;
   while (info->output_scanline < info->output_height) {
     const int y = static_cast<int>(info->output_scanline);
     JSAMPROW row = staging;
-    // A memory source never suspends, so this yields the row; the check
-    // only keeps a row the decoder did not write away from the hook.
+    // Our source never suspends, so this yields the row; the check only
+    // keeps a row the decoder did not write away from the hook.
     if (jpeg_read_scanlines(info, &row, 1) == 0) continue;
     std::memcpy(bitmap->ScanLine(y), staging, rowBytes);
     (*rowDone)(*bitmap, y);
   }
   jpeg_finish_decompress(info);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone) {
+TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone) {
+  TJpegSource source(readAt);  // outlives the session that points at it
   TJpegSession session;
-  if (const int code = BeginDecode(&session, data.data(), data.size()); code != 0) throw JpegError(code);
-  TPixelFormat format;
-  format.BitsPerPixel = 24;
-  TBitmap bitmap(static_cast<int>(session.Info.output_width), static_cast<int>(session.Info.output_height),
-                 format);
-  TStagingRow staging(static_cast<std::size_t>(bitmap.Width()) * 3);
-  if (const int code = ReadRows(&session, &bitmap, staging.Data(), &rowDone); code != 0) throw JpegError(code);
+  bool decoded = OpenAndReadHeader(&session, &source) && StartDecode(&session);
+  TBitmap bitmap;
+  if (decoded) {
+    TPixelFormat format;
+    format.BitsPerPixel = 24;
+    bitmap = TBitmap(static_cast<int>(session.Info.output_width), static_cast<int>(session.Info.output_height),
+                     format);
+    TStagingRow staging(static_cast<std::size_t>(bitmap.Width()) * 3);
+    decoded = ReadRows(&session, &bitmap, staging.Data(), &rowDone);
+  }
+  source.RethrowReadFailure();
+  if (!decoded) throw session.Failure();
   return bitmap;
 }
 
-namespace {
-
-// A source that reads the file a piece at a time, for reading only the
-// header of a file that may be large. At the end of the data it behaves as
-// the memory source of a full decode does (an empty file is an error, a
-// cut one gets an end-of-image marker and a warning), so a header that a
-// full decode refuses is refused here with the same message number.
-struct TChunkSource {
-  jpeg_source_mgr Manager{};
-  const TReadAt* ReadAt = nullptr;
-  std::uint64_t Offset = 0;
-  bool StartOfFile = true;
-  std::exception_ptr ReadFailure;  // a LoadError from ReadAt, kept across libjpeg's frames
-  std::array<std::uint8_t, 4096> Buffer{};
-};
-
-TChunkSource* SourceOf(j_decompress_ptr info) { return reinterpret_cast<TChunkSource*>(info->src); }
-
-void InitSource(j_decompress_ptr) {}
-void TermSource(j_decompress_ptr) {}
-
-boolean FillBuffer(j_decompress_ptr info) {
-  static const std::uint8_t kEndOfImage[] = {0xFF, JPEG_EOI};
-  TChunkSource* source = SourceOf(info);
-  std::size_t got = 0;
-  try {
-    got = (*source->ReadAt)(source->Offset, source->Buffer.data(), source->Buffer.size());
-  } catch (...) {
-    source->ReadFailure = std::current_exception();
-  }
-  // Outside the handler: the jump must not leave a live exception behind.
-  if (source->ReadFailure) ERREXIT(info, JERR_FILE_READ);
-  if (got == 0) {
-    if (source->StartOfFile) ERREXIT(info, JERR_INPUT_EMPTY);
-    WARNMS(info, JWRN_JPEG_EOF);
-    source->Manager.next_input_byte = kEndOfImage;
-    source->Manager.bytes_in_buffer = sizeof kEndOfImage;
-    return TRUE;
-  }
-  source->StartOfFile = false;
-  source->Offset += got;
-  source->Manager.next_input_byte = source->Buffer.data();
-  source->Manager.bytes_in_buffer = got;
-  return TRUE;
-}
-
-void SkipData(j_decompress_ptr info, long count) {
-  if (count <= 0) return;
-  jpeg_source_mgr& manager = SourceOf(info)->Manager;
-  const auto skip = static_cast<std::size_t>(count);
-  if (skip <= manager.bytes_in_buffer) {
-    manager.next_input_byte += skip;
-    manager.bytes_in_buffer -= skip;
-    return;
-  }
-  SourceOf(info)->Offset += skip - manager.bytes_in_buffer;
-  manager.bytes_in_buffer = 0;  // the next read fills from the new offset
-}
-
-int ReadSizeStep(TJpegSession* session, TChunkSource* source) {
-  jpeg_decompress_struct* info = &session->Info;
-  if (setjmp(session->Errors.Jump) != 0) return session->Errors.Manager.msg_code;
-  jpeg_create_decompress(info);
-  source->Manager.init_source = InitSource;
-  source->Manager.fill_input_buffer = FillBuffer;
-  source->Manager.skip_input_data = SkipData;
-  source->Manager.resync_to_restart = jpeg_resync_to_restart;
-  source->Manager.term_source = TermSource;
-  info->src = &source->Manager;
-  return ReadHeader(info);
-}
-
-}  // namespace
-
 TJpegSize ReadJpegSize(const TReadAt& readAt) {
-  TChunkSource source;  // outlives the session that points at it
+  TJpegSource source(readAt);  // outlives the session that points at it
   TJpegSession session;
-  source.ReadAt = &readAt;
-  const int code = ReadSizeStep(&session, &source);
-  if (source.ReadFailure) std::rethrow_exception(source.ReadFailure);
-  if (code != 0) throw JpegError(code);
+  const bool read = OpenAndReadHeader(&session, &source);
+  source.RethrowReadFailure();
+  if (!read) throw session.Failure();
   return {static_cast<std::int32_t>(session.Info.output_width), static_cast<std::int32_t>(session.Info.output_height)};
 }
 

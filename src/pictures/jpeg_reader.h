@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 
 #include "pictures/bitmap.h"
 #include "pictures/read_at.h"
@@ -19,12 +18,19 @@ namespace lcdpic::pictures {
 // ends the decode and goes on to ReadJpeg's caller.
 using TJpegRowDone = std::function<void(const TBitmap& bitmap, int y)>;
 
-// Throws LoadError("JPEG error #n") with the decoder's message number when
-// it stops on bad data, or with JERR_IMAGE_TOO_BIG's number when the
-// picture exceeds the picture limits (picture_limits.h). Warnings are not reported: the decoder
-// carries on past them as it does by default. Rows already handed to rowDone
-// before an error stay handed: the caller discards what it built from them.
-TBitmap ReadJpeg(std::span<const std::uint8_t> data, const TJpegRowDone& rowDone);
+// Reads the file through readAt a piece at a time, never whole, and no
+// further than the end of the image. Throws LoadError:
+// - "JPEG error #n" with the decoder's message number when it stops on bad
+//   data, or with JERR_IMAGE_TOO_BIG's number when the picture exceeds the
+//   picture limits (picture_limits.h);
+// - libjpeg's own text ("Premature end of JPEG file", "Corrupt JPEG data:
+//   ...") when it warns that picture data is missing or corrupt, which it
+//   would otherwise fill in and carry on past;
+// - "JPEG error: more than N scans" past kMaxJpegScans;
+// - a read error from readAt, unchanged.
+// Rows already handed to rowDone before an error stay handed: the caller
+// discards what it built from them.
+TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone);
 
 struct TJpegSize {
   std::int32_t Width = 0;

@@ -1,6 +1,8 @@
+#include "pictures/load_error.h"
+
 #include <cstring>
 
-#include "pictures/load_error.h"
+#include "pictures/picture_limits.h"
 
 namespace lcdpic::pictures {
 
@@ -20,6 +22,10 @@ LoadError InvalidBitmapError() { return LoadError("Bitmap image is not valid"); 
 
 LoadError JpegError(int messageCode) {
   return LoadError("JPEG error #" + std::to_string(messageCode));
+}
+
+LoadError JpegScanLimitError() {
+  return LoadError("JPEG error: more than " + std::to_string(kMaxJpegScans) + " scans");
 }
 
 }  // namespace lcdpic::pictures

@@ -25,5 +25,8 @@ LoadError NotAFileError(const std::string& fileName);
 LoadError InvalidBitmapError();
 // The JPEG decoder stopped; its message number goes into the text.
 LoadError JpegError(int messageCode);
+// A JPEG of more scans than the decoder is allowed to work through
+// (kMaxJpegScans).
+LoadError JpegScanLimitError();
 
 }  // namespace lcdpic::pictures

@@ -28,13 +28,10 @@ TPictureHeader JpegHeader(TFileStream& stream) {
   return {true, size.Width, size.Height};
 }
 
-}  // namespace
-
-// The steps and their order are those of a full load: the class (which for
-// a BMP name reads the headers), the open, the size, then the kind's header.
-TPictureHeader ReadPictureHeader(const std::string& fileName) {
-  const TFileClass fileClass = TFileInfo::GetFileClass(fileName);
-  TFileStream stream(fileName);
+// The steps and their order are those of a full load: the open, the class
+// (which for a BMP name reads the headers), the size, then the kind's header.
+TPictureHeader ReadHeader(const std::string& fileName, TFileStream& stream) {
+  const TFileClass fileClass = TFileInfo::GetFileClass(fileName, stream);
   stream.Size32();
   switch (fileClass) {
     case TFileClass::FileInfo:
@@ -49,6 +46,18 @@ TPictureHeader ReadPictureHeader(const std::string& fileName) {
       return BmpHeader(stream);
   }
   return {};
+}
+
+}  // namespace
+
+TPictureHeader ReadPictureHeader(const std::string& fileName) {
+  TFileStream stream(fileName);
+  return ReadHeader(fileName, stream);
+}
+
+TPictureHeader ReadPictureHeader(const std::string& fileName, std::span<const std::uint8_t> contents) {
+  TFileStream stream(fileName, contents);
+  return ReadHeader(fileName, stream);
 }
 
 }  // namespace lcdpic::pictures

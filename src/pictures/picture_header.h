@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace lcdpic::pictures {
@@ -28,5 +29,7 @@ struct TPictureHeader {
 // Reads the BMP headers, or a JPEG's header up to its first scan; other
 // files are only opened. Throws LoadError.
 TPictureHeader ReadPictureHeader(const std::string& fileName);
+// The same for a file of that name holding these bytes (fuzzing, tests).
+TPictureHeader ReadPictureHeader(const std::string& fileName, std::span<const std::uint8_t> contents);
 
 }  // namespace lcdpic::pictures

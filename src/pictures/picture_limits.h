@@ -10,6 +10,14 @@
 // claims. Anything larger is refused before any pixel memory is allocated,
 // with the file kind's own error ("Bitmap image is not valid", or the JPEG
 // decoder's "image too big" message number).
+//
+// A progressive JPEG is decoded once per scan, so its work grows with the
+// number of scans, which the file alone decides: a few hundred bytes can
+// repeat a scan thousands of times. Encoders write about ten (libjpeg's own
+// progressive script has 10 for a colour picture, 6 for a gray one), so a
+// file of more than 100 scans comes from no encoder and is refused as its
+// 101st scan begins: "JPEG error: more than 100 scans". A decode then works
+// through at most 100 passes over the coefficients.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +26,7 @@ namespace lcdpic::pictures {
 
 inline constexpr std::uint64_t kMaxPictureSide = 16384;
 inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{16} << 20;
+inline constexpr int kMaxJpegScans = 100;
 
 // Width and height as the header gives them (each below 2^32, so the
 // product cannot overflow).

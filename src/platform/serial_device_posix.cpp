@@ -203,6 +203,7 @@ void ReadTermiosInto(const termios& tio, CommState* state) {
 struct SerialDevice::Backend {
   int fd = -1;
   bool is_char = false;
+  bool set_exclusive = false;  // this open set the line's exclusive flag
   OsError not_terminal;
   std::optional<termios> original;
   CommState requested;
@@ -235,6 +236,19 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
   }
   backend->is_char = is_terminal && fstat(backend->fd, &info) == 0 && S_ISCHR(info.st_mode);
   if (backend->is_char) {
+    // A line another program holds exclusively refuses every other open
+    // but a privileged one; it is refused here for every user, root too,
+    // so that no frame of ours lands in its conversation.
+    int held = 0;
+    if (ioctl(backend->fd, TIOCGEXCL, &held) == 0 && held != 0) {
+      errno = EBUSY;
+      const OsError failure = Failure("open");
+      if (error != nullptr) {
+        *error = failure;
+      }
+      close(backend->fd);
+      return nullptr;
+    }
     // Another holder of the port would split the bytes with us.
     if (flock(backend->fd, LOCK_EX | LOCK_NB) != 0) {
       const OsError failure = Failure("flock");
@@ -244,7 +258,7 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
       close(backend->fd);
       return nullptr;
     }
-    (void)ioctl(backend->fd, TIOCEXCL);
+    backend->set_exclusive = ioctl(backend->fd, TIOCEXCL) == 0;
     RequestLowLatency(backend->fd);
     backend->original = original;
     termios raw = original;
@@ -263,7 +277,8 @@ SerialDevice::~SerialDevice() {
   if (backend_->original) {
     (void)tcsetattr(backend_->fd, TCSANOW, &*backend_->original);
   }
-  if (backend_->is_char) {
+  // Only the flag this open set is cleared.
+  if (backend_->set_exclusive) {
     (void)ioctl(backend_->fd, TIOCNXCL);
   }
   close(backend_->fd);

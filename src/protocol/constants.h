@@ -34,8 +34,10 @@ inline constexpr std::size_t kHeaderWidthIndex = 3;
 inline constexpr std::size_t kHeaderHeightIndex = 5;
 inline constexpr int kBytesPerPixel = 2;
 
-// Acknowledgements: one of these bytes anywhere in a reply block ends an
-// acknowledgement wait. The tool does not tell them apart.
+// Acknowledgements: a reply block whose last byte (flow control characters
+// aside) is one of these ends an acknowledgement wait; the board's reply
+// ends what it sends, so a block that ends otherwise is noise, whatever it
+// holds. The tool does not tell the three apart.
 inline constexpr std::uint8_t kAck77 = 0x77;
 inline constexpr std::uint8_t kAck88 = 0x88;
 inline constexpr std::uint8_t kAck99 = 0x99;
@@ -58,6 +60,14 @@ inline constexpr int kMaxPictureNumber = 255;
 // payload and after the last payload byte.
 inline constexpr int kAckBlockBytes = 1024;
 inline constexpr std::uint32_t kAckTimeoutMs = 2000;
+
+// A picture counts as sent only when, after its last acknowledgement, the
+// line stays up and no further acknowledgement comes for this long: a few
+// character times (kSettleCharacters at the line's rate) plus the line's
+// own latency. A board that drops the line or answers once more than it
+// was sent to then fails the picture instead of passing it.
+inline constexpr std::uint32_t kSettleLatencyMs = 30;
+inline constexpr std::uint32_t kSettleCharacters = 4;
 
 // Progress is reported whenever the bytes sent reach a multiple of this.
 inline constexpr int kProgressStepBytes = 512;

@@ -29,6 +29,9 @@ std::string TFailure::Text() const {
              std::to_string(Sent) + " of " + std::to_string(Total);
     case TFailureKind::StrayByte:
       return "the board answered with a stray byte " + Hex(Byte);
+    case TFailureKind::ExtraAck:
+      return "more acknowledgements than packets sent, by byte " + std::to_string(Sent) + " of " +
+             std::to_string(Total) + " (the count slipped)";
     case TFailureKind::PortLost:
       return "the port was lost";
     case TFailureKind::LineStalled:

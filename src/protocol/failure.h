@@ -14,6 +14,7 @@ enum class TFailureKind : std::uint8_t {
   NoPicture,     // no picture entry, or no usable packet size
   NoAck,         // no acknowledgement within the limit after byte Sent of Total
   StrayByte,     // no acknowledgement; the board answered with Byte instead
+  ExtraAck,      // more acknowledgements than packets sent, by byte Sent of Total
   PortLost,      // the line hung up, the port was closed, or its writer ended
   LineStalled,   // the line accepted nothing for the limit
   NoEcho,        // the link test heard no usable reply
@@ -23,8 +24,8 @@ enum class TFailureKind : std::uint8_t {
 
 struct TFailure {
   TFailureKind Kind = TFailureKind::None;
-  std::int32_t Sent = 0;   // NoAck, StrayByte: payload bytes out when the wait began
-  std::int32_t Total = 0;  // NoAck, StrayByte: payload length
+  std::int32_t Sent = 0;   // NoAck, StrayByte, ExtraAck: payload bytes out when the wait began
+  std::int32_t Total = 0;  // NoAck, StrayByte, ExtraAck: payload length
   std::uint8_t Byte = 0;   // StrayByte: the first other byte; WrongEcho: the code echoed
   std::uint8_t Expected = 0;  // WrongEcho: the code sent
 

@@ -30,6 +30,15 @@ std::uint8_t StepOf(std::uint8_t ack) {
   }
 }
 
+bool IsFlowControl(std::uint8_t byte) { return byte == kXon || byte == kXoff; }
+
+// The acknowledgements owed once the payload up to `end` of `total` has gone
+// out: the header's, one per full block, and one at the end unless the end
+// closes a block.
+int AcksOwed(std::int32_t end, std::int32_t total) {
+  return 1 + end / kAckBlockBytes + (end == total && end % kAckBlockBytes != 0 ? 1 : 0);
+}
+
 }  // namespace
 
 TSendImgCmd::TSendImgCmd(serial::TCommDevice& Device) : TCmdBase(Device) {
@@ -40,30 +49,55 @@ void TSendImgCmd::DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
                             std::uint16_t BufferLength) {
   TCmdBase::DoReceive(Sender, Buffer, BufferLength);
   const std::size_t length = std::min<std::size_t>(BufferLength, FReply.size());
-  // Under load a stray byte and the acknowledgement can share one block.
-  const auto end = FReply.begin() + static_cast<std::ptrdiff_t>(length);
-  const auto ack = std::find_if(FReply.begin(), end, IsAck);
-  if (ack != end) {
-    FStep = StepOf(*ack);
-    FAcked = true;
-  } else if (length > 0 && !FStraySeen) {
-    FStraySeen = true;
-    FStray = FReply[0];
+  std::size_t end = length;
+  while (end > 0 && IsFlowControl(FReply[end - 1])) --end;
+  if (end == 0 || !IsAck(FReply[end - 1])) {
+    if (length > 0 && !FStraySeen) {
+      FStraySeen = true;
+      FStray = FReply[0];
+    }
+    return;
   }
+  // Stray bytes ahead of the acknowledgement may share its block.
+  FStep = StepOf(FReply[end - 1]);
+  for (std::size_t i = end; i > 0; --i) {
+    const std::uint8_t byte = FReply[i - 1];
+    if (IsFlowControl(byte)) continue;
+    if (!IsAck(byte)) break;
+    ++FAcksHeard;
+  }
+  FStraySeen = false;
 }
 
-void TSendImgCmd::ClearLatch() {
-  FAcked = false;
+void TSendImgCmd::ClearAcks() {
+  FAcksOwed = 0;
+  FAcksHeard = 0;
   FStraySeen = false;
 }
 
 TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
   const bool ended = platform::WaitUntil(
-      [this] { return FAcked || FDevice.FStopFlag || !FDevice.WriterAlive(); }, kAckTimeoutMs);
-  if (FAcked) return TAckResult::Acked;
+      [this] { return FAcksHeard >= FAcksOwed || FDevice.FStopFlag || !FDevice.WriterAlive(); }, kAckTimeoutMs);
+  if (FAcksHeard > FAcksOwed) return TAckResult::Slipped;
+  if (FAcksHeard == FAcksOwed) return TAckResult::Acked;
   if (FDevice.FStopFlag) return TAckResult::Stopped;
   if (ended || FDevice.LineWentAway()) return TAckResult::PortLost;
   return TAckResult::TimedOut;
+}
+
+std::uint32_t TSendImgCmd::SettleMs() const {
+  const auto rate = static_cast<std::uint32_t>(std::max(FDevice.FBaudRate, 1));
+  // A character is 10 bits on the line; rounded up to whole milliseconds.
+  return kSettleLatencyMs + (kSettleCharacters * 10 * 1000 + rate - 1) / rate;
+}
+
+TFailureKind TSendImgCmd::Settle() {
+  (void)platform::WaitUntil(
+      [this] { return FAcksHeard > FAcksOwed || FDevice.FStopFlag || !FDevice.WriterAlive(); }, SettleMs());
+  if (FAcksHeard > FAcksOwed) return TFailureKind::ExtraAck;
+  if (FDevice.FStopFlag) return TFailureKind::Stopped;
+  if (!FDevice.WriterAlive() || FDevice.LineWentAway()) return TFailureKind::PortLost;
+  return TFailureKind::None;
 }
 
 // Records why a drain that did not finish ends the picture; false when it
@@ -101,7 +135,8 @@ bool TSendImgCmd::Execute() {
   WriteLe16(FFrame, kHeaderHeightIndex, FFileInfo->FHeight);
   FStep = kStepHeader;
   serial::TTransferLine line(FDevice);
-  ClearLatch();
+  ClearAcks();
+  FAcksOwed = 1;
   if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
   // A port that the header's send had to open got the line profile's
   // gathering and threads that may run anywhere.
@@ -118,6 +153,12 @@ bool TSendImgCmd::Execute() {
       const TAckResult ack = WaitForAck();
       if (ack == TAckResult::Stopped) break;
       if (ack == TAckResult::PortLost) return Fail({TFailureKind::PortLost});
+      if (ack == TAckResult::Slipped) {
+        TFailure slipped{TFailureKind::ExtraAck};
+        slipped.Sent = sent;
+        slipped.Total = total;
+        return Fail(slipped);
+      }
       if (ack == TAckResult::TimedOut) {
         if (FStraySeen) {
           TFailure stray{TFailureKind::StrayByte};
@@ -130,7 +171,18 @@ bool TSendImgCmd::Execute() {
         return Fail(none);
       }
     }
-    if (sent == total) break;
+    if (sent == total) {
+      if (!FWaitBack) break;
+      const TFailureKind settled = Settle();
+      if (settled == TFailureKind::Stopped) break;
+      if (settled != TFailureKind::None) {
+        TFailure failure{settled};
+        failure.Sent = sent;
+        failure.Total = total;
+        return Fail(failure);
+      }
+      break;
+    }
 
     const std::int32_t length = std::min(total - sent, packet);
     // A writer that ended with the line is not posted to: the refusal would
@@ -141,15 +193,15 @@ bool TSendImgCmd::Execute() {
     platform::SetLastError(platform::kErrorSuccess);
     if (!comm->WriteBlock(payload.data() + sent, static_cast<std::uint16_t>(length))) {
       if (platform::GetLastError() == platform::kErrorNotEnoughQuota) {
-        // The acknowledgement already latched still counts on the retry.
+        // An acknowledgement already counted still counts on the retry.
         (void)platform::WaitUntil([this] { return FDevice.FStopFlag; }, kQueueFullRetryMs);
         continue;
       }
       // The writer is gone: the packet will never reach the line.
       return Fail({TFailureKind::PortLost});
     }
-    // Whatever comes back from now on answers this packet.
-    ClearLatch();
+    // From now on the board owes the acknowledgements this packet brings.
+    FAcksOwed = AcksOwed(sent + length, total);
     FStep = kStepWaiting;
     const serial::TDrainResult drain = FDevice.WaitUntilDrained();
     if (DrainFailed(drain)) return false;

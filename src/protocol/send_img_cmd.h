@@ -1,17 +1,20 @@
 // TSendImgCmd: sends one picture. The header AA 06 <number> <width lo/hi>
 // <height lo/hi> CC 33 C3 3C goes through the device; the payload follows in
 // packets of FSendLen bytes, each handed to the writer and waited for until
-// it has drained. With FWaitBack the board must acknowledge (0x77, 0x88 or
-// 0x99 anywhere in a reply block) after the header, after every 1024 payload
+// it has drained. With FWaitBack the board must acknowledge (a reply block
+// ending in 0x77, 0x88 or 0x99) after the header, after every 1024 payload
 // bytes and at the end, each within 2000 ms. Progress is reported whenever
 // the bytes sent reach a multiple of 512, and once at the end.
 //
-// An acknowledgement belongs to the last frame or packet handed to the
-// writer, whenever it is handled: it is latched from the moment the writer
-// takes the packet, so one that comes back while the packet is still
-// draining (a fast board, a busy machine) is never lost. While Execute runs
-// the device hands replies over byte by byte, so the waits see each
-// acknowledgement the moment it arrives.
+// A one-byte acknowledgement cannot be told from noise by its value, so the
+// command counts them: the bytes handed to the writer so far are owed a
+// known number, and a wait ends when that many have come. One that comes
+// back while its packet is still draining (a fast board, a busy machine) is
+// never lost; more than are owed means the count slipped, and the picture
+// fails. After the last one the line must stay up, without a further
+// acknowledgement, for a short settle time before the picture counts as
+// sent. While Execute runs the device hands replies over byte by byte, so
+// the waits see each acknowledgement the moment it arrives.
 //
 // One command serves a whole download run: the caller changes FFileInfo and
 // FImgIndex and calls Execute again for each picture or retry.
@@ -39,8 +42,10 @@ class TSendImgCmd : public TCmdBase {
  public:
   explicit TSendImgCmd(serial::TCommDevice& Device);
 
-  // Records the first acknowledgement byte of the block in FStep and in the
-  // latch, whatever the stage; notes the first other byte as a stray.
+  // A block whose last byte (flow control aside) is an acknowledgement byte
+  // counts every acknowledgement byte that closes it (a reader that fell
+  // behind hands two replies over as one) and sets FStep from the last;
+  // any other block holds none, and its first byte is noted as a stray.
   void DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
                  std::uint16_t BufferLength) override;
 
@@ -48,9 +53,10 @@ class TSendImgCmd : public TCmdBase {
   // flag ended the transfer (then without the final report, and Failure()
   // says Stopped). False with no entry, no usable packet size, a header that
   // could not be sent, an acknowledgement that did not come within 2000 ms,
-  // a line that accepted nothing for 2000 ms, or a writer that is gone
-  // (port closed or line lost) before the picture was out; Failure() says
-  // which. A stop ends every wait at once, the acknowledgement wait too.
+  // more acknowledgements than were owed, a line that accepted nothing for
+  // 2000 ms, or a writer that is gone (port closed or line lost) before the
+  // picture was out or settled; Failure() says which. A stop ends every wait
+  // at once, the acknowledgement wait too.
   bool Execute() override;
 
   const pictures::TImgFile* FFileInfo = nullptr;
@@ -58,15 +64,19 @@ class TSendImgCmd : public TCmdBase {
   std::uint8_t FStep = 0;
 
  private:
-  enum class TAckResult { Acked, TimedOut, Stopped, PortLost };
+  enum class TAckResult { Acked, Slipped, TimedOut, Stopped, PortLost };
   TAckResult WaitForAck();
-  void ClearLatch();
+  // After the last acknowledgement: None when the line stayed up and quiet.
+  TFailureKind Settle();
+  std::uint32_t SettleMs() const;
+  void ClearAcks();
   bool DrainFailed(serial::TDrainResult drain);
   void Report(std::int32_t Sent, std::int32_t Total);
 
-  bool FAcked = false;        // an acknowledgement since the last ClearLatch
-  bool FStraySeen = false;    // another byte since then
-  std::uint8_t FStray = 0;    // the first such byte
+  int FAcksOwed = 0;          // acknowledgements the bytes handed to the writer bring
+  int FAcksHeard = 0;         // acknowledgements received since the header
+  bool FStraySeen = false;    // a block without one since the last acknowledgement
+  std::uint8_t FStray = 0;    // its first byte
 };
 
 }  // namespace lcdpic::protocol

@@ -10,12 +10,16 @@ TControlEnabling DeriveEnabling(TState state) {
   const bool lcdSizeSet = state & sfLcdSizeSet;
   const bool firstFocused = state & sfFirstFocused;
   const bool lastFocused = state & sfLastFocused;
+  const bool rowTicked = state & sfRowTicked;
+  const bool undoKept = state & sfUndoKept;
 
   TControlEnabling e;
   e.ActFileAdd = !sending && lcdSizeSet;
   e.ActComClose = !sending && portOpen;
   e.ActComOpen = !sending && !portOpen;
-  e.ActFileDel = nodeFocused && !sending;
+  // Removing works on the ticks, so the ticks enable it, not the focus.
+  e.ActFileDel = rowTicked && !sending;
+  e.ActUndo = undoKept && !sending;
   e.ActFileClear = !sending && !listEmpty;
   e.ActSelAll = !sending && !listEmpty;
   e.ActUnSelAll = !sending && !listEmpty;

@@ -13,6 +13,7 @@ struct TControlEnabling {
   bool ActComOpen = false;
   bool ActFileDel = false;
   bool ActFileClear = false;
+  bool ActUndo = false;
   bool ActSelAll = false;
   bool ActUnSelAll = false;
   bool ActOpenList = false;
@@ -29,7 +30,7 @@ struct TControlEnabling {
   bool cbbBandRate = false;       // LabBandRate follows it
 };
 
-// Uses only the low byte of the state word.
+// Reads the low byte and sfUndoKept; sfLinkTested changes nothing.
 TControlEnabling DeriveEnabling(TState state);
 
 // ActSendStop is outside the table: it has its own rule, enabled exactly while

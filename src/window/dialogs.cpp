@@ -24,6 +24,7 @@ QMessageBox::StandardButtons ToQtButtons(TMsgButtons buttons) {
   switch (buttons) {
     case TMsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case TMsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case TMsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case TMsgButtons::Ok: break;
   }
   return QMessageBox::Ok;
@@ -48,7 +49,7 @@ QString ToQtFilter(const TFileFilter& filter) {
 
 // Qt's own buttons read "OK", "Yes"... unless a Chinese translation of Qt
 // is installed; the captions are set here so they never depend on that.
-void CaptionButtons(QMessageBox& box) {
+void CaptionButtons(QMessageBox& box, const TMessageRequest& request) {
   const struct {
     QMessageBox::StandardButton Button;
     TMsgAnswer Answer;
@@ -58,6 +59,12 @@ void CaptionButtons(QMessageBox& box) {
                  {QMessageBox::No, TMsgAnswer::No}};
   for (const auto& b : buttons) {
     if (QAbstractButton* button = box.button(b.Button)) button->setText(ButtonCaption(b.Answer));
+  }
+  if (QAbstractButton* yes = box.button(QMessageBox::Yes); yes && !request.YesCaption.isEmpty()) {
+    yes->setText(request.YesCaption);
+  }
+  if (QAbstractButton* no = box.button(QMessageBox::No); no && !request.NoCaption.isEmpty()) {
+    no->setText(request.NoCaption);
   }
 }
 
@@ -83,7 +90,7 @@ TMsgAnswer TQtDialogs::ShowMessage(const TMessageRequest& request) {
   QMessageBox box(ToQtIcon(request.Icon), request.Title, request.Text,
                   ToQtButtons(request.Buttons), FOwner);
   box.setInformativeText(request.InformativeText);
-  CaptionButtons(box);
+  CaptionButtons(box, request);
   return FromQtAnswer(box.exec());
 }
 

@@ -12,7 +12,7 @@ class QWidget;
 namespace lcdpic::window {
 
 enum class TMsgIcon { None, Error, Information, Question };
-enum class TMsgButtons { Ok, YesNo, OkCancel };
+enum class TMsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
 
 struct TMessageRequest {
@@ -22,6 +22,9 @@ struct TMessageRequest {
   TMsgButtons Buttons = TMsgButtons::Ok;
   // Shown below Text, smaller: the reason behind a fixed message.
   QString InformativeText{};
+  // Captions that say what Yes and No do ("保存", "继续发送"); empty: 是, 否.
+  QString YesCaption{};
+  QString NoCaption{};
 };
 
 struct TFileFilter {

@@ -1,5 +1,6 @@
 #include "window/file_list_model.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lcdpic::window {
@@ -17,11 +18,11 @@ const std::vector<TFileListColumn>& FileListColumns() {
   static const std::vector<TFileListColumn> columns{
       {QStringLiteral("colChk"), QStringLiteral("选择"), TCellKind::Check, 30, true},
       {QStringLiteral("ColFileIndex"), QStringLiteral("序号"), TCellKind::Spin, 50, true},
-      {QStringLiteral("colFileName"), QStringLiteral("文件名"), TCellKind::Text, 238, false},
+      {QStringLiteral("colFileName"), QStringLiteral("文件名"), TCellKind::Path, 238, false},
       {QStringLiteral("colFileType"), QStringLiteral("文件类型"), TCellKind::Text, 59, false},
       {QStringLiteral("ColFileSize"), QStringLiteral("文件大小"), TCellKind::Text, 68, false},
       {QStringLiteral("ColPixelSize"), QStringLiteral("像素大小"), TCellKind::Text, 70, false},
-      {QStringLiteral("ColSendProcess"), QStringLiteral("发送速度"), TCellKind::Progress, 0, false},
+      {QStringLiteral("ColSendProcess"), QStringLiteral("发送速度"), TCellKind::Progress, 130, false},
   };
   return columns;
 }
@@ -64,6 +65,7 @@ int TFileListModel::FindColumn(QStringView name) const {
 int TFileListModel::AppendRow(std::unique_ptr<TListRow> added) {
   if (!added) added = std::make_unique<TListRow>();
   while (added->Cells.size() < columnCount()) added->Cells << QString();
+  added->Warnings.resize(static_cast<std::size_t>(columnCount()));
   const int row = rowCount();
   beginInsertRows({}, row, row);
   FRows.push_back(std::move(added));
@@ -112,6 +114,41 @@ void TFileListModel::MoveRow(int from, int to) {
   endMoveRows();
 }
 
+std::vector<TFileListModel::TTakenRow> TFileListModel::TakeRows(const std::vector<int>& rows) {
+  std::vector<int> places = rows;
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  std::vector<TTakenRow> taken;
+  for (auto place = places.rbegin(); place != places.rend(); ++place) {
+    if (*place < 0 || *place >= rowCount()) throw std::out_of_range("no such list row");
+    beginRemoveRows({}, *place, *place);
+    taken.push_back({*place, std::move(FRows[static_cast<std::size_t>(*place)])});
+    FRows.erase(FRows.begin() + *place);
+    endRemoveRows();
+  }
+  std::reverse(taken.begin(), taken.end());
+  return taken;
+}
+
+std::vector<TFileListModel::TTakenRow> TFileListModel::TakeAllRows() {
+  std::vector<TTakenRow> taken;
+  if (FRows.empty()) return taken;
+  beginResetModel();
+  for (std::size_t i = 0; i < FRows.size(); ++i) taken.push_back({static_cast<int>(i), std::move(FRows[i])});
+  FRows.clear();
+  endResetModel();
+  return taken;
+}
+
+void TFileListModel::PutBackRows(std::vector<TTakenRow> rows) {
+  for (TTakenRow& taken : rows) {
+    const int place = std::clamp(taken.Place, 0, rowCount());
+    beginInsertRows({}, place, place);
+    FRows.insert(FRows.begin() + place, std::move(taken.Row));
+    endInsertRows();
+  }
+}
+
 void TFileListModel::Clear() {
   if (FRows.empty()) return;
   std::vector<std::unique_ptr<TListRow>> removed;
@@ -151,6 +188,32 @@ void TFileListModel::SetProgressNote(int row, const QString& note) {
   }
 }
 
+void TFileListModel::SetProgressOutcome(int row, TProgressOutcome outcome, const QString& reason) {
+  TListRow& kept = Row(row);
+  if (kept.Outcome == outcome && kept.OutcomeReason == reason) return;
+  kept.Outcome = outcome;
+  kept.OutcomeReason = reason;
+  for (int column = 0; column < columnCount(); ++column) {
+    if (Column(column).Kind != TCellKind::Progress) continue;
+    const QModelIndex changed = index(row, column);
+    emit dataChanged(changed, changed);
+  }
+}
+
+QString TFileListModel::CellWarning(int row, int column) const {
+  if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
+  return FRows[static_cast<std::size_t>(row)]->Warnings[static_cast<std::size_t>(column)];
+}
+
+void TFileListModel::SetCellWarning(int row, int column, const QString& warning) {
+  if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
+  QString& kept = FRows[static_cast<std::size_t>(row)]->Warnings[static_cast<std::size_t>(column)];
+  if (kept == warning) return;
+  kept = warning;
+  const QModelIndex changed = index(row, column);
+  emit dataChanged(changed, changed);
+}
+
 int TFileListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
@@ -161,9 +224,21 @@ int TFileListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !ValidCell(index.row(), index.column())) return {};
-  const QString& text = FRows[static_cast<std::size_t>(index.row())]->Cells[index.column()];
+  const TListRow& row = *FRows[static_cast<std::size_t>(index.row())];
+  const QString& text = row.Cells[index.column()];
+  const QString& warning = row.Warnings[static_cast<std::size_t>(index.column())];
   const TCellKind kind = Column(index.column()).Kind;
   switch (role) {
+    case Qt::ToolTipRole:
+      if (!warning.isEmpty()) return warning;
+      if (kind == TCellKind::Path && !text.isEmpty()) return text;
+      if (kind == TCellKind::Progress && !row.OutcomeReason.isEmpty()) return row.OutcomeReason;
+      return {};
+    case Qt::AccessibleDescriptionRole:
+      if (kind == TCellKind::Path) return text;
+      return warning.isEmpty() ? QVariant() : QVariant(warning);
+    case Qt::BackgroundRole:
+      return warning.isEmpty() ? QVariant() : QVariant(QColor::fromRgba(kWarningBackground));
     case Qt::DisplayRole:
       // Check and progress cells are drawn by the list, not as text.
       return (kind == TCellKind::Check || kind == TCellKind::Progress) ? QVariant() : QVariant(text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -14,13 +15,21 @@
 
 namespace lcdpic::window {
 
-enum class TCellKind { Check, Spin, Text, Progress };
+// Path: a text cell holding a file's full path, cut in the middle so that
+// the file's own name always shows.
+enum class TCellKind { Check, Spin, Text, Path, Progress };
+
+// How a row's transfer ended when it did not go out whole.
+enum class TProgressOutcome { None, Failed, Stopped };
+
+// The background of a cell that carries a warning.
+inline constexpr QRgb kWarningBackground = 0xffffd0c8;
 
 struct TFileListColumn {
   QString Name;     // looked up by name, ASCII case ignored
   QString Caption;
   TCellKind Kind;
-  int Width;        // 0: takes the rest of the list's width
+  int Width;        // at start; the file name's column takes what the list gains
   bool Editable;    // by the operator
 };
 
@@ -50,6 +59,13 @@ class TListRow {
   // Shown beside the percentage of a progress cell (the transfer's speed);
   // not a cell: list files and the cell's value never see it.
   QString ProgressNote;
+  // How the row's last transfer ended when it did not go out whole; its
+  // progress cell then says so instead of showing a percentage.
+  TProgressOutcome Outcome = TProgressOutcome::None;
+  QString OutcomeReason;  // the cell's tooltip
+  // A warning per column (duplicate number, wrong pixel size): the cell is
+  // marked and shows the text as its tooltip. Empty: no warning.
+  std::vector<QString> Warnings;
 };
 
 class TFileListModel : public QAbstractTableModel {
@@ -79,6 +95,24 @@ class TFileListModel : public QAbstractTableModel {
   void SetCellText(int row, int column, const QString& text);
   QString ProgressNote(int row) const;
   void SetProgressNote(int row, const QString& note);
+  TProgressOutcome ProgressOutcome(int row) const { return Row(row).Outcome; }
+  QString ProgressOutcomeReason(int row) const { return Row(row).OutcomeReason; }
+  void SetProgressOutcome(int row, TProgressOutcome outcome, const QString& reason = {});
+  QString CellWarning(int row, int column) const;
+  void SetCellWarning(int row, int column, const QString& warning);
+
+  // Takes rows out of the list without destroying them, last to first, and
+  // gives them back with the places they stood at, first to last; undoing a
+  // removal puts them back there with PutBackRows.
+  struct TTakenRow {
+    int Place;
+    std::unique_ptr<TListRow> Row;
+  };
+  std::vector<TTakenRow> TakeRows(const std::vector<int>& rows);
+  std::vector<TTakenRow> TakeAllRows();
+  // Rows taken before, first to last; each goes back to its old place, or
+  // last when the list has grown shorter meanwhile.
+  void PutBackRows(std::vector<TTakenRow> rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

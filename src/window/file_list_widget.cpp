@@ -1,7 +1,10 @@
 #include "window/file_list_widget.h"
 
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include "window/file_list_cells.h"
 
@@ -27,6 +30,12 @@ TFileListWidget::TFileListWidget(QWidget* parent)
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                   QAbstractItemView::EditKeyPressed);
   setWordWrap(false);
+  // Tab and Shift+Tab leave the list; the arrows move inside it.
+  setTabKeyNavigation(false);
+  // Files dropped from a file manager are added as by the add action.
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
   ApplyColumnLayout();
 
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -43,11 +52,13 @@ void TFileListWidget::ApplyColumnLayout() {
   QHeaderView* header = horizontalHeader();
   header->setDefaultAlignment(Qt::AlignCenter);
   header->setSectionsClickable(false);
-  header->setStretchLastSection(true);
+  // The file name takes whatever width the list gains or loses.
+  header->setStretchLastSection(false);
   for (int column = 0; column < FModel->columnCount(); ++column) {
     const TFileListColumn& def = FModel->Column(column);
-    if (def.Width > 0) setColumnWidth(column, def.Width);
+    setColumnWidth(column, def.Width);
     if (def.Kind == TCellKind::Check) header->setSectionResizeMode(column, QHeaderView::Fixed);
+    if (def.Kind == TCellKind::Path) header->setSectionResizeMode(column, QHeaderView::Stretch);
   }
   header->setMinimumSectionSize(FileListColumns().front().Width);
 
@@ -81,6 +92,41 @@ void TFileListWidget::CloseEditorsOnRow(int row) {
       closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
   }
+}
+
+QStringList TFileListWidget::DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
+void TFileListWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TFileListWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void TFileListWidget::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit FilesDropped(files);
 }
 
 void TFileListWidget::ShowPopupMenu(const QPoint& position) {

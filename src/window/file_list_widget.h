@@ -1,6 +1,7 @@
 // The picture list ctlFileList: a flat list of rows with typed cells, a row
 // indicator at the left, grid lines, columns found by name, a popup menu on
-// the right mouse button and a notice whenever the focused row changes.
+// the right mouse button, a notice whenever the focused row changes, and
+// files dropped on it from a file manager.
 #pragma once
 
 #include <QPointer>
@@ -56,9 +57,17 @@ class TFileListWidget : public QTableView {
  signals:
   // The focused row changed; either row may be -1 (none).
   void FocusedNodeChanged(int previousRow, int focusedRow);
+  // Local files were dropped on the list, in the order dropped.
+  void FilesDropped(const QStringList& files);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void ApplyColumnLayout();
+  static QStringList DroppedFiles(const QMimeData* data);
   void ShowPopupMenu(const QPoint& position);
 
   TFileListModel* FModel;

@@ -20,6 +20,7 @@
 
 #include "protocol/lcd_size.h"
 #include "window/action_button.h"
+#include "window/elided_label.h"
 #include "window/file_list_widget.h"
 #include "window/image_box.h"
 #include "window/image_list.h"
@@ -50,9 +51,15 @@ T* Named(T* object, const char* name) {
   return object;
 }
 
-QAction* MakeAction(TFrmMainUi& ui, const char* name, const QString& caption, int glyph = -1) {
+QAction* MakeAction(TFrmMainUi& ui, const char* name, const QString& caption, int glyph = -1,
+                    const QKeySequence& shortcut = {}) {
   auto* action = Named(new QAction(caption, ui.ActList), name);
   if (glyph >= 0) action->setIcon(ui.ImgActList->Icon(glyph));
+  if (!shortcut.isEmpty()) {
+    action->setShortcut(shortcut);
+    action->setToolTip(caption + QStringLiteral("（") + shortcut.toString(QKeySequence::NativeText) +
+                       QStringLiteral("）"));
+  }
   ui.ActList->addAction(action);
   return action;
 }
@@ -63,20 +70,23 @@ void BuildActions(QMainWindow& window, TFrmMainUi& ui) {
   ui.ActList = Named(new QActionGroup(&window), "ActList");
   ui.ActList->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
 
-  ui.ActFileAdd = MakeAction(ui, "ActFileAdd", QStringLiteral("添加图片"), 0);
+  ui.ActFileAdd = MakeAction(ui, "ActFileAdd", QStringLiteral("添加图片"), 0, Qt::Key_Insert);
   ui.ActFileDel = MakeAction(ui, "ActFileDel", QStringLiteral("剔除选中图片"));
   ui.ActFileClear = MakeAction(ui, "ActFileClear", QStringLiteral("清空图片"));
   ui.ActSelAll = MakeAction(ui, "ActSelAll", QStringLiteral("全部选中"));
   ui.ActUnSelAll = MakeAction(ui, "ActUnSelAll", QStringLiteral("全不选中"));
   ui.ActFileUp = MakeAction(ui, "ActFileUp", QStringLiteral("文件上移"));
   ui.ActFileDown = MakeAction(ui, "ActFileDown", QStringLiteral("文件下移"));
-  ui.ActOpenList = MakeAction(ui, "ActOpenList", QStringLiteral("打开列表"), 2);
-  ui.ActSaveList = MakeAction(ui, "ActSaveList", QStringLiteral("保存列表"), 3);
+  ui.ActOpenList = MakeAction(ui, "ActOpenList", QStringLiteral("打开列表"), 2, QKeySequence::Open);
+  ui.ActSaveList = MakeAction(ui, "ActSaveList", QStringLiteral("保存列表"), 3, QKeySequence::Save);
   ui.ActComOpen = MakeAction(ui, "ActComOpen", QStringLiteral("打开端口"), 5);
   ui.ActComClose = MakeAction(ui, "ActComClose", QStringLiteral("关闭端口"), 4);
   ui.ActComTest = MakeAction(ui, "ActComTest", QStringLiteral("通信测试"));
-  ui.ActSendFile = MakeAction(ui, "ActSendFile", QStringLiteral("发送文件"));
-  ui.ActSendStop = MakeAction(ui, "ActSendStop", QStringLiteral("停止发送"));
+  ui.ActSendFile = MakeAction(ui, "ActSendFile", QStringLiteral("发送文件"), -1, Qt::Key_F5);
+  ui.ActSendStop = MakeAction(ui, "ActSendStop", QStringLiteral("停止发送"), -1, Qt::Key_Escape);
+  ui.ActUndo = MakeAction(ui, "ActUndo", QStringLiteral("撤销"), -1, QKeySequence::Undo);
+  // The shortcuts work wherever the focus is in the window.
+  window.addActions(ui.ActList->actions());
 }
 
 void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
@@ -92,6 +102,8 @@ void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
   ui.PmFileOper->addAction(ui.ActUnSelAll);
   ui.PmFileOper->addAction(ui.ActFileUp);
   ui.PmFileOper->addAction(ui.ActFileDown);
+  ui.PmFileOper->addSeparator();
+  ui.PmFileOper->addAction(ui.ActUndo);
   ui.ctlFileList->SetPopupMenu(ui.PmFileOper);
 }
 
@@ -260,7 +272,7 @@ void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
   row->addWidget(ui.rspStatusGlyph);
   row->addWidget(ui.rspStatusText, 1);
 
-  ui.rspInfo = Named(new QLabel(InfoPaneText()), "rspInfo");
+  ui.rspInfo = Named(new TElidedLabel(InfoPaneText()), "rspInfo");
   ui.rspVersion = Named(new QLabel(QStringLiteral("lcdpic " LCDPIC_VERSION)), "rspVersion");
   ui.rspVersion->setFixedWidth(kVersionPaneWidth);
 

@@ -31,6 +31,7 @@ struct TFrmMainUi {
   QAction* ActFileAdd = nullptr;
   QAction* ActFileDel = nullptr;
   QAction* ActFileClear = nullptr;
+  QAction* ActUndo = nullptr;
   QAction* ActSelAll = nullptr;
   QAction* ActUnSelAll = nullptr;
   QAction* ActFileUp = nullptr;

@@ -51,6 +51,14 @@ TFileDialogRequest TListFileActions::ListDialog(TFileDialogKind kind) const {
 void TListFileActions::ActSaveListExecute() {
   const QStringList chosen = ChooseFiles(FDialogs, ListDialog(TFileDialogKind::Save));
   if (chosen.isEmpty()) return;
+  std::vector<download::TPlsRecord> records = Records();
+  download::WriteFileAtomically(PathBytes(chosen.front()), download::EncodeListFile(records));
+  FSaved = std::move(records);
+  FDialogs.ShowMessage({QStringLiteral("提示"), QStringLiteral("图片列表已经保存完毕!"),
+                        TMsgIcon::Information, TMsgButtons::Ok});
+}
+
+std::vector<download::TPlsRecord> TListFileActions::Records() const {
   const TFileListWidget& list = *FUi.ctlFileList;
   const int nameColumn = list.FindColumn(u"ColFileName");
   std::vector<download::TPlsRecord> records;
@@ -58,10 +66,10 @@ void TListFileActions::ActSaveListExecute() {
     records.push_back({PathBytes(list.CellText(row, nameColumn)),
                        list.CellInt(row, FPictures.NumberColumn())});
   }
-  download::WriteFileAtomically(PathBytes(chosen.front()), download::EncodeListFile(records));
-  FDialogs.ShowMessage({QStringLiteral("提示"), QStringLiteral("图片列表已经保存完毕!"),
-                        TMsgIcon::Information, TMsgButtons::Ok});
+  return records;
 }
+
+bool TListFileActions::ListChanged() const { return Records() != FSaved; }
 
 void TListFileActions::ActOpenListExecute() {
   if (FRun.Active()) return;
@@ -92,6 +100,7 @@ void TListFileActions::ActOpenListExecute() {
     }
   }
   if (list.RowCount() > 0) FSetState(FState & ~sfListEmpty);
+  FSaved = Records();
 }
 
 }  // namespace lcdpic::window

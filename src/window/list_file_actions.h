@@ -8,6 +8,9 @@
 #include "window/state_flags.h"
 
 #include <functional>
+#include <vector>
+
+#include "download/list_file.h"
 
 namespace lcdpic::window {
 
@@ -27,8 +30,13 @@ class TListFileActions {
   void ActSaveListExecute();
   void ActOpenListExecute();
 
+  // The list differs, in what a list file keeps (paths, numbers, order),
+  // from what was last saved or opened; an empty list at start is saved.
+  bool ListChanged() const;
+
  private:
   TFileDialogRequest ListDialog(TFileDialogKind kind) const;
+  std::vector<download::TPlsRecord> Records() const;
 
   TFrmMainUi& FUi;
   TDialogs& FDialogs;
@@ -36,6 +44,7 @@ class TListFileActions {
   const TState& FState;
   std::function<void(TState)> FSetState;
   const TRunGuard& FRun;
+  std::vector<download::TPlsRecord> FSaved;
 };
 
 }  // namespace lcdpic::window

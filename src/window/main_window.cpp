@@ -25,6 +25,7 @@
 #include "window/port_combo_box.h"
 #include "window/port_controls.h"
 #include "window/window_font.h"
+#include "window/window_settings.h"
 
 namespace lcdpic::window {
 
@@ -50,6 +51,7 @@ TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMai
   PlaceOnDesktop();
   StartUp(std::move(ports));
   ConnectHandlers();
+  RestoreWindowSettings(*this);
 }
 
 TFrmMain::~TFrmMain() {
@@ -126,6 +128,7 @@ void TFrmMain::RefreshControls() {
   FUi.ActComOpen->setEnabled(e.ActComOpen);
   FUi.ActFileDel->setEnabled(e.ActFileDel);
   FUi.ActFileClear->setEnabled(e.ActFileClear);
+  FUi.ActUndo->setEnabled(e.ActUndo);
   FUi.ActSelAll->setEnabled(e.ActSelAll);
   FUi.ActUnSelAll->setEnabled(e.ActUnSelAll);
   FUi.ActOpenList->setEnabled(e.ActOpenList);
@@ -144,6 +147,9 @@ void TFrmMain::RefreshControls() {
   FUi.LabLcdSize->setEnabled(FUi.cbbLcdSize->isEnabled());
   FUi.LabPort->setEnabled(FUi.cbbComPort->isEnabled());
   FUi.cbbBandRate->setEnabled(e.cbbBandRate);
+  // A greyed box says why.
+  FUi.cbbBandRate->setToolTip(e.cbbBandRate ? QString()
+                                            : QStringLiteral("端口已打开：关闭端口后才能更改波特率"));
   FUi.LabBandRate->setEnabled(FUi.cbbBandRate->isEnabled());
 }
 
@@ -151,7 +157,22 @@ void TFrmMain::RefreshControls() {
 // change gives the same result by the time the window is idle.
 void TFrmMain::ActSendStopUpdate() { FUi.ActSendStop->setEnabled(SendStopEnabled(FState)); }
 
-void TFrmMain::cbbLcdSizeChange() { SetState(FState | sfLcdSizeSet); }
+// The board echoes the resolution's code, so a link test passed at another
+// resolution no longer holds; pictures checked against the old panel are
+// unticked and marked, and the run does not send them.
+void TFrmMain::cbbLcdSizeChange() {
+  SetState(FState | sfLcdSizeSet);
+  const QString chosen = FUi.cbbLcdSize->currentText();
+  if (chosen == FLcdSize) return;
+  const bool hadTest = !FLcdSize.isEmpty() && (FState & sfLinkTested);
+  FLcdSize = chosen;
+  if (hadTest) SetState(FState & ~sfLinkTested);
+  const int unticked = FPictureList->MarkRowsOfOtherSize();
+  QStringList said;
+  if (unticked > 0) said << QStringLiteral("%1 张图片与 %2 不符，已取消选择").arg(unticked).arg(chosen);
+  if (hadTest) said << QStringLiteral("分辨率已改变，请重新通信测试");
+  if (!said.isEmpty()) FUi.rspInfo->setText(said.join(QStringLiteral("；")));
+}
 
 void TFrmMain::RunHandler(const std::function<void()>& handler) {
   try {
@@ -170,14 +191,52 @@ void TFrmMain::SendFile() {
   }
 }
 
+// Closing in the middle of a picture would leave it cut off on the board,
+// and closing a changed list would lose it: both ask first.
 void TFrmMain::closeEvent(QCloseEvent* event) {
-  if (!Running()) {
-    QMainWindow::closeEvent(event);
+  if (Running()) {
+    event->ignore();
+    if (FState & sfSending) {
+      const TMsgAnswer answer = FDialogs->ShowMessage(
+          {QStringLiteral("操作确认"),
+           QStringLiteral("正在发送图片，现在关闭会使下载板上的图片不完整。\r\n要停止发送并关闭窗口吗？"),
+           TMsgIcon::Question, TMsgButtons::YesNo, {}, QStringLiteral("停止并关闭"),
+           QStringLiteral("继续发送")});
+      if (answer != TMsgAnswer::Yes) return;
+      FCloseAfterRun = true;
+      // The question let the run go on; it may have ended meanwhile.
+      if (!Running()) {
+        FCloseAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+      }
+      if (FState & sfSending) FSendControls->ActSendStopExecute();
+      return;
+    }
+    // Stopped already: the window closes once the run has returned.
+    FCloseAfterRun = true;
     return;
   }
-  event->ignore();
-  FCloseAfterRun = true;
-  if (FState & sfSending) FSendControls->ActSendStopExecute();
+  if (!AskToSaveChangedList()) {
+    event->ignore();
+    return;
+  }
+  SaveSettings();
+  QMainWindow::closeEvent(event);
+}
+
+void TFrmMain::SaveSettings() { SaveWindowSettings(*this); }
+
+bool TFrmMain::AskToSaveChangedList() {
+  if (!FListFileActions->ListChanged()) return true;
+  const TMsgAnswer answer = FDialogs->ShowMessage(
+      {QStringLiteral("操作确认"), QStringLiteral("图片列表已修改，关闭前要保存吗？"), TMsgIcon::Question,
+       TMsgButtons::YesNoCancel, {}, QStringLiteral("保存"), QStringLiteral("不保存")});
+  if (answer == TMsgAnswer::No) return true;
+  if (answer != TMsgAnswer::Yes) return false;
+  RunHandler([this] { FListFileActions->ActSaveListExecute(); });
+  // A save that was cancelled or failed keeps the window open.
+  return !FListFileActions->ListChanged();
 }
 
 template <typename Sender, typename Signal>
@@ -200,6 +259,7 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActFileAdd, &QAction::triggered, [&list] { list.ActFileAddExecute(); });
   Bind(FUi.ActFileDel, &QAction::triggered, [&list] { list.ActFileDelExecute(); });
   Bind(FUi.ActFileClear, &QAction::triggered, [&list] { list.ActFileClearExecute(); });
+  Bind(FUi.ActUndo, &QAction::triggered, [&list] { list.ActUndoExecute(); });
   Bind(FUi.ActSelAll, &QAction::triggered, [&list] { list.ActSelAllExecute(); });
   Bind(FUi.ActUnSelAll, &QAction::triggered, [&list] { list.ActUnSelAllExecute(); });
   Bind(FUi.ActFileUp, &QAction::triggered, [&list] { list.ActFileUpExecute(); });
@@ -209,6 +269,9 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
   connect(FUi.ActSendFile, &QAction::triggered, this, &TFrmMain::SendFile);
   Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });
+  connect(FUi.ctlFileList, &TFileListWidget::FilesDropped, this, [this](const QStringList& files) {
+    RunHandler([&] { FPictureList->AddDroppedFiles(files); });
+  });
   connect(FUi.ctlFileList, &TFileListWidget::FocusedNodeChanged, this,
           [this](int previousRow, int focusedRow) {
             RunHandler([&] { FPictureList->OnFocusedNodeChanged(previousRow, focusedRow); });

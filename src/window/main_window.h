@@ -64,8 +64,10 @@ class TFrmMain : public QMainWindow {
   bool Running() const { return FRunGuard.Active(); }
 
  protected:
-  // Closing during a download run stops the run; the window closes once the
-  // run has returned, since the run uses the window to the end.
+  // Closing during a download run asks whether to stop it; stopped, the
+  // window closes once the run has returned, since the run uses the window
+  // to the end. A list changed since it was last saved or opened is offered
+  // for saving first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -74,6 +76,10 @@ class TFrmMain : public QMainWindow {
   void ConnectHandlers();
   void OnModemStateChange();
   void SendFile();
+  // True when the window may close: the list is unchanged, saved now, or
+  // the operator chose not to save it.
+  bool AskToSaveChangedList();
+  void SaveSettings();
   // Connects a control's signal to a handler that runs under RunHandler.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, std::function<void()> handler);
@@ -89,6 +95,7 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<TPortControls> FPortControls;
   TRunGuard FRunGuard;
   bool FCloseAfterRun = false;
+  QString FLcdSize;  // the resolution the rows were last checked against
   std::unique_ptr<TPictureList> FPictureList;
   std::unique_ptr<TListFileActions> FListFileActions;
   std::unique_ptr<TSendControls> FSendControls;

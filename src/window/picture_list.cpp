@@ -1,13 +1,18 @@
 #include "window/picture_list.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <map>
+#include <set>
 
 #include "pictures/file_info.h"
 #include "pictures/picture_header.h"
 #include "window/file_list_widget.h"
 #include "window/file_node.h"
 #include "window/frm_main_layout.h"
+#include "window/image_box.h"
 #include "window/picture_preview.h"
 #include "window/run_guard.h"
 
@@ -65,14 +70,121 @@ const std::vector<TFileFilter>& PictureFilters() {
 
 TPictureList::TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
                            std::function<void(TState)> setState, const TRunGuard& run)
-    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {}
+    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {
+  TFileListModel* model = &List().Model();
+  const int checkColumn = CheckColumn();
+  const int numberColumn = NumberColumn();
+  FWatches.push_back(QObject::connect(
+      model, &QAbstractItemModel::dataChanged, model,
+      [this, checkColumn, numberColumn](const QModelIndex& from, const QModelIndex& to) {
+        if (from.column() <= checkColumn && checkColumn <= to.column()) FollowTicks();
+        if (from.column() <= numberColumn && numberColumn <= to.column()) MarkRepeatedNumbers();
+      }));
+  const auto rowsChanged = [this] {
+    FollowTicks();
+    MarkRepeatedNumbers();
+  };
+  FWatches.push_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, model, rowsChanged));
+  FWatches.push_back(QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, rowsChanged));
+  FWatches.push_back(QObject::connect(model, &QAbstractItemModel::modelReset, model, rowsChanged));
+}
 
+TPictureList::~TPictureList() {
+  for (const QMetaObject::Connection& watch : FWatches) QObject::disconnect(watch);
+}
+
+void TPictureList::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+
+void TPictureList::FollowTicks() {
+  bool ticked = false;
+  const int checkColumn = CheckColumn();
+  for (int row = 0; row < List().RowCount() && !ticked; ++row) ticked = List().CellBool(row, checkColumn);
+  if (ticked != bool(FState & sfRowTicked)) {
+    FSetState(ticked ? TState(FState | sfRowTicked) : TState(FState & ~sfRowTicked));
+  }
+}
+
+namespace {
+
+// What the board keys a picture by.
+int BoardNumber(int number) { return number & 0xFF; }
+
+}  // namespace
+
+void TPictureList::MarkRepeatedNumbers() {
+  if (FMarking) return;  // the marks themselves change the number cells
+  FMarking = true;
+  const int numberColumn = NumberColumn();
+  std::map<int, std::vector<int>> rowsByNumber;
+  for (int row = 0; row < List().RowCount(); ++row) {
+    rowsByNumber[BoardNumber(List().CellInt(row, numberColumn))].push_back(row);
+  }
+  for (const auto& [number, rows] : rowsByNumber) {
+    for (int row : rows) {
+      QString warning;
+      if (rows.size() > 1) {
+        const int other = rows.front() != row ? rows.front() : rows[1];
+        warning = QStringLiteral("序号与第 %1 行重复，后发送的图片会覆盖先发送的").arg(other + 1);
+      }
+      List().Model().SetCellWarning(row, numberColumn, warning);
+    }
+  }
+  FMarking = false;
+}
+
+bool TPictureList::TickedNumbersRepeat() const {
+  std::set<int> numbers;
+  for (int row = 0; row < List().RowCount(); ++row) {
+    const pictures::TFileInfo* entry = RowEntry(List(), row);
+    if (!List().CellBool(row, CheckColumn()) || entry == nullptr || !pictures::IsPicture(*entry) ||
+        !FitsLcdSize(row)) {
+      continue;
+    }
+    if (!numbers.insert(BoardNumber(List().CellInt(row, NumberColumn()))).second) return true;
+  }
+  return false;
+}
+
+void TPictureList::FollowFocus() {
+  const int focused = List().FocusedRow();
+  const auto* picture =
+      focused >= 0 ? dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), focused)) : nullptr;
+  if (picture != nullptr) {
+    ShowPreview(*FUi.ImgPreview, *picture);
+  } else {
+    FUi.ImgPreview->SetPicture({});
+  }
+}
 TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
 
 int TPictureList::Column(QStringView name) const { return List().FindColumn(name); }
 int TPictureList::NumberColumn() const { return Column(u"ColFileIndex"); }
 int TPictureList::ProgressColumn() const { return Column(u"ColSendProcess"); }
 int TPictureList::CheckColumn() const { return Column(u"ColChk"); }
+int TPictureList::PixelSizeColumn() const { return Column(u"ColPixelSize"); }
+
+bool TPictureList::FitsLcdSize(int row) const {
+  const auto* picture = dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), row));
+  return picture == nullptr || MatchesLcdSize(picture->GetPixelSizeText());
+}
+
+int TPictureList::MarkRowsOfOtherSize() {
+  const QString chosen = FUi.cbbLcdSize->currentText();
+  int unticked = 0;
+  for (int row = 0; row < List().RowCount(); ++row) {
+    if (FitsLcdSize(row)) {
+      List().Model().SetCellWarning(row, PixelSizeColumn(), {});
+      continue;
+    }
+    List().Model().SetCellWarning(row, PixelSizeColumn(),
+                                  QStringLiteral("与所选液晶分辨率 %1 不一致，不会发送").arg(chosen));
+    if (List().CellBool(row, CheckColumn())) {
+      List().SetCellBool(row, CheckColumn(), false);
+      ++unticked;
+    }
+  }
+  return unticked;
+}
 
 void TPictureList::ActFileAddExecute() {
   if (FRun.Active()) return;
@@ -82,9 +194,17 @@ void TPictureList::ActFileAddExecute() {
   request.InitialDir = QDir::currentPath();
   request.MultiSelect = true;
   request.MustExist = true;
-  const QStringList files = ChooseFiles(FDialogs, request);
-  if (files.isEmpty()) return;
+  AddFiles(ChooseFiles(FDialogs, request));
+}
 
+void TPictureList::AddDroppedFiles(const QStringList& files) {
+  // Dropping adds as the action does, and only when the action could run.
+  if (FRun.Active() || !FUi.ActFileAdd->isEnabled()) return;
+  AddFiles(files);
+}
+
+void TPictureList::AddFiles(const QStringList& files) {
+  if (files.isEmpty()) return;
   for (const QString& file : files) {
     if (List().RowCount() > kMaxListRows) {
       FDialogs.ShowMessage({kErrorTitle, QStringLiteral("图片总数已经超过极限255个,不能再增加"),
@@ -160,11 +280,14 @@ std::int32_t TPictureList::GetNextFileIndex() const {
 void TPictureList::ActFileDelExecute() {
   if (FRun.Active()) return;
   const int checkColumn = CheckColumn();
+  std::vector<int> ticked;
+  for (int row = 0; row < List().RowCount(); ++row) {
+    if (List().CellBool(row, checkColumn)) ticked.push_back(row);
+  }
+  std::vector<TFileListModel::TTakenRow> taken;
   {
     TQuietFocus quiet(FQuietFocus);
-    for (int row = List().RowCount() - 1; row >= 0; --row) {
-      if (List().CellBool(row, checkColumn)) List().DeleteRow(row);
-    }
+    taken = List().Model().TakeRows(ticked);
   }
   if (List().RowCount() == 0) FSetState(FState | sfListEmpty);
   const int focused = List().FocusedRow();
@@ -172,7 +295,10 @@ void TPictureList::ActFileDelExecute() {
     ctlFileListFocusedNodeChanged(-1, focused);
   } else {
     FSetState(FState & ~sfNodeFocused);
+    FollowFocus();
   }
+  const int count = static_cast<int>(taken.size());
+  KeepForUndo(std::move(taken), QStringLiteral("已剔除 %1 张图片").arg(count));
 }
 
 void TPictureList::ActFileClearExecute() {
@@ -181,7 +307,44 @@ void TPictureList::ActFileClearExecute() {
       FDialogs.ShowMessage({QStringLiteral("操作确认"), QStringLiteral("你确定要清空图片文件列表吗？"),
                             TMsgIcon::Question, TMsgButtons::YesNo});
   if (answer != TMsgAnswer::Yes) return;
-  DeleteAllRows();
+  std::vector<TFileListModel::TTakenRow> taken;
+  {
+    TQuietFocus quiet(FQuietFocus);
+    taken = List().Model().TakeAllRows();
+  }
+  FSetState(FState | sfListEmpty);
+  FSetState(FState & ~(sfNodeFocused | sfLastFocused | sfFirstFocused));
+  FollowFocus();
+  const int count = static_cast<int>(taken.size());
+  KeepForUndo(std::move(taken), QStringLiteral("已清空 %1 张图片").arg(count));
+}
+
+void TPictureList::KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said) {
+  if (rows.empty()) return;
+  FUndo.push_back(std::move(rows));
+  FSetState(FState | sfUndoKept);
+  ShowInfo(said + QStringLiteral("，按 Ctrl+Z 可撤销"));
+}
+
+void TPictureList::ActUndoExecute() {
+  if (FRun.Active() || FUndo.empty()) return;
+  std::vector<TFileListModel::TTakenRow> rows = std::move(FUndo.back());
+  FUndo.pop_back();
+  const int count = static_cast<int>(rows.size());
+  {
+    TQuietFocus quiet(FQuietFocus);
+    List().Model().PutBackRows(std::move(rows));
+  }
+  if (FUndo.empty()) FSetState(FState & ~sfUndoKept);
+  FSetState(FState & ~sfListEmpty);
+  const int focused = List().FocusedRow();
+  if (focused >= 0) ctlFileListFocusedNodeChanged(-1, focused);
+  ShowInfo(QStringLiteral("已恢复 %1 张图片").arg(count));
+}
+
+void TPictureList::ForgetUndo() {
+  FUndo.clear();
+  FSetState(FState & ~sfUndoKept);
 }
 
 void TPictureList::DeleteAllRows() {
@@ -190,8 +353,10 @@ void TPictureList::DeleteAllRows() {
     TQuietFocus quiet(FQuietFocus);
     List().Clear();
   }
+  ForgetUndo();
   FSetState(FState | sfListEmpty);
   FSetState(FState & ~(sfNodeFocused | sfLastFocused | sfFirstFocused));
+  FollowFocus();
 }
 
 void TPictureList::ActSelAllExecute() { SetAllChecks(true); }
@@ -243,9 +408,8 @@ void TPictureList::OnFocusedNodeChanged(int previousRow, int focusedRow) {
 
 void TPictureList::ctlFileListFocusedNodeChanged(int, int focusedRow) {
   if (focusedRow < 0 || focusedRow >= List().RowCount()) return;
-  if (const auto* picture = dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), focusedRow))) {
-    ShowPreview(*FUi.ImgPreview, *picture);
-  }
+  // A row that is no picture shows nothing rather than the last picture.
+  FollowFocus();
   FSetState(FState | sfNodeFocused);
   const bool first = focusedRow == 0;
   const bool last = focusedRow == List().RowCount() - 1;

@@ -7,12 +7,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include <QMetaObject>
+
 #include "protocol/constants.h"
 #include "window/dialogs.h"
+#include "window/file_list_model.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::window {
@@ -35,8 +39,14 @@ class TPictureList {
   // While `run` is active, nothing here adds, moves or deletes rows.
   TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
                std::function<void(TState)> setState, const TRunGuard& run);
+  ~TPictureList();
+  TPictureList(const TPictureList&) = delete;
+  TPictureList& operator=(const TPictureList&) = delete;
 
   void ActFileAddExecute();
+  // Files dropped on the list, in the order dropped: the same checks as
+  // the add action's, and only while that action is enabled.
+  void AddDroppedFiles(const QStringList& files);
   // The new row, or null when the file was not added (declined repeat,
   // wrong resolution). A file that cannot be read throws its error.
   TFileNode* AddFileToList(const QString& fileName);
@@ -45,8 +55,14 @@ class TPictureList {
   // The largest number in the list plus one (1 for an empty list), uncapped.
   std::int32_t GetNextFileIndex() const;
 
+  // Both keep what they removed, so that ActUndoExecute (Ctrl+Z) puts it
+  // back: the rows with their numbers, ticks and places.
   void ActFileDelExecute();
   void ActFileClearExecute();
+  // Undoes the last removal not undone yet.
+  void ActUndoExecute();
+  // Forgets every removal kept for undoing (the list is being replaced).
+  void ForgetUndo();
   void ActSelAllExecute();
   void ActUnSelAllExecute();
   void ActFileUpExecute();
@@ -58,6 +74,19 @@ class TPictureList {
   // and then brings the flags up to date itself.
   void OnFocusedNodeChanged(int previousRow, int focusedRow);
 
+  // The operator chose another resolution: picture rows of another size are
+  // unticked and their pixel-size cells marked, rows of the new size lose
+  // their mark. Returns how many rows were unticked.
+  int MarkRowsOfOtherSize();
+  // Whether the row may go to the board: not a picture of another size
+  // than the one chosen now.
+  bool FitsLcdSize(int row) const;
+
+  // Two ticked rows that the run would send with the same picture number
+  // (its low 8 bits, as the board gets it): the later would overwrite the
+  // earlier on the board.
+  bool TickedNumbersRepeat() const;
+
   // Deletes every row and sets the flags as an empty list has them.
   void DeleteAllRows();
 
@@ -65,11 +94,22 @@ class TPictureList {
   int NumberColumn() const;
   int ProgressColumn() const;
   int CheckColumn() const;
+  int PixelSizeColumn() const;
 
  private:
   TFileListWidget& List() const;
   int Column(QStringView name) const;
   void SetAllChecks(bool checked);
+  // The add action's work once its files are chosen.
+  void AddFiles(const QStringList& files);
+  // Brings sfRowTicked in line with the check cells.
+  void FollowTicks();
+  // Marks every number cell whose number another row also has.
+  void MarkRepeatedNumbers();
+  // The preview shows the focused row's picture, or nothing.
+  void FollowFocus();
+  void KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said);
+  void ShowInfo(const QString& text);
   bool MatchesLcdSize(const std::string& pixelSize) const;
   void RefuseResolution(const QString& fileName, const std::string& pixelSize);
 
@@ -79,6 +119,9 @@ class TPictureList {
   std::function<void(TState)> FSetState;
   const TRunGuard& FRun;
   int FQuietFocus = 0;
+  bool FMarking = false;
+  std::vector<std::vector<TFileListModel::TTakenRow>> FUndo;
+  std::vector<QMetaObject::Connection> FWatches;
 };
 
 }  // namespace lcdpic::window

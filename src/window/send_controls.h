@@ -37,6 +37,7 @@ class TSendControls {
  private:
   friend class TWindowDownloadHost;
   void Tell(const QString& title, const QString& text);
+  void ShowInfo(const QString& text);
 
   TFrmMainUi& FUi;
   serial::TCommDevice& FDevice;

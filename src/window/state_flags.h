@@ -15,8 +15,13 @@ inline constexpr TState sfListEmpty = 0x0008;     // the picture list is empty
 inline constexpr TState sfLastFocused = 0x0010;   // the focused row is the last row
 inline constexpr TState sfFirstFocused = 0x0020;  // the focused row is the first row
 inline constexpr TState sfLcdSizeSet = 0x0040;    // a panel resolution has been chosen
-// The only flag in the high byte. No control depends on it: the link test
+// Some row is ticked: removing the ticked rows has something to remove,
+// whether a row is focused or not (a freshly opened list has none).
+inline constexpr TState sfRowTicked = 0x0080;
+// No control depends on it: the link test
 // stores it without a refresh and the send action reads it when it runs.
 inline constexpr TState sfLinkTested = 0x0100;
+// A removal of rows (剔除选中图片, 清空图片) can be undone.
+inline constexpr TState sfUndoKept = 0x0200;
 
 }  // namespace lcdpic::window

@@ -81,7 +81,7 @@ TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
   const auto binLine = nlohmann::json::parse(lines[1]);
   EXPECT_EQ(binLine["class"], "TBinFile");
   EXPECT_EQ(binLine["size_text"], "1.13K");
-  EXPECT_EQ(binLine["payload_bytes"], 1152);
+  EXPECT_EQ(binLine["payload_bytes"], 0) << "a .bin file is never sent, nor read";
   EXPECT_EQ(lines[2], "{\"file\":\"" + missing + "\",\"error\":\"Cannot open file \\\"" + missing +
                           "\\\". No such file or directory\"}");
 }

@@ -2,6 +2,7 @@
 // does not open, a link test that fails, a port lost under it, a virtual
 // port named as `lcdpic ports` lists it; with the exit statuses.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -109,18 +110,30 @@ TEST_F(PortMessages, AFailedLinkTestExitsThree) {
   EXPECT_EQ(run.Err, "lcdpic: link test failed: the board did not echo the code of 800x480\n");
 }
 
-// Another open holds the port: the holder is named.
+// Another open holds the port, by our lock or by the terminal's exclusive
+// flag (which root, as the tests run, could pass): the port is refused and
+// the holder named.
 TEST_F(PortMessages, ABusyPortNamesWhoHoldsIt) {
   const std::string port = StartBoard();
-  const int held = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  const TProcessRun run = Lcdpic({"test", "--port", port, "--size", "320x240"});
-  close(held);
-  EXPECT_EQ(run.Status, 3);
-  const std::string holder = "held by process " + std::to_string(getpid()) + " (";
-  EXPECT_EQ(run.Err.rfind("lcdpic: cannot open " + port + ": ", 0), 0u) << run.Err;
-  EXPECT_NE(run.Err.find(holder), std::string::npos) << run.Err;
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive flag" : "lock");
+    const int held = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    if (exclusive) {
+      ASSERT_EQ(ioctl(held, TIOCEXCL), 0);
+    } else {
+      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    const TProcessRun run = Lcdpic({"test", "--port", port, "--size", "320x240"});
+    int flag = 0;
+    ASSERT_EQ(ioctl(held, TIOCGEXCL, &flag), 0);
+    close(held);
+    EXPECT_EQ(run.Status, 3);
+    const std::string holder = "held by process " + std::to_string(getpid()) + " (";
+    EXPECT_EQ(run.Err.rfind("lcdpic: cannot open " + port + ": ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(holder), std::string::npos) << run.Err;
+    EXPECT_EQ(flag != 0, exclusive) << "the holder's flag is the holder's";
+  }
 }
 
 // The emulator killed while the link test waits on its answer: the port is

@@ -184,17 +184,25 @@ TEST(BoardPicture, AStalledPayloadIsAbandonedAndANewHeaderUnderstood) {
 
   // A pause shorter than the stall limit: the header is taken as payload.
   const Bytes header = Header(5, 1, 1);
+  board.Idle(1000 + TBoard::kStallMs);
   board.Feed(header.data(), header.size(), 1000 + TBoard::kStallMs);
   EXPECT_EQ(abandoned, -1);
 
-  // A longer one: the tool gave up; its new header starts a new picture.
-  const auto out = board.Feed(header.data(), header.size(), 1000 + 2 * TBoard::kStallMs + 1);
+  // Bytes that waited in the line however long are still taken as payload:
+  // only a silent line abandons a picture.
+  board.Feed(header.data(), header.size(), 1000 + 3 * TBoard::kStallMs);
+  EXPECT_EQ(abandoned, -1);
+
+  // A silent line past the limit: the tool gave up; its new header starts a
+  // new picture.
+  board.Idle(1000 + 4 * TBoard::kStallMs + 1);
+  const auto out = board.Feed(header.data(), header.size(), 1000 + 4 * TBoard::kStallMs + 1);
   EXPECT_EQ(abandoned, 4);
-  EXPECT_EQ(received, 161u);
+  EXPECT_EQ(received, 172u);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].Bytes, Bytes{0x77});
   const Bytes pixel = {0x12, 0x34};
-  board.Feed(pixel.data(), pixel.size(), 1000 + 2 * TBoard::kStallMs + 2);
+  board.Feed(pixel.data(), pixel.size(), 1000 + 4 * TBoard::kStallMs + 2);
   EXPECT_EQ(board.Pictures().at(5).Payload, pixel);
   EXPECT_EQ(board.Pictures().count(4), 0u);
 }
@@ -307,9 +315,9 @@ TEST(BoardFaults, GarbageComesAheadOfEveryReplyAndIsNeverMistakenForOne) {
       ASSERT_FALSE(burst.empty());
       EXPECT_EQ(run.Outputs[i].Output.DelayMs, 5) << "the burst keeps the reply delay";
       EXPECT_GE(reply.DelayMs, 50) << "the tool's 20 ms read interval must not join them";
-      EXPECT_NE(burst[0], 0x77);
-      EXPECT_NE(burst[0], 0x88);
-      EXPECT_NE(burst[0], 0x99);
+      EXPECT_NE(burst.back(), 0x77);
+      EXPECT_NE(burst.back(), 0x88);
+      EXPECT_NE(burst.back(), 0x99);
       for (const std::uint8_t byte : burst) {
         EXPECT_NE(byte, 0x11);
         EXPECT_NE(byte, 0x13);

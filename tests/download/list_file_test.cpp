@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,135 @@ TEST_F(FailedSave, FolderThatDoesNotExist) {
   const std::string error = SaveError((FDir.Path() / "no-such-folder" / "list.pls").string());
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
   ExpectOnlyTheOldList();
+}
+
+// Targets that exist and are no regular file: refused before anything is
+// written, left as they were, and no temporary file beside them.
+enum class TSpecial { Fifo, Device, LinkToFifo };
+
+struct TSpecialCase {
+  const char* Name;
+  TSpecial Kind;
+};
+
+void PrintTo(const TSpecialCase& c, std::ostream* os) { *os << c.Name; }
+
+class SpecialTarget : public ::testing::TestWithParam<TSpecialCase> {};
+
+TEST_P(SpecialTarget, IsRefusedAndLeftAsItWas) {
+  testing::TTempDir dir;
+  const fs::path special = dir.Path() / "special";
+  switch (GetParam().Kind) {
+    case TSpecial::Fifo:
+    case TSpecial::LinkToFifo:
+      ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0);
+      break;
+    case TSpecial::Device:
+      // A device like /dev/full, made here so the real one is never at stake.
+      if (::mknod(special.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod needs root";
+      break;
+  }
+  fs::path target = special;
+  if (GetParam().Kind == TSpecial::LinkToFifo) {
+    target = dir.Path() / "link.pls";
+    fs::create_symlink("special", target);
+  }
+  const fs::file_type before = fs::status(special).type();
+  try {
+    WriteFileAtomically(target.string(), EncodeListFile({{"/p/a.bmp", 1}}));
+    FAIL() << "saved";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot save file \"" + target.string() + "\". Not a regular file");
+  }
+  EXPECT_EQ(fs::status(special).type(), before) << "still the same kind of file";
+  const std::size_t expectedEntries = GetParam().Kind == TSpecial::LinkToFifo ? 2 : 1;
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator())),
+            expectedEntries)
+      << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialTarget,
+                         ::testing::Values(TSpecialCase{"Fifo", TSpecial::Fifo},
+                                           TSpecialCase{"Device", TSpecial::Device},
+                                           TSpecialCase{"LinkToFifo", TSpecial::LinkToFifo}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A link to a list is saved through, as editors do: the file it leads to
+// gets the new list, and the link stays a link, also when it leads through
+// another link, a relative path, or to a file not there yet.
+TEST(WriteFileAtomically, WritesThroughSymbolicLinks) {
+  testing::TTempDir dir;
+  fs::create_directory(dir.Path() / "real");
+  const std::string target = dir.Write("real/list.pls", {1, 2, 3});
+  fs::create_symlink("real/list.pls", dir.Path() / "near.pls");
+  fs::create_symlink(dir.Path() / "near.pls", dir.Path() / "far.pls");
+  WriteFileAtomically((dir.Path() / "far.pls").string(), Bytes{4, 5});
+  EXPECT_EQ(Slurp(target), (Bytes{4, 5}));
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "near.pls"));
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "far.pls"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "real"), fs::directory_iterator()), 1)
+      << "no temporary file is left beside the target";
+
+  fs::create_symlink("real/new.pls", dir.Path() / "dangling.pls");
+  WriteFileAtomically((dir.Path() / "dangling.pls").string(), Bytes{6});
+  EXPECT_EQ(Slurp(dir.Path() / "real" / "new.pls"), (Bytes{6}));
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "dangling.pls"));
+}
+
+// Files that are no list: refused, with the reason, before any record is
+// used.
+struct TNotAListCase {
+  const char* Name;
+  Bytes File;
+  std::string Reason;  // what follows "is not a list file: "
+};
+
+void PrintTo(const TNotAListCase& c, std::ostream* os) { *os << c.Name; }
+
+class NotAList : public ::testing::TestWithParam<TNotAListCase> {};
+
+TEST_P(NotAList, IsRefusedWithItsReason) {
+  testing::TTempDir dir;
+  const std::string path = dir.Write("x.pls", GetParam().File);
+  try {
+    ReadCheckedListFile(path);
+    FAIL() << "read as a list";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a list file: " + GetParam().Reason);
+  }
+}
+
+// The start of a JPEG file, as the first record would hold it.
+Bytes JpegLike(std::size_t size) {
+  Bytes bytes(size);
+  const Bytes start{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01};
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = i < start.size() ? start[i] : static_cast<std::uint8_t>(i * 37);
+  return bytes;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAList,
+    ::testing::Values(
+        TNotAListCase{"Picture", JpegLike(20000), "its 20000 bytes are not a whole number of 258-byte records"},
+        TNotAListCase{"ShortLastRecord", Concat(HandRecord("/a.bmp", 1, 0), Bytes(42, 1)),
+                      "its 300 bytes are not a whole number of 258-byte records"},
+        TNotAListCase{"PictureOfWholeRecords", JpegLike(2 * 258), "record 1 does not name a file"},
+        TNotAListCase{"EmptyName", Concat(HandRecord("/a.bmp", 1, 0), HandRecord("", 2, 0)),
+                      "record 2 does not name a file"},
+        TNotAListCase{"ControlByteInName", HandRecord("/a\tb.bmp", 1, 0), "record 1 does not name a file"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ReadCheckedListFile, ReadsWhatTheWindowSaves) {
+  testing::TTempDir dir;
+  const std::vector<TPlsRecord> rows = {{"/p/一.bmp", 1}, {"C:\\pics\\two.jpg", 300}};
+  const std::string path = dir.Write("list.pls", EncodeListFile(rows));
+  EXPECT_EQ(ReadCheckedListFile(path), rows);
+  EXPECT_TRUE(ReadCheckedListFile(dir.Write("empty.pls", {})).empty());
 }
 
 TEST(WriteFileAtomically, ReplacingKeepsTheOldFilesPermissions) {

@@ -16,7 +16,9 @@ using pictures::CreateFileInfo;
 using pictures::LoadError;
 using pictures::TFileClass;
 
-TEST(BinEntry, CarriesTheWholeFileAsPayload) {
+// A .bin file is never sent, so it is not read: its size is all it gives
+// (a large one is listed as fast as a small one).
+TEST(BinEntry, KeepsItsSizeWithoutReadingIt) {
   TTempDir dir;
   const Bytes bytes{0x00, 0x01, 0xFE, 0xFF, 0x42};
   const auto entry = LoadFile(dir, "firmware.BIN", bytes);
@@ -24,7 +26,7 @@ TEST(BinEntry, CarriesTheWholeFileAsPayload) {
   EXPECT_EQ(entry->FFileSize, 5);
   EXPECT_EQ(entry->FFileType, "BIN文件");
   EXPECT_EQ(entry->FPixelSize, "");
-  EXPECT_EQ(entry->FPayload, bytes);
+  EXPECT_TRUE(entry->FPayload.empty());
   EXPECT_FALSE(pictures::IsPicture(*entry));
 }
 
@@ -34,6 +36,47 @@ TEST(BinEntry, EmptyFileHasNoPayload) {
   EXPECT_EQ(entry->FFileSize, 0);
   EXPECT_EQ(entry->GetSizeText(), "0B");
   EXPECT_TRUE(entry->FPayload.empty());
+}
+
+// Bytes in memory under a file's name load as the file itself would: the
+// fuzz targets rely on it.
+TEST(EntryFromMemory, EqualsTheEntryOfTheSameFile) {
+  TTempDir dir;
+  Bytes gray;
+  for (int i = 0; i < 24 * 8; ++i) gray.push_back(static_cast<std::uint8_t>(i));
+  TBmpLayout palette;
+  palette.Width = 2;
+  palette.Height = 1;
+  palette.BitsPerPixel = 8;
+  palette.Palette = Bytes(8, 0x33);
+  palette.Rows = {{0, 1}};
+  for (const auto& [name, bytes] : {std::pair{std::string("ramp.jpg"), EncodeJpeg(24, 8, 1, gray)},
+                                    std::pair{std::string("g.bmp"), GradientBmp24(5, 3)},
+                                    std::pair{std::string("p.bmp"), BuildBmp(palette)},
+                                    std::pair{std::string("x.bin"), Bytes(9, 1)},
+                                    std::pair{std::string("bad.jpg"), Bytes{0xFF, 0xD8, 0xFF}}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.Write(name, bytes);
+    std::string fromFile, fromMemory;
+    std::unique_ptr<pictures::TFileInfo> file, memory;
+    try {
+      file = CreateFileInfo(path);
+    } catch (const LoadError& e) {
+      fromFile = e.what();
+    }
+    try {
+      memory = CreateFileInfo(path, bytes);
+    } catch (const LoadError& e) {
+      fromMemory = e.what();
+    }
+    ASSERT_EQ(fromMemory, fromFile);
+    if (!file) continue;
+    EXPECT_EQ(memory->Class(), file->Class());
+    EXPECT_EQ(memory->FFileName, path);
+    EXPECT_EQ(memory->FFileSize, file->FFileSize);
+    EXPECT_EQ(memory->FPixelSize, file->FPixelSize);
+    EXPECT_EQ(memory->FPayload, file->FPayload);
+  }
 }
 
 TEST(OtherEntry, KeepsOnlyNameAndSize) {

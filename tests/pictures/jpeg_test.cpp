@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "entry_helpers.h"
 #include "jpeg_writer.h"
+#include "pictures/picture_header.h"
 
 namespace lcdpic::testing {
 namespace {
@@ -100,19 +102,92 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadJpegCase{"NotAJpeg", BuildBmp(TBmpLayout{}), JERR_NO_SOI},
                       // Above the picture limits, though inside libjpeg's own limit.
                       TBadJpegCase{"TooBigToDecode", WithJpegFrameSize(kSmall, 20000, 20000), JERR_IMAGE_TOO_BIG},
-                      TBadJpegCase{"ZeroWidth", WithJpegFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE},
-                      TBadJpegCase{"HeaderCut", Bytes(kSmall.begin(), kSmall.begin() + 30), JERR_NO_IMAGE}),
+                      TBadJpegCase{"ZeroWidth", WithJpegFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Data cut in the middle of the scan is a warning to libjpeg: the picture
-// loads, its missing part filled in by the decoder.
-TEST(JpegEntry, CutScanStillLoads) {
-  Bytes pixels;
-  for (int i = 0; i < 64 * 64 * 3; ++i) pixels.push_back(static_cast<std::uint8_t>(i * 7));
-  const Bytes full = EncodeJpeg(64, 64, 3, pixels);
+// Missing or corrupt picture data is only a warning to libjpeg, which fills
+// in what it lacks (grey) and carries on; the entry fails instead, with
+// libjpeg's own words for it.
+struct TDamagedJpegCase {
+  const char* Name;
+  Bytes File;
+  const char* Message;
+};
+
+void PrintTo(const TDamagedJpegCase& c, std::ostream* os) { *os << c.Name; }
+
+class DamagedJpeg : public ::testing::TestWithParam<TDamagedJpegCase> {};
+
+TEST_P(DamagedJpeg, FailsWithLibjpegsWarning) {
   TTempDir dir;
-  const auto entry = LoadFile(dir, "cut.jpg", Bytes(full.begin(), full.begin() + full.size() * 2 / 3));
-  EXPECT_EQ(entry->FPayload.size(), 64u * 64u * 2u);
+  const std::string path = dir.Write("damaged.jpg", GetParam().File);
+  try {
+    pictures::CreateFileInfo(path);
+    FAIL() << "loaded";
+  } catch (const pictures::LoadError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().Message);
+  }
+}
+
+Bytes Noisy(int width, int height) {
+  Bytes pixels;
+  for (int i = 0; i < width * height * 3; ++i) pixels.push_back(static_cast<std::uint8_t>(i * 7 + i / 5));
+  return pixels;
+}
+
+Bytes Cut(const Bytes& file, std::size_t size) { return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)); }
+
+// The file up to the end of its first start-of-scan header: every table and
+// the frame, but not one byte of picture data.
+Bytes HeaderOnly(const Bytes& file) {
+  for (std::size_t i = 0; i + 3 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) return Cut(file, i + 2 + (file[i + 2] << 8 | file[i + 3]));
+  }
+  throw std::runtime_error("no start of scan");
+}
+
+// Three stray bytes before the first Huffman table.
+Bytes WithStrayBytes(Bytes file) {
+  for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xC4) {
+      file.insert(file.begin() + static_cast<std::ptrdiff_t>(i), {0x01, 0x02, 0x03});
+      return file;
+    }
+  }
+  throw std::runtime_error("no Huffman table");
+}
+
+// A restart marker in the middle of the scan of a file that has no restart
+// intervals: the scan's data ends there, before its last blocks.
+Bytes WithMarkerInTheScan(Bytes file) {
+  std::size_t at = file.size() / 2;
+  while (file[at - 1] == 0xFF || file[at] == 0x00) ++at;  // not inside a stuffed FF 00
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), {0xFF, 0xD0});
+  return file;
+}
+
+const Bytes kPhoto = EncodeJpeg(320, 240, 3, Noisy(320, 240));
+const Bytes kProgressivePhoto = EncodeJpeg(320, 240, 3, Noisy(320, 240), 95, true);
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedJpeg,
+    ::testing::Values(TDamagedJpegCase{"CutTo600Bytes", Cut(kPhoto, 600), "Premature end of JPEG file"},
+                      TDamagedJpegCase{"HeaderOnly", HeaderOnly(kPhoto), "Premature end of JPEG file"},
+                      TDamagedJpegCase{"CutInTheScan", Cut(kPhoto, kPhoto.size() * 2 / 3), "Premature end of JPEG file"},
+                      TDamagedJpegCase{"ProgressiveCutInALaterScan", Cut(kProgressivePhoto, kProgressivePhoto.size() * 2 / 3),
+                                       "Premature end of JPEG file"},
+                      TDamagedJpegCase{"HeaderCut", Cut(kSmall, 30), "Premature end of JPEG file"},
+                      TDamagedJpegCase{"StrayBytesBetweenSegments", WithStrayBytes(kSmall),
+                                       "Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"},
+                      TDamagedJpegCase{"MarkerInTheScan", WithMarkerInTheScan(kPhoto),
+                                       "Corrupt JPEG data: premature end of data segment"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(DamagedJpeg, HeaderOnlyFileIsCutInTheFirstScan) {
+  // The case above is the one intended: the file holds the whole header.
+  const Bytes header = HeaderOnly(kPhoto);
+  ASSERT_LT(header.size(), 700u);
+  EXPECT_EQ(pictures::ReadPictureHeader("header.jpg", header).PixelSizeText(), "320 X 240");
 }
 
 // Wider than the packer's batch of pixels, so the packing of one row runs in

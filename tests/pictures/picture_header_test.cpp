@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TErrorCase{"EmptyJpeg", "e.jpg", {}, Jpeg_(JERR_INPUT_EMPTY)},
         TErrorCase{"BmpNamedJpeg", "b.jpg", BuildBmp(Layout(2, 2, 24)), Jpeg_(JERR_NO_SOI)},
-        TErrorCase{"JpegHeaderCut", "c.jpg", Bytes(kSmallJpeg.begin(), kSmallJpeg.begin() + 30), Jpeg_(JERR_NO_IMAGE)},
+        // The file ends before its first scan: libjpeg warns that data is missing.
+        TErrorCase{"JpegHeaderCut", "c.jpg", Bytes(kSmallJpeg.begin(), kSmallJpeg.begin() + 30),
+                   "Premature end of JPEG file"},
         TErrorCase{"JpegZeroWidth", "z.jpg", WithJpegFrameSize(kSmallJpeg, 0, 8), Jpeg_(JERR_EMPTY_IMAGE)},
         TErrorCase{"JpegNamedBmp", "j.bmp", kSmallJpeg, "Bitmap image is not valid"},
         TErrorCase{"BmpCut", "t.bmp", Bytes(20, 'B'), "Bitmap image is not valid"},

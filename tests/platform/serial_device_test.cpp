@@ -3,6 +3,7 @@
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ TEST_F(SerialDeviceTest, OpenIsExclusiveAndRaw) {
 
   OsError error;
   EXPECT_FALSE(SerialDevice::Open(pty_->SlavePath(), &error)) << "two holders would split the bytes";
-  EXPECT_EQ(error.call, "flock");
+  EXPECT_EQ(error.number, EBUSY);
 
   const termios tio = LineSettings();
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -98,6 +99,39 @@ TEST_F(SerialDeviceTest, OpenIsExclusiveAndRaw) {
 
   first.reset();
   EXPECT_TRUE(OpenSlave()) << "closing gives the port back";
+}
+
+// Another program holds the line with the terminal's exclusive flag: a
+// privileged process could open it anyway, and the tests run as root.
+TEST_F(SerialDeviceTest, ALineHeldExclusivelyIsRefusedForEveryUserAndKeepsItsFlag) {
+  const int holder = open(pty_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+
+  OsError error;
+  EXPECT_FALSE(SerialDevice::Open(pty_->SlavePath(), &error)) << "opened a line held exclusively";
+  EXPECT_EQ(error.number, EBUSY);
+  int held = 0;
+  ASSERT_EQ(ioctl(holder, TIOCGEXCL, &held), 0);
+  EXPECT_NE(held, 0) << "the holder's flag was cleared";
+
+  // Our own flag, set for our open, is ours to clear again.
+  ASSERT_EQ(ioctl(holder, TIOCNXCL), 0);
+  close(holder);
+  {
+    auto device = OpenSlave();
+    ASSERT_TRUE(device);
+    const int peek = open(pty_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(peek, 0) << "the tests run as root";
+    ASSERT_EQ(ioctl(peek, TIOCGEXCL, &held), 0);
+    close(peek);
+    EXPECT_NE(held, 0) << "our open holds the line exclusively";
+  }
+  const int again = open(pty_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(ioctl(again, TIOCGEXCL, &held), 0);
+  EXPECT_EQ(held, 0) << "our flag outlived our open";
+  close(again);
 }
 
 TEST_F(SerialDeviceTest, OpenFailuresCarryTheCallAndErrno) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 
 #include "platform/core_affinity.h"
@@ -189,20 +191,23 @@ constexpr std::int32_t kLongDrainPacket = 32768;
 TEST_F(SendImgTest, AnAcknowledgementHandledWhileThePacketDrainsCompletesIt) {
   Prepare(128, 256, true, kLongDrainPacket);  // two packets of 32768
   std::atomic<bool> earlyHandled{false};
-  // The header is acknowledged with 0x88, so 0x77 in FStep means the early
-  // reply was handled, and the board reads no more until it was: the writer
-  // is still blocked on the first packet, its drain wait still running.
+  // The header is acknowledged with 0x88, so 0x77 in FStep means the first
+  // block's reply was handled, and the board reads no more until it was:
+  // the writer is still blocked on the first packet, its drain wait still
+  // running. The board then acknowledges every block as it comes.
   TMessageHook hook([&] {
     if (FCommand->FStep == protocol::kStepAck77) earlyHandled = true;
   });
   TScriptBoard& board = StartScript([&](TScriptBoard& b) {
     if (!b.ReadExactly(11)) return;
     b.Write({0x88});
-    if (!b.ReadExactly(1000)) return;
+    if (!b.ReadExactly(1024)) return;
     b.Write({0x77});
     if (!WaitFor(earlyHandled)) return;
-    if (!b.ReadExactly(2 * kLongDrainPacket - 1000)) return;
-    b.Write({0x77});
+    for (int block = 1; block < 2 * kLongDrainPacket / 1024; ++block) {
+      if (!b.ReadExactly(1024)) return;
+      b.Write({0x77});
+    }
   });
 
   EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
@@ -304,13 +309,20 @@ struct TBlockCase {
   std::uint8_t Step;  // FStep after the block, from kStepWaiting
 };
 
-TEST_F(SendImgTest, AnAcknowledgementAnywhereInABlockCounts) {
+// The board's reply ends what it sends: only a block whose last byte (flow
+// control aside) is an acknowledgement byte holds one, whatever else it
+// carries ahead of it.
+TEST_F(SendImgTest, OnlyABlockEndingInAnAcknowledgementHoldsOne) {
   Prepare(4, 4, true, 1024);
   const TBlockCase cases[] = {
       {"ack alone", {0x77}, protocol::kStepAck77},
       {"stray bytes, then the ack", {0x00, 0x55, 0xFF, 0x99}, protocol::kStepAck99},
-      {"the first ack decides", {0x13, 0x88, 0x77}, protocol::kStepAck88},
+      {"the last ack decides", {0x13, 0x88, 0x77}, protocol::kStepAck77},
+      {"flow control after the ack", {0x88, 0x11}, protocol::kStepAck88},
+      {"noise holding an ack byte", {0x55, 0x77, 0x66}, protocol::kStepWaiting},
+      {"an ack byte followed by noise", {0x99, 0x00}, protocol::kStepWaiting},
       {"no ack", {0x55, 0x66, 0xAA}, protocol::kStepWaiting},
+      {"flow control only", {0x13}, protocol::kStepWaiting},
       {"empty", {}, protocol::kStepWaiting},
   };
   for (const TBlockCase& c : cases) {
@@ -321,19 +333,164 @@ TEST_F(SendImgTest, AnAcknowledgementAnywhereInABlockCounts) {
   }
 }
 
-TEST_F(SendImgTest, StrayBytesBesideEveryAcknowledgementLetThePictureThrough) {
+TEST_F(SendImgTest, StrayBytesAheadOfEveryAcknowledgementLetThePictureThrough) {
   Prepare(32, 48, true, 1024);
   TScriptBoard& board = StartScript([&](TScriptBoard& b) {
     if (!b.ReadExactly(11)) return;
     for (const std::size_t size : {1024, 1024, 1024}) {
-      b.Write({0x55, 0x77, 0x66});
+      // Noise holding acknowledgement bytes, then the reply in the same read.
+      b.Write({0x55, 0x77, 0x66, 0x77});
       if (!b.ReadExactly(size)) return;
     }
-    b.Write({0x00, 0x77});
+    b.Write({0x00, 0x99, 0x55, 0x77});
   });
   EXPECT_TRUE(FCommand->Execute()) << FCommand->Failure().Text();
   board.Join();
   EXPECT_EQ(FProgress.back(), std::make_pair(3072, 3072));
+}
+
+using TVirtualBoardCloser = std::function<void()>;
+
+struct TSlipCase {
+  const char* Name;
+  std::function<void(TScriptBoard&, TVirtualBoardCloser)> Script;
+  protocol::TFailureKind Kind;
+  std::int32_t Sent;  // where the picture stood when it failed
+};
+
+void PrintTo(const TSlipCase& c, std::ostream* out) { *out << c.Name; }
+
+class SendImgSlip : public SendImgTest, public ::testing::WithParamInterface<TSlipCase> {};
+
+// A picture counts as sent only when the acknowledgements add up and the
+// line stays up, without a further one, for a moment after the last: noise
+// that passes for an acknowledgement shows up as one too many, and a board
+// that drops the line at the end never got the picture whole.
+TEST_P(SendImgSlip, AnAcknowledgementTooManyOrALineLostAtTheEndFailsThePicture) {
+  const TSlipCase& c = GetParam();
+  Prepare(32, 48, true, 1024);  // three blocks: four acknowledgements
+  TScriptBoard& board = StartScript([&](TScriptBoard& b) { c.Script(b, [this] { FVirtual->Close(); }); });
+  bool result = true;
+  const long long ms = TimeMs([&] { result = FCommand->Execute(); });
+  board.Join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(FCommand->Failure().Kind, c.Kind) << FCommand->Failure().Text();
+  if (c.Kind == protocol::TFailureKind::ExtraAck) EXPECT_EQ(FCommand->Failure().Sent, c.Sent);
+  EXPECT_LT(ms, 2000) << "known at once, not by a time-out";
+  EXPECT_LT(std::count(FProgress.begin(), FProgress.end(), std::make_pair(3072, 3072)), 2) << "no final report";
+}
+
+// Acknowledges the header and every block, as a good board does.
+bool AckAll(TScriptBoard& b) {
+  if (!b.ReadExactly(11)) return false;
+  b.Write({0x77});
+  for (int block = 0; block < 3; ++block) {
+    if (!b.ReadExactly(1024)) return false;
+    b.Write({0x77});
+  }
+  return true;
+}
+
+const TSlipCase kSlipCases[] = {
+    {"TwoForOneBlockInOneRead",
+     [](TScriptBoard& b, TVirtualBoardCloser) {
+       if (!b.ReadExactly(11)) return;
+       b.Write({0x77});
+       if (!b.ReadExactly(1024)) return;
+       b.Write({0x77, 0x77});
+     },
+     protocol::TFailureKind::ExtraAck, 1024},
+    {"NoiseEndingInAnAckByteRunsOneAhead",
+     [](TScriptBoard& b, TVirtualBoardCloser) {
+       if (!b.ReadExactly(11)) return;
+       b.Write({0x55, 0x77});  // noise the tool takes for the header's reply
+       if (!b.ReadExactly(1024)) return;
+       b.Write({0x77});  // the header's real one, read as the first block's
+       for (int block = 1; block < 3; ++block) {
+         if (!b.ReadExactly(1024)) return;
+         b.Write({0x77});
+       }
+       b.Write({0x77});  // the last block's: one too many
+     },
+     protocol::TFailureKind::ExtraAck, 3072},
+    {"AnotherAckAfterTheLast",
+     [](TScriptBoard& b, TVirtualBoardCloser) {
+       if (!AckAll(b)) return;
+       std::this_thread::sleep_for(5ms);
+       b.Write({0x88});
+     },
+     protocol::TFailureKind::ExtraAck, 3072},
+    {"TheLineGoesAwayAfterTheLast",
+     [](TScriptBoard& b, TVirtualBoardCloser hangUp) {
+       if (AckAll(b)) hangUp();
+     },
+     protocol::TFailureKind::PortLost, 3072},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, SendImgSlip, ::testing::ValuesIn(kSlipCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Whether the emulator's noise for one picture of `total` bytes under these
+// options holds an acknowledgement byte; the board is repeatable by its seed.
+bool NoiseHoldsAnAck(const board::TBoardOptions& options, const Bytes& header, std::size_t total) {
+  board::TBoard board(options);
+  bool holds = false;
+  board.Events.OnReply = [&](board::TReplyKind kind, const Bytes& bytes, bool) {
+    if (kind != board::TReplyKind::Garbage) return;
+    for (const std::uint8_t byte : bytes) holds = holds || protocol::IsAck(byte);
+  };
+  const Bytes payload(total, 0x42);
+  board.Feed(header.data(), header.size(), 0);
+  board.Feed(payload.data(), payload.size(), 1);
+  return holds;
+}
+
+// The emulator's noise (bursts that hold acknowledgement bytes, 150 ms ahead
+// of each reply) with its line closed during the last block: whatever the
+// noise, the picture fails; without the hang-up it goes through whole.
+TEST_F(SendImgTest, NoiseWithAHangUpNeverPassesForASentPicture) {
+  constexpr std::int32_t kTotal = 32 * 48 * 2;
+  const Bytes header = {0xAA, 0x06, 0x07, 32, 0, 48, 0, 0xCC, 0x33, 0xC3, 0x3C};
+  board::TBoardOptions noisy;
+  noisy.Garbage = true;
+  // The first seeds whose noise holds acknowledgement bytes, the noise the
+  // tool once took for replies.
+  std::vector<std::uint32_t> seeds;
+  for (noisy.GarbageSeed = 1; seeds.size() < 3 && noisy.GarbageSeed < 1000; ++noisy.GarbageSeed) {
+    if (NoiseHoldsAnAck(noisy, header, kTotal)) seeds.push_back(noisy.GarbageSeed);
+  }
+  ASSERT_EQ(seeds.size(), 3u);
+  for (const std::uint32_t seed : seeds) {
+    for (const bool hangUp : {true, false}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (hangUp ? ", hang-up" : ""));
+      // A fresh line for every run: a hang-up ends the old one.
+      FCommand.reset();
+      StopEmulator();
+      FDevice.ClosePort();
+      board::TLineSetupError error;
+      FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
+      ASSERT_TRUE(FVirtual) << error.Os.text;
+      ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
+
+      board::TBoardOptions options;
+      options.Garbage = true;
+      options.GarbageSeed = seed;
+      options.HangupAfter = hangUp ? kTotal - 100 : -1;
+      board::TBoard& board = StartEmulator(options);
+      FProgress.clear();
+      Prepare(32, 48, true, 1024);
+      const bool result = FCommand->Execute();
+      StopEmulator();
+      if (hangUp) {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(board.Pictures().count(7), 0u);
+      } else {
+        EXPECT_TRUE(result) << FCommand->Failure().Text();
+        ASSERT_EQ(board.Pictures().count(7), 1u);
+        EXPECT_TRUE(board.Pictures().at(7).Payload == Payload());
+      }
+    }
+  }
 }
 
 // While a picture goes out, acknowledgements are handed over byte by byte

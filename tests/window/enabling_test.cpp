@@ -1,7 +1,7 @@
 // The enabling table, row by row, against every combination of the low-byte
-// flags, on the real window: each row names its target and the flags that
-// must be set and clear for it to be enabled. The high byte (sfLinkTested and
-// the unused bits) must change nothing.
+// flags, with and without a removal kept for undoing, on the real window:
+// each row names its target and the flags that must be set and clear for it
+// to be enabled. sfLinkTested and the unused bits must change nothing.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,7 +30,8 @@ const TRule kRules[] = {
     {"ActFileAdd", sfLcdSizeSet, sfSending},
     {"ActComClose", sfPortOpen, sfSending},
     {"ActComOpen", 0, sfSending | sfPortOpen},
-    {"ActFileDel", sfNodeFocused, sfSending},
+    {"ActFileDel", sfRowTicked, sfSending},
+    {"ActUndo", sfUndoKept, sfSending},
     {"ActFileClear", 0, sfSending | sfListEmpty},
     {"ActSelAll", 0, sfSending | sfListEmpty},
     {"ActUnSelAll", 0, sfSending | sfListEmpty},
@@ -50,7 +51,7 @@ const TRule kRules[] = {
     {"ActSendStop", sfSending, 0},
 };
 
-const TState kHighBytes[] = {0, sfLinkTested, 0xFE80};
+const TState kHighBytes[] = {0, sfLinkTested, sfUndoKept, 0xFC00};
 
 bool TargetEnabled(const TFrmMain& window, const char* name) {
   if (auto* action = window.findChild<QAction*>(QString::fromLatin1(name))) return action->isEnabled();

@@ -68,7 +68,7 @@ TEST(FileListLayout, HasTheSevenColumnsInOrder) {
   const TExpected expected[] = {
       {"colChk", "选择", TCellKind::Check, true},
       {"ColFileIndex", "序号", TCellKind::Spin, true},
-      {"colFileName", "文件名", TCellKind::Text, false},
+      {"colFileName", "文件名", TCellKind::Path, false},
       {"colFileType", "文件类型", TCellKind::Text, false},
       {"ColFileSize", "文件大小", TCellKind::Text, false},
       {"ColPixelSize", "像素大小", TCellKind::Text, false},
@@ -92,7 +92,9 @@ TEST(FileListLayout, HasTheSevenColumnsInOrder) {
   EXPECT_TRUE(list.verticalHeader()->isVisibleTo(&list));  // the row indicator
   EXPECT_EQ(list.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
   EXPECT_EQ(list.columnWidth(0), 30);
-  EXPECT_TRUE(list.horizontalHeader()->stretchLastSection());
+  // The file name, not the progress, takes the width the list gains.
+  EXPECT_FALSE(list.horizontalHeader()->stretchLastSection());
+  EXPECT_EQ(list.horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
   EXPECT_FALSE(list.isSortingEnabled());
 }
 
@@ -160,7 +162,9 @@ TEST_F(ShownList, CheckBoxClickTakesEffectAtOnce) {
   EXPECT_FALSE(list.CellBool(0, Chk())) << "the space bar ticks the focused row's box";
 }
 
-TEST_F(ShownList, NumberCellEditsWithinOneTo255) {
+// A number typed with letters or out of range is refused visibly: the
+// editor stays open with the text as typed and says the range.
+TEST_F(ShownList, NumberCellEditsWithinOneTo255AndRefusesOtherTextVisibly) {
   Fill(1);
   list.setCurrentIndex(list.Model().index(0, Index()));
   list.edit(list.currentIndex());
@@ -170,9 +174,20 @@ TEST_F(ShownList, NumberCellEditsWithinOneTo255) {
   EXPECT_EQ(spin->maximum(), 255);
   EXPECT_EQ(spin->value(), 1);
 
+  for (const char* typed : {"300", "0", "3a", "x"}) {
+    SCOPED_TRACE(typed);
+    spin->selectAll();
+    QTest::keyClicks(spin, typed);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(list.viewport()->findChild<QSpinBox*>(), spin) << "the editor stays open";
+    EXPECT_EQ(spin->text(), QString::fromLatin1(typed)) << "and keeps the text";
+    EXPECT_TRUE(spin->toolTip().contains(QStringLiteral("1 到 255"))) << spin->toolTip().toStdString();
+    EXPECT_EQ(list.CellInt(0, Index()), 1) << "the cell keeps its number";
+  }
+
   spin->selectAll();
-  QTest::keyClicks(spin, "300");
-  EXPECT_EQ(spin->text(), QStringLiteral("30")) << "the digit that would pass 255 is refused";
+  QTest::keyClicks(spin, "30");
   QTest::keyClick(spin, Qt::Key_Return);
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.CellText(0, Index()) == QStringLiteral("30"); }, 5000))
       << list.CellText(0, Index()).toStdString();
@@ -182,10 +197,9 @@ TEST_F(ShownList, NumberCellEditsWithinOneTo255) {
   ASSERT_NE(spin, nullptr);
   spin->selectAll();
   QTest::keyClicks(spin, "0");
-  QTest::keyClick(spin, Qt::Key_Return);
   QTest::keyClick(spin, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.viewport()->findChild<QSpinBox*>() == nullptr; }, 5000));
-  EXPECT_EQ(list.CellInt(0, Index()), 30) << "0 is no picture number";
+  EXPECT_EQ(list.CellInt(0, Index()), 30) << "Esc leaves the number as it was";
 }
 
 TEST_F(ShownList, TextCellsAreNotEditable) {

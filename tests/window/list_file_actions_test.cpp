@@ -164,7 +164,8 @@ TEST_F(ListFiles, OpenRebuildsTheListWithTheStoredNumbersAndReportsMissingFiles)
   EXPECT_EQ(Name(1), b);
   EXPECT_EQ(Number(1), 9);
   EXPECT_EQ(list.FocusedRow(), -1) << "no row is focused after opening";
-  EXPECT_EQ(window.State(), sfLcdSizeSet);
+  // Its rows come ticked, so they can be removed at once.
+  EXPECT_EQ(window.State(), sfLcdSizeSet | sfRowTicked);
 }
 
 // 300 bytes: a whole record, then 42 bytes that replace only the start of

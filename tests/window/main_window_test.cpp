@@ -66,6 +66,7 @@ TEST_F(MainWindow, ActionsHaveTheirCaptionsAndGlyphs) {
       {"ActSaveList", "保存列表", 3},   {"ActComOpen", "打开端口", 5},
       {"ActComClose", "关闭端口", 4},   {"ActComTest", "通信测试", -1},
       {"ActSendFile", "发送文件", -1},  {"ActSendStop", "停止发送", -1},
+      {"ActUndo", "撤销", -1},
   };
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const auto* actList = window.findChild<QActionGroup*>(QStringLiteral("ActList"));
@@ -245,7 +246,7 @@ TEST_F(MainWindow, PopupMenuListsTheListActionsInOrder) {
   }
   EXPECT_EQ(items, (QStringList{"ActOpenList", "ActSaveList", "-", "ActFileAdd", "ActFileClear",
                                 "ActFileDel", "-", "ActSelAll", "ActUnSelAll", "ActFileUp",
-                                "ActFileDown"}));
+                                "ActFileDown", "-", "ActUndo"}));
 }
 
 TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
@@ -259,7 +260,7 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
   for (const QAction* action : {ui.ActFileAdd, ui.ActOpenList, ui.ActComTest, ui.ActComClose,
                                 ui.ActSendFile, ui.ActFileDel, ui.ActFileClear, ui.ActSelAll,
                                 ui.ActUnSelAll, ui.ActFileUp, ui.ActFileDown, ui.ActSaveList,
-                                ui.ActSendStop}) {
+                                ui.ActSendStop, ui.ActUndo}) {
     EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
   }
   EXPECT_EQ(ui.rspStatusText->text(), QStringLiteral("未连接串口"));

@@ -72,7 +72,7 @@ TEST_F(PictureList, AddShowsTheDialogWithItsFiltersAndFollowsTheChosenFolder) {
 
   // The first row is focused and the list counts as not empty.
   EXPECT_EQ(list.FocusedRow(), 0);
-  EXPECT_EQ(window.State(), sfLcdSizeSet | sfNodeFocused | sfFirstFocused);
+  EXPECT_EQ(window.State(), sfLcdSizeSet | sfRowTicked | sfNodeFocused | sfFirstFocused);
   EXPECT_TRUE(ui.ActFileClear->isEnabled());
   EXPECT_TRUE(ui.ActFileDown->isEnabled());
   EXPECT_FALSE(ui.ActFileUp->isEnabled());
@@ -251,7 +251,7 @@ TEST_F(PictureList, AFileOfNoPictureKindIsAddedWithoutASizeCheckAndNoPreview) {
   EXPECT_TRUE(list.CellText(2, Col(u"ColFileType")).isEmpty());
 
   list.SetFocusedRow(2);
-  EXPECT_EQ(ui.ImgPreview->Picture(), shown) << "a row of another kind leaves the preview";
+  EXPECT_TRUE(ui.ImgPreview->Picture().isNull()) << "a row of another kind shows no picture";
   EXPECT_TRUE(Has(sfNodeFocused | sfLastFocused));
 }
 
@@ -278,21 +278,22 @@ TEST_P(RemoveChecked, DeletesCheckedRowsAndLeavesTheFlagsOfWhatIsFocused) {
   ASSERT_EQ(list.RowCount(), 5);
   for (int row = 0; row < 5; ++row) list.SetCellBool(row, Col(u"ColChk"), c.Checks[row]);
   list.SetFocusedRow(c.Focus);
-  const QImage shown = ui.ImgPreview->Picture();
-  ASSERT_FALSE(shown.isNull());
 
   ui.ActFileDel->trigger();
   ASSERT_EQ(list.RowCount(), static_cast<int>(c.Left.size()));
   for (int row = 0; row < list.RowCount(); ++row) EXPECT_EQ(Number(row), c.Left[row]);
   EXPECT_TRUE(dialogs.Messages.empty()) << "no confirmation";
-  EXPECT_EQ(ui.ImgPreview->Picture(), shown)
-      << "removing rows neither blanks the preview nor shows rows that pass the focus on";
+  // The preview follows the focus: the picture of the row focused now, or
+  // nothing (a plain file, no row).
+  const bool picture = c.FocusAfter == 1 || c.FocusAfter == 5;
+  EXPECT_EQ(ui.ImgPreview->Picture().isNull(), !picture);
 
   EXPECT_EQ(Has(sfListEmpty), c.Left.empty());
   if (c.FocusAfter < 0) {
     EXPECT_EQ(list.FocusedRow(), -1);
     EXPECT_FALSE(window.State() & sfNodeFocused);
     EXPECT_FALSE(ui.ActFileDel->isEnabled());
+    EXPECT_TRUE(ui.ImgPreview->Picture().isNull());
     return;
   }
   EXPECT_EQ(Number(list.FocusedRow()), c.FocusAfter);
@@ -331,10 +332,11 @@ TEST_F(PictureList, ClearAsksFirstAndEmptiesTheListOnYesOnly) {
   dialogs.Answers.push_back(TMsgAnswer::Yes);
   ui.ActFileClear->trigger();
   EXPECT_EQ(list.RowCount(), 0);
-  EXPECT_EQ(window.State(), sfLcdSizeSet | sfListEmpty);
+  EXPECT_EQ(window.State(), sfLcdSizeSet | sfListEmpty | sfUndoKept);
   EXPECT_FALSE(ui.ActFileClear->isEnabled());
   EXPECT_FALSE(ui.ActFileDel->isEnabled());
-  EXPECT_EQ(ui.ImgPreview->Picture(), shown) << "clearing does not blank the preview";
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(ui.ImgPreview->Picture().isNull()) << "an emptied list shows no picture";
 }
 
 TEST_F(PictureList, CheckingAllClosesAnOpenNumberEditorWithoutPostingIt) {
@@ -360,7 +362,8 @@ TEST_F(PictureList, CheckingAllClosesAnOpenNumberEditorWithoutPostingIt) {
         << "the editor is closed";
     QCoreApplication::processEvents();
     EXPECT_EQ(Number(0), 1) << "the editor's value is not posted";
-    EXPECT_EQ(window.State(), sfLcdSizeSet | sfNodeFocused | sfFirstFocused) << "no flag changes";
+    // Only the flag that follows the ticks changes.
+    EXPECT_EQ(window.State(), sfLcdSizeSet | sfNodeFocused | sfFirstFocused | (checked ? sfRowTicked : 0));
   }
 }
 
@@ -429,14 +432,14 @@ TEST_F(PictureList, FocusSetsThePositionFlags) {
   };
   for (const TFocus& f : {TFocus{1, 0}, TFocus{2, sfLastFocused}, TFocus{0, sfFirstFocused}}) {
     list.SetFocusedRow(f.Row);
-    EXPECT_EQ(window.State(), sfLcdSizeSet | sfNodeFocused | f.Flags) << "row " << f.Row;
+    EXPECT_EQ(window.State(), sfLcdSizeSet | sfRowTicked | sfNodeFocused | f.Flags) << "row " << f.Row;
   }
   // The mouse focuses a row like the code does.
   ShowWindow();
   const QRect cell = list.visualRect(list.Model().index(2, Col(u"ColFileName")));
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(list.FocusedRow(), 2);
-  EXPECT_EQ(window.State(), sfLcdSizeSet | sfNodeFocused | sfLastFocused);
+  EXPECT_EQ(window.State(), sfLcdSizeSet | sfRowTicked | sfNodeFocused | sfLastFocused);
 }
 
 struct TUnreadableCase {

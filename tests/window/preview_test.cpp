@@ -99,7 +99,7 @@ TEST_F(Preview, ShowsTheFocusedPictureInItsColours) {
   ExpectQuadrants(8);  // JPEG is lossy; flat areas stay close
 
   list.SetFocusedRow(2);
-  ExpectQuadrants(8);  // a raw file leaves the JPEG in the box
+  EXPECT_TRUE(ui.ImgPreview->Picture().isNull()) << "a raw file shows no picture, not the last one";
 }
 
 TEST_F(Preview, ScalesDownOnlyWhenTheBoxIsNarrowerThanThePicture) {

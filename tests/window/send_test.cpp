@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -140,6 +141,9 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
                  ui.ActSendStop->isEnabled() && !ui.ActFileAdd->isEnabled();
     SetNumber(3, 300);  // the board gets the low 8 bits: 44
   });
+  // The status bar follows the run as a whole.
+  QString statusDuringSecond;
+  OnFirstProgress(3, [&] { statusDuringSecond = ui.rspInfo->text(); });
   TStallWatch watch;
   ui.ActSendFile->trigger();
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
@@ -159,6 +163,14 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   EXPECT_TRUE(list.Model().ProgressNote(2).isEmpty());
   EXPECT_TRUE(speed.match(list.Model().ProgressNote(3)).hasMatch()) << list.Model().ProgressNote(3).toStdString();
   EXPECT_EQ(list.FocusedRow(), 3) << "the run focuses the row it sends";
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^正在发送第 2/2 张图片，剩余约 [0-9]+:[0-9]{2}$"))
+                  .match(statusDuringSecond)
+                  .hasMatch())
+      << statusDuringSecond.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^发送结束：成功 2 张，失败 0 张，停止 0 张，用时 0:0[0-9]$"))
+                  .match(ui.rspInfo->text())
+                  .hasMatch())
+      << ui.rspInfo->text().toStdString();
 
   board.StopServing();
   const auto& received = board.Board().Pictures();
@@ -260,6 +272,15 @@ TEST_P(RetryRun, ASecondPictureWhoseHeaderGoesUnansweredIsSentAgainOrEndsTheRun)
   EXPECT_EQ(question.Buttons, TMsgButtons::OkCancel);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(Percent(row), c.Percents[row]) << "row " << row;
   EXPECT_FALSE(window.State() & sfSending);
+  EXPECT_FALSE(question.InformativeText.isEmpty()) << "the question says what went wrong";
+  const bool cancelled = c.Answer == TMsgAnswer::Cancel;
+  EXPECT_EQ(list.Model().ProgressOutcome(1), cancelled ? TProgressOutcome::Failed : TProgressOutcome::None);
+  if (cancelled) {
+    EXPECT_EQ(list.Model().ProgressOutcomeReason(1), question.InformativeText);
+  }
+  EXPECT_TRUE(ui.rspInfo->text().startsWith(cancelled ? QStringLiteral("发送结束：成功 1 张，失败 1 张，停止 0 张")
+                                                      : QStringLiteral("发送结束：成功 3 张，失败 0 张，停止 0 张")))
+      << ui.rspInfo->text().toStdString();
 
   board.StopServing();
   std::vector<int> received;
@@ -276,27 +297,80 @@ INSTANTIATE_TEST_SUITE_P(
                       TRetryCase{"CancelEndsTheRun", TMsgAnswer::Cancel, {100, 0, 0}, {1}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The board goes away in the middle of a picture: the transfer fails at
-// once into the retry question, and the window has closed the port and says
-// it was lost, with no raw box about posts to a writer that ended.
-TEST_F(SendRun, ABoardLostMidPictureEndsItInTheRetryQuestionWithThePortClosed) {
+// The board goes away in the middle of a picture: a retry on a port that
+// is gone can never succeed, so the run ends there without the retry
+// question. The row says it failed and why, and the status bar keeps the
+// lost port in front of the run's summary.
+TEST_F(SendRun, ABoardLostMidPictureEndsTheRunWithoutARetryQuestion) {
   TBoardPort board("lost", Panel320());
   Connect(board);
   Add(Pictures(2));
   const std::string path = board.Path();
   OnFirstProgress(0, [&] { board.Vanish(); });
-  dialogs.Answers.push_back(TMsgAnswer::Cancel);
   ui.ActSendFile->trigger();
 
-  ASSERT_EQ(dialogs.Messages.size(), 1u) << Describe(dialogs.Messages.back());
-  EXPECT_EQ(dialogs.Messages[0].Title, QStringLiteral("出错"));
-  EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::OkCancel);
-  EXPECT_LT(Percent(0), 100);
+  EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Failed);
+  EXPECT_TRUE(list.Model().ProgressOutcomeReason(0).startsWith(QStringLiteral("端口已断开")))
+      << list.Model().ProgressOutcomeReason(0).toStdString();
+  EXPECT_EQ(list.Model().ProgressOutcome(1), TProgressOutcome::None);
   EXPECT_EQ(Percent(1), 0);
   EXPECT_FALSE(window.State() & sfSending);
   EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
-  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path));
+  const QString info = ui.rspInfo->text();
+  EXPECT_TRUE(info.startsWith(QStringLiteral("端口已断开: ") + QString::fromStdString(path))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("成功 0 张，失败 1 张"))) << info.toStdString();
+}
+
+// Pictures checked against one panel must not go to another: after a change
+// of resolution the rows of the old size are unticked and marked, a new link
+// test is needed, and even ticked again by hand they are not sent.
+TEST_F(SendRun, AResolutionChangeUnticksTheRowsOfTheOldSizeAndTheRunSendsNoneOfThem) {
+  TBoardPort board("resize", board::TBoardOptions{});  // its panel takes either size
+  Connect(board);
+  Add(Pictures(2));
+  ASSERT_EQ(list.RowCount(), 2);
+  ChooseLcdSize(QStringLiteral("480 X 272"));
+
+  const int pixel = Col(u"ColPixelSize");
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_FALSE(list.CellBool(row, Col(u"ColChk"))) << row;
+    const QString warning = list.Model().data(list.Model().index(row, pixel), Qt::ToolTipRole).toString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("480 X 272"))) << warning.toStdString();
+    EXPECT_TRUE(list.Model().data(list.Model().index(row, pixel), Qt::BackgroundRole).isValid());
+  }
+  EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("2 张图片"))) << ui.rspInfo->text().toStdString();
+  EXPECT_FALSE(window.State() & sfLinkTested);
+
+  Add({files.SolidBmp24("wide.bmp", 480, 272, 10, 20, 30)});
+  ASSERT_EQ(list.RowCount(), 3);
+  EXPECT_TRUE(list.Model().CellWarning(2, pixel).isEmpty());
+  ui.ActSendFile->trigger();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("端口还未通信测试，不能发送文件!"));
+  dialogs.Messages.clear();
+
+  ui.ActComTest->trigger();
+  dialogs.Messages.clear();
+  Tick(0, true);  // the operator ticks an old row again
+  ui.ActSendFile->trigger();
+  EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
+  EXPECT_EQ(Percent(0), 0);
+  EXPECT_EQ(Percent(2), 100);
+
+  board.StopServing();
+  const auto& received = board.Board().Pictures();
+  ASSERT_EQ(received.size(), 1u);
+  ASSERT_TRUE(received.count(3));
+  EXPECT_EQ(received.at(3).Width, 480);
+  EXPECT_EQ(received.at(3).Payload, Payload(2));
+  EXPECT_EQ(board.Board().PayloadBytes(), std::int64_t(Payload(2).size()));
+
+  // Back to the old size: the old rows lose their marks, the new one gets one.
+  ChooseLcdSize(QStringLiteral("320 X 240"));
+  EXPECT_TRUE(list.Model().CellWarning(0, pixel).isEmpty());
+  EXPECT_FALSE(list.Model().CellWarning(2, pixel).isEmpty());
 }
 
 TEST_F(SendRun, StopEndsThePictureAtOnceWithoutPauseAndSendsNoFurtherRow) {
@@ -311,6 +385,9 @@ TEST_F(SendRun, StopEndsThePictureAtOnceWithoutPauseAndSendsNoFurtherRow) {
   ui.ActSendFile->trigger();
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   EXPECT_EQ(watch.Stalls(), 0) << "no pause after a stopped picture";
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Stopped) << "the row says it was stopped";
+  EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 0 张，失败 0 张，停止 1 张")))
+      << ui.rspInfo->text().toStdString();
   EXPECT_EQ(Percent(1), 0);
   EXPECT_FALSE(window.State() & sfSending);
   EXPECT_EQ(ui.BbtnSend->Action(), ui.ActSendFile);
@@ -342,20 +419,122 @@ TEST_F(SendRun, TheGuardHoldsWhileAStoppedTransferFinishes) {
   });
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  dialogs.Answers.push_back(TMsgAnswer::No);  // once the run is over: don't save the list
   ui.ActSendFile->trigger();
   ASSERT_TRUE(tried);
 
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   EXPECT_EQ(dialogs.FileRequests.size(), 1u) << "only the add before the run asked for files";
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Stopped);
   ASSERT_EQ(list.RowCount(), 2) << "no row was removed under the run";
   EXPECT_EQ(window.CommDevice().FPortState, serial::kPortOpen) << "the port stayed the run's";
   EXPECT_TRUE(window.isVisible()) << "the window waits for the run to return";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000))
       << "and closes once it has returned";
+  ASSERT_EQ(dialogs.Messages.size(), 1u) << "then asks about the changed list only";
+  EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::YesNoCancel);
 
   board.StopServing();
   EXPECT_TRUE(board.Board().Pictures().empty()) << "no second run started";
   EXPECT_LE(board.Board().PayloadBytes(), 1024);
+}
+
+// Closing in the middle of a picture asks first: 继续发送 lets the run go on
+// and the picture arrive whole; 停止并关闭 stops it and closes the window
+// once the run has returned.
+TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
+  TBoardPort board("close", Panel320());
+  Connect(board);
+  Add(Pictures(1));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  bool closed = true;
+  OnFirstProgress(0, [&] {
+    dialogs.Answers.push_back(TMsgAnswer::No);
+    closed = window.close();
+  });
+  ui.ActSendFile->trigger();
+  EXPECT_FALSE(closed);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const TMessageRequest& question = dialogs.Messages[0];
+  EXPECT_EQ(question.Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(question.YesCaption, QStringLiteral("停止并关闭"));
+  EXPECT_EQ(question.NoCaption, QStringLiteral("继续发送"));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(Percent(0), 100);
+
+  board.StopServing();
+  ASSERT_EQ(board.Board().Pictures().size(), 1u);
+  EXPECT_EQ(board.Board().Pictures().at(1).Payload, Payload(0)) << "the picture arrived whole";
+}
+
+TEST_F(SendRun, ClosingDuringARunWithStopAndCloseStopsAndClosesAfterTheRun) {
+  TBoardPort board("stopclose", Panel320());
+  Connect(board);
+  Add(Pictures(2));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  OnFirstProgress(0, [&] {
+    dialogs.Answers.push_back(TMsgAnswer::Yes);  // stop and close
+    dialogs.Answers.push_back(TMsgAnswer::No);   // then: don't save the list
+    window.close();
+  });
+  ui.ActSendFile->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+  ASSERT_EQ(dialogs.Messages.size(), 2u);
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Stopped);
+  board.StopServing();
+  EXPECT_TRUE(board.Board().Pictures().empty());
+}
+
+// Two ticked rows with one number: the later would overwrite the earlier on
+// the board, so the run asks first.
+TEST_F(SendRun, RepeatedNumbersAreMarkedAndAskedAboutBeforeTheRun) {
+  TBoardPort board("repeat", Panel320());
+  Connect(board);
+  Add(Pictures(3));
+  SetNumber(2, 257);  // the board gets 1, as row 0's
+  const int number = Col(u"ColFileIndex");
+  EXPECT_TRUE(list.Model().CellWarning(0, number).contains(QStringLiteral("第 3 行"))) << list.Model().CellWarning(0, number).toStdString();
+  EXPECT_FALSE(list.Model().CellWarning(2, number).isEmpty());
+  EXPECT_TRUE(list.Model().CellWarning(1, number).isEmpty());
+  EXPECT_TRUE(list.Model().data(list.Model().index(0, number), Qt::BackgroundRole).isValid());
+
+  dialogs.Answers.push_back(TMsgAnswer::No);
+  ui.ActSendFile->trigger();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_TRUE(dialogs.Messages[0].Text.contains(QStringLiteral("重复的序号")));
+  dialogs.Messages.clear();
+
+  Tick(2, false);  // an unticked repeat overwrites nothing: no question
+  dialogs.Answers.clear();
+  ui.ActSendFile->trigger();
+  EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
+  EXPECT_FALSE(list.Model().CellWarning(0, number).isEmpty()) << "the cells still show the repeat";
+  SetNumber(2, 3);
+  EXPECT_TRUE(list.Model().CellWarning(0, number).isEmpty());
+  EXPECT_TRUE(list.Model().CellWarning(2, number).isEmpty());
+
+  board.StopServing();
+  EXPECT_EQ(board.Board().Pictures().size(), 2u) << "only the run that was not declined sent";
+}
+
+// F5 starts the run and Esc stops it, from the keyboard alone.
+TEST_F(SendRun, F5SendsAndEscStops) {
+  TBoardPort board("keys", Panel320());
+  Connect(board);
+  Add(Pictures(2));
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  list.setFocus();
+  OnFirstProgress(0, [&] { QTest::keyClick(&list, Qt::Key_Escape); });
+  QTest::keyClick(&list, Qt::Key_F5);
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Stopped);
+  EXPECT_FALSE(window.State() & sfSending);
+  board.StopServing();
+  EXPECT_TRUE(board.Board().Pictures().empty());
 }
 
 }  // namespace

@@ -88,6 +88,13 @@ TEST(WindowsFilesTest, AnAtomicSaveReplacesTheOldFileWholeOrLeavesItAsItWas) {
   }
   EXPECT_EQ(ReadBytes(list), fresh);
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+  // A folder under the name is refused, and stays a folder.
+  const fs::path folder = dir.Path() / fs::path(u8"文件夹.pls");
+  fs::create_directory(folder);
+  EXPECT_THROW(download::WriteFileAtomically(Utf8(folder), fresh), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "a temporary file was left";
 }
 
 }  // namespace

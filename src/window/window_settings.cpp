@@ -1,0 +1,64 @@
+#include "window/window_settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QSettings>
+
+#include "window/file_list_widget.h"
+#include "window/main_window.h"
+
+namespace lcdpic::window {
+
+namespace {
+
+const QString kPort = QStringLiteral("port");
+const QString kBaudRate = QStringLiteral("baudRate");
+const QString kLcdSize = QStringLiteral("lcdSize");
+const QString kCheckPackets = QStringLiteral("checkPackets");
+const QString kFolder = QStringLiteral("folder");
+const QString kGeometry = QStringLiteral("geometry");
+const QString kColumns = QStringLiteral("columns");
+
+QSettings Settings() { return QSettings(kSettingsOrganization, kSettingsApplication); }
+
+// The item with that text, chosen from code; -1 when there is none.
+int ChooseText(QComboBox& combo, const QString& text) {
+  const int item = text.isEmpty() ? -1 : combo.findText(text);
+  if (item >= 0) combo.setCurrentIndex(item);
+  return item;
+}
+
+}  // namespace
+
+void RestoreWindowSettings(TFrmMain& window) {
+  const QSettings settings = Settings();
+  const TFrmMainUi& ui = window.Ui();
+  if (settings.contains(kGeometry)) window.restoreGeometry(settings.value(kGeometry).toByteArray());
+  if (settings.contains(kColumns)) {
+    ui.ctlFileList->horizontalHeader()->restoreState(settings.value(kColumns).toByteArray());
+  }
+  ChooseText(*ui.cbbComPort, settings.value(kPort).toString());
+  if (ChooseText(*ui.cbbBandRate, settings.value(kBaudRate).toString()) >= 0) {
+    window.PortControls().cbbBandRateChange();
+  }
+  if (ChooseText(*ui.cbbLcdSize, settings.value(kLcdSize).toString()) >= 0) window.cbbLcdSizeChange();
+  ui.chkWaitBack->setChecked(settings.value(kCheckPackets, ui.chkWaitBack->isChecked()).toBool());
+  const QString folder = settings.value(kFolder).toString();
+  if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
+}
+
+void SaveWindowSettings(const TFrmMain& window) {
+  QSettings settings = Settings();
+  const TFrmMainUi& ui = window.Ui();
+  settings.setValue(kGeometry, window.saveGeometry());
+  settings.setValue(kColumns, ui.ctlFileList->horizontalHeader()->saveState());
+  settings.setValue(kPort, ui.cbbComPort->currentText());
+  settings.setValue(kBaudRate, ui.cbbBandRate->currentText());
+  settings.setValue(kLcdSize, ui.cbbLcdSize->currentText());
+  settings.setValue(kCheckPackets, ui.chkWaitBack->isChecked());
+  settings.setValue(kFolder, QDir::currentPath());
+}
+
+}  // namespace lcdpic::window

@@ -1,0 +1,150 @@
+// Files that ask for unbounded work: sparse files of 1.5 GB whose pictures
+// are small, and JPEGs of more scans than any encoder writes. Each load runs
+// in a child process under a memory and processor-time limit, and the
+// memory it really used is checked as well.
+#include <gtest/gtest.h>
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <filesystem>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "entry_helpers.h"
+#include "jpeg_writer.h"
+#include "limited_child.h"
+#include "pictures/picture_header.h"
+#include "pictures/picture_limits.h"
+
+namespace lcdpic::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uintmax_t kSparseSize = std::uintmax_t{3} << 29;  // 1.5 GiB
+// Far below the 1.5 GiB a whole read takes, far above what the pictures
+// here need.
+constexpr std::size_t kMostGrowth = std::size_t{64} << 20;
+
+Bytes Noise(std::size_t count) {
+  Bytes bytes(count);
+  std::uint32_t state = 12345;
+  for (auto& b : bytes) {
+    state = state * 1664525 + 1013904223;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+// What an entry says about itself in one line, or its error.
+std::string Describe(const std::string& path) {
+  try {
+    const auto entry = pictures::CreateFileInfo(path);
+    const auto header = pictures::ReadPictureHeader(path);
+    return std::string(pictures::FileClassName(entry->Class())) + " " + std::to_string(entry->FFileSize) + " " +
+           entry->FPixelSize + " " + std::to_string(entry->FPayload.size()) + " probe " +
+           header.PixelSizeText();
+  } catch (const pictures::LoadError& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+struct TSparseCase {
+  const char* Name;
+  const char* FileName;
+  Bytes Start;  // the file's first bytes; the rest is a hole up to 1.5 GiB
+  std::string Expected;
+};
+
+void PrintTo(const TSparseCase& c, std::ostream* os) { *os << c.Name; }
+
+class SparseFile : public ::testing::TestWithParam<TSparseCase> {};
+
+TEST_P(SparseFile, IsReadOnlyAsFarAsItsKindNeeds) {
+  TTempDir dir;
+  const std::string path = dir.Write(GetParam().FileName, GetParam().Start);
+  fs::resize_file(path, kSparseSize);
+  const TLimitedOutcome outcome = RunLimited([&path] { return Describe(path); });
+  ASSERT_TRUE(outcome.Finished) << outcome.HowItEnded;
+  EXPECT_EQ(outcome.Result, GetParam().Expected);
+  EXPECT_LT(outcome.PeakGrowth, kMostGrowth);
+}
+
+TBmpLayout RunLengthLayout() {
+  TBmpLayout layout;
+  layout.Width = 4;
+  layout.Height = 2;
+  layout.BitsPerPixel = 8;
+  layout.Compression = 1;  // RLE8
+  layout.Palette = Bytes(4 * 256, 0x40);
+  layout.RawPixels = {4, 1, 0, 0, 4, 2, 0, 1};  // two rows of runs, then the end of the picture
+  return layout;
+}
+
+const std::string kSize = std::to_string(kSparseSize);
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SparseFile,
+    ::testing::Values(
+        // Decoding stops at the end of the image; nothing after it is read.
+        TSparseCase{"Jpeg", "big.jpg", EncodeJpeg(32, 16, 3, Noise(32 * 16 * 3)),
+                    "TJpgFile " + kSize + " 32 X 16 1024 probe 32 X 16"},
+        TSparseCase{"Bin", "big.bin", Bytes(100, 7), "TBinFile " + kSize + "  0 probe 0 X 0"},
+        TSparseCase{"Bmp24", "big.bmp", GradientBmp24(8, 4), "TBmpFile24 " + kSize + " 8 X 4 64 probe 8 X 4"},
+        // Run-length data is read only as far as a picture of its size can use.
+        TSparseCase{"RunLengthBmp", "rle.bmp", BuildBmp(RunLengthLayout()),
+                    "TBmpFile " + kSize + " 4 X 2 16 probe 4 X 2"},
+        // A file of zeros is no JPEG; the decoder stops at its first bytes.
+        TSparseCase{"Hole", "hole.jpg", {}, "error: JPEG error #" + std::to_string(JERR_NO_SOI)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+Bytes Gradient(int width, int height, int components) {
+  Bytes pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) pixels.push_back(static_cast<std::uint8_t>(x * 3 + y * 5 + c * 70));
+    }
+  }
+  return pixels;
+}
+
+// One scan for each coefficient of a gray picture: 64 scans, within the
+// limit, and the same pixels as the baseline file of the same quality.
+TEST(ManyScans, GrayFileOfOneScanPerCoefficientLoads) {
+  const Bytes pixels = Gradient(40, 24, 1);
+  TTempDir dir;
+  const auto progressive = LoadFile(dir, "scans.jpg", EncodeManyScanJpeg(40, 24, 1, pixels, 0));
+  const auto baseline = LoadFile(dir, "baseline.jpg", EncodeJpeg(40, 24, 1, pixels, 90));
+  EXPECT_EQ(progressive->FPayload, baseline->FPayload);
+}
+
+// The same for a colour picture is 190 scans: refused with the limit in the
+// message, by the window's add and the command line alike.
+TEST(ManyScans, ColourFileOfOneScanPerCoefficientIsRefused) {
+  TTempDir dir;
+  const std::string path = dir.Write("scans.jpg", EncodeManyScanJpeg(40, 24, 3, Gradient(40, 24, 3), 0));
+  try {
+    pictures::CreateFileInfo(path);
+    FAIL() << "loaded";
+  } catch (const pictures::LoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "JPEG error: more than " + std::to_string(pictures::kMaxJpegScans) + " scans");
+  }
+}
+
+// 704 scans over a 1024 x 1024 picture: every scan walks all 16384 blocks,
+// so a decoder without a limit works through some 11 million of them.
+TEST(ManyScans, ThousandsOfBlockPassesAreNotWorkedThrough) {
+  TTempDir dir;
+  const std::string path = dir.Write("many.jpg", EncodeManyScanJpeg(1024, 1024, 1, Gradient(1024, 1024, 1), 10));
+  TLimits limits;
+  limits.CpuSeconds = 20;
+  const TLimitedOutcome outcome = RunLimited([&path] { return Describe(path); }, limits);
+  ASSERT_TRUE(outcome.Finished) << outcome.HowItEnded;
+  EXPECT_EQ(outcome.Result, "error: JPEG error: more than " + std::to_string(pictures::kMaxJpegScans) + " scans");
+  EXPECT_LT(outcome.PeakGrowth, kMostGrowth);
+}
+
+}  // namespace
+}  // namespace lcdpic::testing
