@@ -6,8 +6,8 @@
 # that is made for the run and removed after it:
 #   - the picture, platform and Windows-service tests (ctest);
 #   - lcdpic.exe against the Linux board emulator on a pseudo-terminal mapped
-#     to a COM port: ports, test, send of a BMP and a JPEG, a silent board and
-#     a board killed in the middle of a picture;
+#     to a COM port: ports, test, send of a BMP and a JPEG, a silent board,
+#     Ctrl-C during a send and a board killed in the middle of a picture;
 #   - info --json and convert of every test picture, byte-identical to Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +30,11 @@ fi
 
 win=$root/build-windows
 mkdir -p "$win"
+# The compiler cache, where the machine has one.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 # -- libjpeg for Windows, from the source of the Linux one ---------------------
 # The same version as the Linux library, so both decode every JPEG alike.
@@ -56,7 +61,7 @@ if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
      dpkg-source -x ./*.dsc tree >/dev/null 2>&1)
   cmake -S "$jpeg/source/tree" -B "$jpeg/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_INSTALL_PREFIX="$jpeg/install" \
+    "${launcher[@]}" -DCMAKE_INSTALL_PREFIX="$jpeg/install" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JPEG8=OFF \
     >/dev/null
   nice -n 10 cmake --build "$jpeg/build" -j2 --target jpeg-static >/dev/null
@@ -70,7 +75,7 @@ fi
 echo "== cross-build (mingw-w64)"
 cmake -S . -B "$win" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  "${launcher[@]}" \
   -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a" >/dev/null
 nice -n 10 cmake --build "$win" -j2
 exe=$win/apps/lcdpic/lcdpic.exe
@@ -78,7 +83,7 @@ exe=$win/apps/lcdpic/lcdpic.exe
 # -- the Linux programs the run compares with and talks to -------------------------
 echo "== Linux lcdpic and lcdpic-board"
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 fi
 nice -n 10 cmake --build build -j2 --target lcdpic lcdpic-board
 lcdpic=$root/build/apps/lcdpic/lcdpic
@@ -202,6 +207,19 @@ killed_board() {
     { echo "exit $status: $(cat "$run/killed.out")"; return 1; }
 }
 
+interrupted_send() {
+  # Wine hands the signal to the console's control handler as Ctrl-C.
+  local status=0
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$run/interrupted.out" 2>&1 &
+  local sender=$!
+  for _ in $(seq 200); do grep -q . "$run/board-interrupted/board.log" 2>/dev/null && break; sleep 0.05; done
+  sleep 0.5
+  kill -INT "$sender"
+  wait "$sender" || status=$?
+  tr -d '\r' < "$run/interrupted.out" | grep -q "interrupted" && [ "$status" = 130 ] ||
+    { echo "exit $status: $(cat "$run/interrupted.out")"; return 1; }
+}
+
 echo "== lcdpic.exe against the emulator on $com"
 start_board "$run/board-send"
 check "ports lists $com" lists_port
@@ -210,6 +228,9 @@ check "send of a BMP and a JPEG arrives byte-exact" send_exact
 stop_board
 start_board "$run/board-silent" --silent
 check "a silent board fails the link test with exit 3" silent_board
+stop_board
+start_board "$run/board-interrupted" --pace-baud 115200
+check "Ctrl-C stops a send with exit 130" interrupted_send
 stop_board
 start_board "$run/board-killed" --pace-baud 115200
 check "a board killed mid-picture: port lost, exit 3" killed_board
