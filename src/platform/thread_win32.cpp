@@ -1,21 +1,20 @@
 // Threads are the system's: made suspended, given a priority while held,
 // resumed, waited for on their handle. A thread that is never resumed is
 // let go at destruction without running its body. Each thread's message
-// queue is the platform's own (thread_queue.h), registered when the object
-// is made, so posts are taken before the thread first looks at it.
+// queue is registered when the object is made, so posts are taken before the
+// thread first looks at it (thread_queue_win32.cpp).
 #include "platform/thread.h"
 
 #include <atomic>
 #include <bit>
 
 #include "platform/last_error.h"
-#include "platform/queue_state.h"
+#include "platform/thread_queue_win32.h"
 #include "platform/windows_api.h"
 
 namespace lcdpic::platform {
 
 struct Thread::State {
-  std::shared_ptr<detail::QueueState> queue;
   HANDLE handle = nullptr;
   std::atomic<bool> run_body{false};
   bool resumed = false;
@@ -45,25 +44,15 @@ DWORD_PTR ProcessCores() {
 }  // namespace
 
 Thread::Thread() : state_(std::make_unique<State>()), id_(detail::NextThreadId()) {
-  state_->queue = detail::QueueState::Create(kDefaultQueueCapacity);
-  if (state_->queue) {
-    detail::RegisterQueue(id_, state_->queue);
-  }
+  detail::RegisterThreadQueue(id_);
 }
 
 Thread::~Thread() {
   Join();
-  if (state_->queue) {
-    state_->queue->Close();
-  }
-  detail::UnregisterQueue(id_);
+  detail::CloseThreadQueue(id_, true);
 }
 
 bool Thread::Create() {
-  if (!state_->queue) {
-    SetLastError(kErrorNotEnoughMemory);
-    return false;
-  }
   auto start = [](void* self) -> DWORD {
     static_cast<Thread*>(self)->Run();
     return 0;
@@ -85,22 +74,14 @@ void Thread::Resume() {
   ResumeThread(state_->handle);
 }
 
-void Thread::SetQueueCapacity(std::size_t capacity) {
-  if (state_->queue) {
-    state_->queue->SetCapacity(capacity);
-  }
-}
+void Thread::SetQueueCapacity(std::size_t capacity) { detail::SetThreadQueueCapacity(id_, capacity); }
 
 bool Thread::WaitFor(std::uint32_t timeout_ms) {
   if (state_->handle == nullptr) return true;
   return WaitForSingleObject(state_->handle, timeout_ms) == WAIT_OBJECT_0;
 }
 
-void Thread::CloseQueue() {
-  if (state_->queue) {
-    state_->queue->Close();
-  }
-}
+void Thread::CloseQueue() { detail::CloseThreadQueue(id_, false); }
 
 void Thread::Join() {
   if (state_->handle == nullptr) {
@@ -132,11 +113,11 @@ CoreMask Thread::Cores() const {
 }
 
 void Thread::Run() {
-  detail::AdoptQueue(id_, state_->queue);
+  detail::BindThreadQueue(id_);
   if (state_->run_body.load()) {
     Execute();
   }
-  state_->queue->Close();
+  detail::CloseThreadQueue(id_, false);
   finished_.store(true);
 }
 
