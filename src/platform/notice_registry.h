@@ -2,11 +2,11 @@
 // targets owned by the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/thread_queue.h"
-#include "platform/wait.h"
 
 namespace lcdpic::platform::detail {
 
@@ -14,7 +14,8 @@ class NoticeQueue;
 
 std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner);
 void DispatchTarget(NoticeQueue& target);
-// What wakes for the targets `owner` owns: ready while notices are pending.
-std::vector<Waitable> WakesOwnedBy(ThreadId owner);
+// Sleeps until a notice is pending for a target the calling thread owns, or
+// `ms` passes.
+void SleepUntilNotice(std::uint32_t ms);
 
 }  // namespace lcdpic::platform::detail

@@ -9,15 +9,6 @@
 #include "platform/wait.h"
 
 namespace lcdpic::platform {
-namespace {
-
-// Sleeps until a notice is pending for the calling thread or `ms` passes.
-void SleepUntilNotice(std::uint32_t ms) {
-  (void)WaitForMultipleObjects(detail::WakesOwnedBy(CurrentThreadId()), ms);
-}
-
-}  // namespace
-
 bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms) {
   const std::uint32_t started = GetTickCount();
   for (;;) {
@@ -33,7 +24,7 @@ bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms) {
     if (HasProcessMessagesHook()) {
       sleep_ms = std::min(sleep_ms, kHookIntervalMs);
     }
-    SleepUntilNotice(sleep_ms);
+    detail::SleepUntilNotice(sleep_ms);
   }
 }
 

@@ -1,3 +1,5 @@
+// The notification target on POSIX: a bounded queue of our own (queue_state.h)
+// whose wake-up descriptor is readable while notices are pending.
 #include "platform/notify_target.h"
 
 #include <algorithm>
@@ -79,10 +81,10 @@ std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
-std::vector<Waitable> WakesOwnedBy(ThreadId owner) {
+void SleepUntilNotice(std::uint32_t ms) {
   std::vector<Waitable> wakes;
-  for (const auto& target : TargetsOwnedBy(owner)) wakes.push_back(target->Wake());
-  return wakes;
+  for (const auto& target : TargetsOwnedBy(CurrentThreadId())) wakes.push_back(target->Wake());
+  (void)WaitForMultipleObjects(wakes, ms);
 }
 
 }  // namespace detail
@@ -126,6 +128,8 @@ void NotifyTarget::Dispatch() {
 }
 
 Waitable NotifyTarget::Wake() const { return queue_->Wake(); }
+
+bool NotifyTarget::Pending() const { return WaitForMultipleObjects({Wake()}, 0) == 0; }
 
 ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
 
