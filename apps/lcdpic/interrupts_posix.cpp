@@ -1,4 +1,4 @@
-// Ctrl-C on POSIX: SIGINT.
+// Ctrl-C and SIGTERM on POSIX: signal handlers.
 #include <signal.h>
 
 #include "interrupts.h"
@@ -7,9 +7,10 @@ namespace lcdpic::cli {
 
 namespace {
 
-struct sigaction gPrevious {};
+struct sigaction gPreviousInt {};
+struct sigaction gPreviousTerm {};
 
-extern "C" void OnInterrupt(int) { CountInterrupt(); }
+extern "C" void OnInterrupt(int signal) { CountInterrupt(signal); }
 
 }  // namespace
 
@@ -17,9 +18,13 @@ void InstallInterruptHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &gPrevious);
+  sigaction(SIGINT, &action, &gPreviousInt);
+  sigaction(SIGTERM, &action, &gPreviousTerm);
 }
 
-void RemoveInterruptHandler() { sigaction(SIGINT, &gPrevious, nullptr); }
+void RemoveInterruptHandler() {
+  sigaction(SIGINT, &gPreviousInt, nullptr);
+  sigaction(SIGTERM, &gPreviousTerm, nullptr);
+}
 
 }  // namespace lcdpic::cli

@@ -1,5 +1,8 @@
 // Ctrl-C on Windows: the console's control handler, which the system calls
-// on a thread of its own; Ctrl-Break counts as Ctrl-C.
+// on a thread of its own; Ctrl-Break counts as Ctrl-C. Windows has no
+// SIGTERM to take.
+#include <csignal>
+
 #include "interrupts.h"
 #include "platform/windows_api.h"
 
@@ -9,7 +12,7 @@ namespace {
 
 BOOL WINAPI OnControl(DWORD type) {
   if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
-  CountInterrupt();
+  CountInterrupt(SIGINT);
   return TRUE;
 }
 
