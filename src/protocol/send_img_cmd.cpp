@@ -88,7 +88,7 @@ TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
 std::uint32_t TSendImgCmd::SettleMs() const {
   const auto rate = static_cast<std::uint32_t>(std::max(FDevice.FBaudRate, 1));
   // A character is 10 bits on the line; rounded up to whole milliseconds.
-  return kSettleLatencyMs + (kSettleCharacters * 10 * 1000 + rate - 1) / rate;
+  return FSettleLatencyMs + (kSettleCharacters * 10 * 1000 + rate - 1) / rate;
 }
 
 TFailureKind TSendImgCmd::Settle() {
