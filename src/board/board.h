@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/constants.h"
 #include "protocol/lcd_size.h"
 
 namespace lcdpic::board {
@@ -97,7 +98,7 @@ class TBoard {
   // Payload silence longer than this (plus the reply delay) abandons the
   // picture: well above the tool's pauses between packets, well below its
   // 2000 ms acknowledgement limit after which it starts again.
-  static constexpr int kStallMs = 1000;
+  static constexpr int kStallMs = static_cast<int>(protocol::kBoardPayloadTimeoutMs);
   // Stray bytes go out this long before the reply they precede, so that the
   // tool's 20 ms read interval never joins them to it, even when the tool's
   // reader waits a while for a busy processor.
