@@ -14,11 +14,11 @@
 namespace lcdpic::fuzz {
 namespace {
 
-// Pictures above this many pixels (64 x 64) are only probed: their code
+// Pictures above this many pixels (32 x 32) are only probed: their code
 // paths are those of a small picture, and a decode of a large one (which a
 // header of a few bytes can claim) costs thousands of times as much, which
 // would slow the search to a crawl.
-constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 12;
+constexpr std::int64_t kMostPixelsDecoded = std::int64_t{1} << 10;
 
 [[noreturn]] void Disagree(const char* what) {
   std::fprintf(stderr, "probe and full load disagree: %s\n", what);

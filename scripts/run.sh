@@ -27,7 +27,7 @@ rm -rf "$received"
 # Further arguments go to the board (--show).
 start_board() {
   echo "== starting the board emulator (panel $2), pictures go to $received"
-  "$board" --name "$1" --panel "$2" --out "$received" --log out/board.log "${@:3}" >out/board.out 2>&1 &
+  "$board" --name "$1" --panel "$2" --out "$received" --log out/board.log "${@:3}" >out/board.out 2>out/board.err &
   board_pid=$!
   trap 'kill "$board_pid" 2>/dev/null || true' EXIT
 
@@ -38,9 +38,12 @@ start_board() {
     kill -0 "$board_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if [ -z "$port" ]; then
+  # The first line is the port only while the board lives: one that ended
+  # at once (its name taken by another emulator, no pseudo-terminal) says
+  # why on its standard error.
+  if [ -z "$port" ] || ! kill -0 "$board_pid" 2>/dev/null; then
     echo "the board emulator did not start:" >&2
-    cat out/board.out >&2
+    cat out/board.err >&2
     exit 1
   fi
   echo "board port: $port"

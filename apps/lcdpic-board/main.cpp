@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -98,6 +99,18 @@ void AddOptions(CLI::App& app, TSettings& s) {
   app.add_flag("--show", s.Show, "show the panel in a window; closing it ends the board");
 }
 
+// Another emulator holds the name: who, and what to do about it.
+std::string NameInUseText(const std::string& name) {
+  std::string holders;
+  for (const lcdpic::platform::DeviceHolder& holder : lcdpic::serial::VirtualPortHolders(name)) {
+    if (holder.pid == getpid()) continue;
+    holders += (holders.empty() ? "" : ", ") + std::to_string(holder.pid);
+  }
+  std::string text = "the port name " + name + " is in use";
+  text += holders.empty() ? " by another emulator" : " by process " + holders;
+  return text + "; choose another with --name";
+}
+
 class TBoardProgram {
  public:
   TBoardProgram(TSettings& settings, int argc, char** argv)
@@ -160,6 +173,10 @@ class TBoardProgram {
       FBoard = board::TVirtualBoard::OnPty({FSettings.Name, true}, &error);
     }
     if (!FBoard) {
+      if (FSettings.Port.empty() && error.Os.call == "flock" && error.Os.number == EWOULDBLOCK) {
+        std::cerr << "lcdpic-board: " << NameInUseText(FSettings.Name) << '\n';
+        return false;
+      }
       std::cerr << "lcdpic-board: cannot open " << error.What << ": " << error.Os.call << ": " << error.Os.text
                 << '\n';
       return false;

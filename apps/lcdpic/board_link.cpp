@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "platform/wait_until.h"
+#include "protocol/com_test_cmd.h"
 #include "protocol/lcd_size.h"
 #include "serial/comm_device.h"
 #include "serial/port_list.h"
@@ -99,6 +101,17 @@ bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::os
         << " baud; the line runs at " << opened.RateInUse << '\n';
   }
   return true;
+}
+
+bool RunLinkTest(serial::TCommDevice& device, std::uint8_t code, const std::function<bool()>& stopped) {
+  for (int attempt = 1;; ++attempt) {
+    protocol::TComTestCmd command(device);
+    command.FLcdSizeCode = code;
+    if (command.Execute()) return true;
+    if (attempt == 2 || command.Failure().Kind != protocol::TFailureKind::NoEcho || stopped()) return false;
+    (void)platform::WaitUntil(stopped, protocol::kBoardPayloadTimeoutMs);
+    if (stopped()) return false;
+  }
 }
 
 std::string PortLostText(const serial::TCommDevice& device) {

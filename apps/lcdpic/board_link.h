@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -47,6 +48,13 @@ std::string OpenFailureText(const serial::TOpenReport& report);
 // On failure writes "lcdpic: " and OpenFailureText to `err` and returns
 // false; on success notes on `err` a baud rate the device cannot run at.
 bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::ostream& err);
+
+// The link test for the panel code `code`. When the board answered nothing
+// it is run once more after the board's payload timeout: a board left
+// waiting for the rest of a picture that was stopped takes the first frame
+// as payload and gives that picture up only then. `stopped` ends the wait
+// early (Ctrl-C).
+bool RunLinkTest(serial::TCommDevice& device, std::uint8_t code, const std::function<bool()>& stopped);
 
 // "port lost: PATH", for a device whose line went away.
 std::string PortLostText(const serial::TCommDevice& device);

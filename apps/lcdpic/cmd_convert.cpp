@@ -1,13 +1,14 @@
 // lcdpic convert FILE -o OUT: writes the exact bytes the board would receive
-// for a picture, for firmware builds that embed pictures.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+// for a picture, for firmware builds that embed pictures. OUT is replaced
+// only once the new payload is written whole, and only if it is a regular
+// file (a FIFO or a device is refused, never written into or replaced).
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "commands.h"
+#include "download/list_file.h"
 #include "pictures/file_info.h"
 
 namespace lcdpic::cli {
@@ -18,15 +19,15 @@ struct TConvertOptions {
   std::string Output;
 };
 
-bool WritePayload(const std::string& path, const std::vector<std::uint8_t>& payload, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
-  if (out) out.close();
-  if (!out) {
-    error = "Cannot write file \"" + path + "\". " + std::strerror(errno);
-    return false;
-  }
-  return true;
+// A BMP whose pixel format has no packer keeps its all-zero payload, which
+// the window and stored lists rely on; the person converting it is told.
+void WarnIfNotConverted(const pictures::TFileInfo& entry) {
+  if (entry.Class() != pictures::TFileClass::BmpFile) return;
+  const auto& picture = static_cast<const pictures::TImgFile&>(entry);
+  std::cerr << "lcdpic: warning: \"" << entry.FFileName << "\" is a BMP of "
+            << picture.FBitmap.Format().BitsPerPixel
+            << " bits per pixel, which is not converted: the board will get black (only 16-bit 5-6-5, 24-bit and "
+               "32-bit BMPs are converted)\n";
 }
 
 int RunConvert(const TConvertOptions& options) {
@@ -42,9 +43,11 @@ int RunConvert(const TConvertOptions& options) {
               << ")\n";
     return kExitFailed;
   }
-  std::string error;
-  if (!WritePayload(options.Output, entry->FPayload, error)) {
-    std::cerr << "lcdpic: " << error << '\n';
+  WarnIfNotConverted(*entry);
+  try {
+    download::WriteFileAtomically(options.Output, entry->FPayload);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "lcdpic: " << e.what() << '\n';
     return kExitFailed;
   }
   return kExitOk;

@@ -1,5 +1,7 @@
 // lcdpic info [--json] FILE...: what the window would show for each file,
-// and the payload length the board would receive.
+// and the payload length the board would receive. The text lines name the
+// kind in English; --json keeps the entry's class and the window's own kind
+// text beside it.
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,28 @@ struct TInfoOptions {
   std::vector<std::string> Files;
 };
 
+// The kind of each class as a person reads it on the command line (the
+// window's kind texts are Chinese, and some classes have none).
+const char* EnglishKind(pictures::TFileClass fileClass) {
+  switch (fileClass) {
+    case pictures::TFileClass::FileInfo:
+      return "other file";
+    case pictures::TFileClass::BinFile:
+      return "BIN file";
+    case pictures::TFileClass::JpgFile:
+      return "JPEG";
+    case pictures::TFileClass::BmpFile:
+      return "BMP, not converted";
+    case pictures::TFileClass::BmpFile16:
+      return "16-bit BMP";
+    case pictures::TFileClass::BmpFile24:
+      return "24-bit BMP";
+    case pictures::TFileClass::BmpFile32:
+      return "32-bit BMP";
+  }
+  return "";
+}
+
 nlohmann::ordered_json Describe(const pictures::TFileInfo& entry) {
   return {
       {"file", entry.FFileName},
@@ -33,31 +57,28 @@ std::string Dump(const nlohmann::ordered_json& line) {
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void PrintText(const nlohmann::ordered_json& line, std::ostream& out) {
-  out << line["file"].get<std::string>();
-  if (line.contains("error")) {
-    out << "\terror: " << line["error"].get<std::string>() << '\n';
-    return;
-  }
-  out << '\t' << line["class"].get<std::string>() << '\t' << line["kind"].get<std::string>() << '\t'
-      << line["size_text"].get<std::string>() << '\t' << line["pixel_size"].get<std::string>() << '\t'
-      << line["payload_bytes"].get<std::size_t>() << '\n';
+void PrintText(const pictures::TFileInfo& entry, std::ostream& out) {
+  out << entry.FFileName << '\t' << EnglishKind(entry.Class()) << '\t' << entry.GetSizeText() << '\t'
+      << entry.FPixelSize << '\t' << entry.FPayload.size() << '\n';
 }
 
 int RunInfo(const TInfoOptions& options, std::ostream& out) {
   int status = kExitOk;
   for (const std::string& file : options.Files) {
-    nlohmann::ordered_json line;
+    std::unique_ptr<pictures::TFileInfo> entry;
+    std::string error;
     try {
-      line = Describe(*pictures::CreateFileInfo(file));
+      entry = pictures::CreateFileInfo(file);
     } catch (const pictures::LoadError& e) {
-      line = {{"file", file}, {"error", e.what()}};
+      error = e.what();
       status = kExitFailed;
     }
     if (options.Json) {
-      out << Dump(line) << '\n';
+      out << Dump(entry ? Describe(*entry) : nlohmann::ordered_json{{"file", file}, {"error", error}}) << '\n';
+    } else if (entry) {
+      PrintText(*entry, out);
     } else {
-      PrintText(line, out);
+      out << file << "\terror: " << error << '\n';
     }
   }
   return status;
@@ -69,8 +90,8 @@ void AddInfoCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TInfoOptions>();
   CLI::App* info = root.add_subcommand(
       "info",
-      "Show class, kind, size, pixel size and payload length of each file "
-      "(tab-separated, or one JSON object per line)");
+      "Show kind, size, pixel size and payload length of each file "
+      "(tab-separated, or one JSON object per line with the class and the window's kind text)");
   info->add_flag("--json", options->Json, "One JSON object per file and line");
   info->add_option("FILE", options->Files, "Picture or other files")->required();
   info->callback([options, &status] { status = RunInfo(*options, std::cout); });

@@ -1,12 +1,14 @@
 // lcdpic send --port P --size WxH [...] FILE... | --list FILE.pls: the
-// window's download run from a script. Every file is loaded as the window
-// would; pictures of another size are refused, other files skipped, files a
-// list names that are gone are reported. After the link test (unless
+// window's download run from a script. Every file is checked from its
+// header first; pictures of another size are refused, other files skipped,
+// files a list names that are gone, or numbered outside 1..255, are
+// reported. Each picture is loaded when its turn comes. After the link test (unless
 // --no-test) the download run sends each picture with its number, a failed
 // one retried from its header up to --retries times. Ctrl-C stops the
 // transfer the way the window's stop action does (a second one closes the
-// port). Exit 0 when every picture was sent, 1 when any was refused, missing
-// or failed, 2 usage, 3 port or link test failure, 130 interrupted.
+// port); SIGTERM is taken the same way. Exit 0 when every picture was sent,
+// 1 when any was refused, missing or failed, 2 usage, 3 port or link test
+// failure, 130 interrupted (143 on SIGTERM).
 #include <unistd.h>
 
 #include <iostream>
@@ -21,7 +23,6 @@
 #include "download/download_run.h"
 #include "interrupts.h"
 #include "platform/process_messages.h"
-#include "protocol/com_test_cmd.h"
 #include "protocol/constants.h"
 #include "protocol/lcd_size.h"
 #include "send_host.h"
@@ -60,14 +61,9 @@ class TMessageHook {
   std::function<void()> FPrevious;
 };
 
-std::int64_t PayloadBytes(const TSendRows& rows, int& pictures) {
+std::int64_t PayloadBytes(const TSendRows& rows) {
   std::int64_t bytes = 0;
-  pictures = 0;
-  for (const TSendRow& row : rows.Rows) {
-    if (!pictures::IsPicture(*row.Entry)) continue;
-    bytes += static_cast<std::int64_t>(row.Entry->FPayload.size());
-    ++pictures;
-  }
+  for (const TSendRow& row : rows.Rows) bytes += row.PayloadBytes;
   return bytes;
 }
 
@@ -82,21 +78,20 @@ class TSendRun {
     if (!OpenBoardPort(FDevice, FOptions.Port, std::cerr)) {
       return kExitPort;
     }
-    TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs});
+    const protocol::TLcdSize panel = *protocol::ParseSizeText(FOptions.Size);
+    TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel});
     // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
     TMessageHook hook([&host] { host.HandleInterrupts(); });
     if (!FOptions.NoTest && !LinkTest()) {
-      if (Interrupted()) return kExitInterrupted;
+      if (Interrupted()) return InterruptedStatus();
       std::cerr << "lcdpic: " << LinkFailedText(FDevice, FOptions.Size) << '\n';
       return kExitPort;
     }
-    int pictures = 0;
-    const std::int64_t bytes = PayloadBytes(rows, pictures);
-    FReport.Plan(pictures, bytes, FOptions.Baud, FOptions.PauseMs);
+    FReport.Plan(static_cast<int>(rows.Rows.size()), PayloadBytes(rows), FOptions.Baud, FOptions.PauseMs);
     SendAll(host);
     const int failed = rows.Refused + host.Failed();
     FReport.Finished(host.Sent(), failed, Interrupted());
-    if (Interrupted()) return kExitInterrupted;
+    if (Interrupted()) return InterruptedStatus();
     if (host.PortLost()) {
       std::cerr << "lcdpic: " << PortLostText(FDevice) << '\n';
       return kExitPort;
@@ -106,9 +101,8 @@ class TSendRun {
 
  private:
   bool LinkTest() {
-    protocol::TComTestCmd command(FDevice);
-    command.FLcdSizeCode = *protocol::LcdSizeCode(FOptions.Size);
-    return command.Execute() && !Interrupted();
+    return RunLinkTest(FDevice, *protocol::LcdSizeCode(FOptions.Size), [] { return Interrupted(); }) &&
+           !Interrupted();
   }
 
   // A picture that failed for good ends a run as the window's Cancel does;
@@ -134,7 +128,7 @@ class TSendRun {
 std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
   const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
   if (options.ListFile.empty()) {
-    TSendRows rows = LoadSendRows(FilesFromArguments(options.Files), panel, report);
+    TSendRows rows = CheckSendRows(FilesFromArguments(options.Files), panel, report);
     const int last = NumberPictures(rows, options.FirstNumber);
     if (last > kMaxPictureNumber) {
       std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
@@ -144,30 +138,32 @@ std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& re
     }
     return rows;
   }
-  int missing = 0;
+  int refused = 0;
   std::vector<TSendFile> files;
   try {
-    files = FilesFromListFile(options.ListFile, report, missing);
+    files = FilesFromListFile(options.ListFile, report, refused);
   } catch (const std::runtime_error& e) {
     std::cerr << "lcdpic: " << e.what() << '\n';
     status = kExitFailed;
     return std::nullopt;
   }
-  TSendRows rows = LoadSendRows(files, panel, report);
-  rows.Refused += missing;
+  TSendRows rows = CheckSendRows(files, panel, report);
+  rows.Refused += refused;
   return rows;
 }
 
 int RunSend(const TSendOptions& options) {
   if (options.Files.empty() && options.ListFile.empty()) throw CLI::RequiredError("FILE or --list");
   const auto report =
-      options.Json ? MakeJsonReport(std::cout) : MakeTextReport(std::cout, isatty(STDOUT_FILENO) != 0);
+      options.Json ? MakeJsonReport(std::cout) : MakeTextReport(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0);
   int status = kExitOk;
   std::optional<TSendRows> rows = RowsToSend(options, *report, status);
   if (!rows) return status;
-  if (!AnyPicture(*rows)) {
+  if (rows->Rows.empty()) {
     std::cerr << kNoPictureText << '\n';
-    return kExitUsage;
+    // Files that were given but could not be sent are a failure, not a
+    // mistake in the command.
+    return rows->Refused > 0 ? kExitFailed : kExitUsage;
   }
   TInterruptGuard interrupts;
   TSendRun run(options, *report);

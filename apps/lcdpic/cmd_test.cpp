@@ -1,14 +1,15 @@
 // lcdpic test --port P [--baud B] --size WxH: the window's link test from a
-// script. Exit 0 when the board echoed the panel's code; 3 when it did not,
+// script (tried once more when the board answered nothing, see RunLinkTest).
+// Exit 0 when the board echoed the panel's code; 3 when it did not,
 // when the port cannot be opened (the reason on standard error) or when the
-// port was lost during the test.
+// port was lost during the test; 130 or 143 when Ctrl-C or SIGTERM stopped it.
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "board_link.h"
 #include "commands.h"
-#include "protocol/com_test_cmd.h"
+#include "interrupts.h"
 #include "protocol/lcd_size.h"
 #include "serial/comm_device.h"
 
@@ -28,13 +29,14 @@ int RunTest(const TTestOptions& options) {
   if (!OpenBoardPort(device, options.Port, std::cerr)) {
     return kExitPort;
   }
-  protocol::TComTestCmd command(device);
-  command.FLcdSizeCode = *protocol::LcdSizeCode(options.Size);
-  const bool passed = command.Execute();
-  if (passed) {
+  // A stop signal ends the test at its next step, and the port is closed
+  // with the settings it had given back.
+  TInterruptGuard interrupts;
+  if (RunLinkTest(device, *protocol::LcdSizeCode(options.Size), [] { return Interrupted(); })) {
     std::cout << "link test passed\n";
     return kExitOk;
   }
+  if (Interrupted()) return InterruptedStatus();
   std::cerr << "lcdpic: " << LinkFailedText(device, options.Size) << '\n';
   return kExitPort;
 }

@@ -11,7 +11,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPort = 3;
-inline constexpr int kExitInterrupted = 130;
 
 void AddInfoCommand(CLI::App& root, int& status);
 void AddConvertCommand(CLI::App& root, int& status);

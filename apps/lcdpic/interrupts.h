@@ -1,13 +1,15 @@
-// Ctrl-C during a download: counted by a signal handler while a guard lives,
-// acted on by the waits of the run (the first stops the transfer, a second
-// closes the port).
+// Ctrl-C (or SIGTERM) during a download: counted by a signal handler while a
+// guard lives, acted on by the waits of the run (the first stops the
+// transfer, a second closes the port). A stop by SIGTERM ends the program as
+// Ctrl-C does, summary and all, with the status that names its signal.
 #pragma once
 
 #include <signal.h>
 
 namespace lcdpic::cli {
 
-// Ctrl-C only counts while a run is under way; the old handler comes back.
+// The signals only count while a run is under way; the old handlers come
+// back.
 class TInterruptGuard {
  public:
   TInterruptGuard();
@@ -16,11 +18,14 @@ class TInterruptGuard {
   TInterruptGuard& operator=(const TInterruptGuard&) = delete;
 
  private:
-  struct sigaction FPrevious {};
+  struct sigaction FPreviousInt {};
+  struct sigaction FPreviousTerm {};
 };
 
-// Ctrl-C presses since the guard was made.
+// Ctrl-C presses and SIGTERMs since the guard was made.
 int InterruptCount();
 bool Interrupted();
+// 128 plus the first stopping signal: 130 for Ctrl-C, 143 for SIGTERM.
+int InterruptedStatus();
 
 }  // namespace lcdpic::cli

@@ -19,7 +19,27 @@ TCliDownloadHost::TCliDownloadHost(std::vector<TSendRow>& rows, TSendReport& rep
 TPictureJob TCliDownloadHost::Job(int row) const {
   const TSendRow& r = FRows[row];
   // The board gets the number's low 8 bits; the report names what it gets.
-  return {r.Entry->FFileName, r.Number & 0xFF, static_cast<std::int32_t>(r.Entry->FPayload.size())};
+  return {r.Path, r.Number & 0xFF, r.PayloadBytes};
+}
+
+const pictures::TFileInfo* TCliDownloadHost::Entry(int row) const {
+  if (row == FLoadedRow) return FLoaded.get();
+  Release();
+  std::string refusal;
+  FLoaded = LoadSendPicture(FRows[row], FSettings.Panel, refusal);
+  if (!FLoaded) {
+    FReport.Refused(FRows[row].Path, refusal);
+    FRows[row].Ticked = false;
+    ++FLoadFailed;
+    return nullptr;
+  }
+  FLoadedRow = row;
+  return FLoaded.get();
+}
+
+void TCliDownloadHost::Release() const {
+  FLoaded.reset();
+  FLoadedRow = -1;
 }
 
 void TCliDownloadHost::Progress(int row, std::int32_t sent, std::int32_t total) {
@@ -35,6 +55,7 @@ void TCliDownloadHost::PictureDone(int row) {
   FReport.Done(Job(row));
   FRows[row].Ticked = false;
   ++FSent;
+  Release();
 }
 
 bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const std::string& reason) {
@@ -52,6 +73,7 @@ bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const std::s
   if (!again) {
     FRows[row].Ticked = false;
     ++FFailed;
+    Release();
   }
   return again;
 }

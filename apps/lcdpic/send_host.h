@@ -2,10 +2,12 @@
 // question, the report shows progress, --pause-ms is the pause, and Ctrl-C
 // is the stop action. A picture that fails for good ends the run like the
 // window's Cancel; `lcdpic send` then starts the run again over the rows
-// left, so the other pictures still go out.
+// left, so the other pictures still go out. Each picture is loaded when its
+// turn comes and let go once the run is done with it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "download/download_run.h"
@@ -21,6 +23,7 @@ namespace lcdpic::cli {
 struct THostSettings {
   int Retries = 0;
   int PauseMs = 1000;
+  protocol::TLcdSize Panel{};
 };
 
 class TCliDownloadHost : public download::TDownloadHost {
@@ -30,7 +33,9 @@ class TCliDownloadHost : public download::TDownloadHost {
 
   int RowCount() const override { return static_cast<int>(FRows.size()); }
   bool IsTicked(int row) const override { return FRows[row].Ticked; }
-  const pictures::TFileInfo* Entry(int row) const override { return FRows[row].Entry.get(); }
+  // Loads the row's picture, letting the one held before go first; null,
+  // after reporting why and leaving the row, when it cannot be loaded.
+  const pictures::TFileInfo* Entry(int row) const override;
   std::int32_t Number(int row) const override { return FRows[row].Number; }
   void SetSending(bool on) override { FSending = on; }
   bool Sending() const override { return FSending; }
@@ -48,12 +53,13 @@ class TCliDownloadHost : public download::TDownloadHost {
   void HandleInterrupts();
 
   int Sent() const { return FSent; }
-  int Failed() const { return FFailed; }
+  int Failed() const { return FFailed + FLoadFailed; }
   // The line went away during a picture; the run cannot go on.
   bool PortLost() const { return FPortLost; }
 
  private:
   TPictureJob Job(int row) const;
+  void Release() const;
 
   std::vector<TSendRow>& FRows;
   TSendReport& FReport;
@@ -66,6 +72,10 @@ class TCliDownloadHost : public download::TDownloadHost {
   int FAttempt = 1;
   int FSent = 0;
   int FFailed = 0;
+  // The one picture held: the row whose turn it is.
+  mutable int FLoadedRow = -1;
+  mutable std::unique_ptr<pictures::TFileInfo> FLoaded;
+  mutable int FLoadFailed = 0;
 };
 
 }  // namespace lcdpic::cli

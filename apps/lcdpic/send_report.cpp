@@ -71,10 +71,11 @@ class TJsonReport : public TSendReport {
 
 class TTextReport : public TSendReport {
  public:
-  TTextReport(std::ostream& out, bool terminal) : FOut(out), FTerminal(terminal) {}
+  TTextReport(std::ostream& out, std::ostream& err, bool terminal) : FOut(out), FErr(err), FTerminal(terminal) {}
 
   void Refused(const std::string& file, const std::string& message) override {
-    FOut << "refused " << file << ": " << message << std::endl;
+    EndBar();
+    FErr << "refused " << file << ": " << message << std::endl;
   }
   void Plan(int pictures, std::int64_t bytes, std::int32_t baud, int pauseMs) override {
     char line[200];
@@ -108,7 +109,7 @@ class TTextReport : public TSendReport {
   }
   void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) override {
     EndBar();
-    FOut << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "") << "): " << reason
+    FErr << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "") << "): " << reason
          << std::endl;
   }
   void Finished(int sent, int failed, bool interrupted) override {
@@ -136,12 +137,15 @@ class TTextReport : public TSendReport {
     FOut << line << std::flush;
     FBarShown = true;
   }
+  // Also keeps the order of the lines where both streams reach one screen.
   void EndBar() {
     if (FBarShown) FOut << '\n';
     FBarShown = false;
+    FOut.flush();
   }
 
   std::ostream& FOut;
+  std::ostream& FErr;
   bool FTerminal;
   bool FBarShown = false;
   TTransferPace FPace;
@@ -152,8 +156,8 @@ class TTextReport : public TSendReport {
 
 std::unique_ptr<TSendReport> MakeJsonReport(std::ostream& out) { return std::make_unique<TJsonReport>(out); }
 
-std::unique_ptr<TSendReport> MakeTextReport(std::ostream& out, bool terminal) {
-  return std::make_unique<TTextReport>(out, terminal);
+std::unique_ptr<TSendReport> MakeTextReport(std::ostream& out, std::ostream& err, bool terminal) {
+  return std::make_unique<TTextReport>(out, err, terminal);
 }
 
 }  // namespace lcdpic::cli

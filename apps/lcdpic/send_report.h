@@ -35,7 +35,8 @@ class TSendReport {
 };
 
 std::unique_ptr<TSendReport> MakeJsonReport(std::ostream& out);
-// `terminal`: redraw one progress bar line in place.
-std::unique_ptr<TSendReport> MakeTextReport(std::ostream& out, bool terminal);
+// Progress and results on `out`, the lines of files refused and pictures
+// failed on `err`. `terminal`: redraw one progress bar line in place.
+std::unique_ptr<TSendReport> MakeTextReport(std::ostream& out, std::ostream& err, bool terminal);
 
 }  // namespace lcdpic::cli

@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "download/list_file.h"
+#include "pictures/load_error.h"
 #include "pictures/picture_header.h"
+#include "protocol/constants.h"
 
 namespace lcdpic::cli {
 
@@ -20,16 +22,13 @@ std::string PanelRefusalText(const pictures::TPictureHeader& header, protocol::T
   return "the picture is " + header.PixelSizeText() + ", the panel " + PanelText(panel);
 }
 
-// A picture of another size is refused from its header, before a pixel of
-// it is decoded; the full load follows only for what can be sent.
-std::unique_ptr<pictures::TFileInfo> LoadForPanel(const std::string& path, protocol::TLcdSize panel,
-                                                  std::string& refusal) {
-  const pictures::TPictureHeader header = pictures::ReadPictureHeader(path);
-  if (header.IsPicture && (header.Width != panel.Width || header.Height != panel.Height)) {
-    refusal = PanelRefusalText(header, panel);
-    return nullptr;
-  }
-  return pictures::CreateFileInfo(path);
+bool FitsPanel(const pictures::TPictureHeader& header, protocol::TLcdSize panel) {
+  return header.Width == panel.Width && header.Height == panel.Height;
+}
+
+std::string NumberRefusalText(std::int32_t number) {
+  return "picture number " + std::to_string(number) + " is outside the board's " +
+         std::to_string(protocol::kMinPictureNumber) + " to " + std::to_string(protocol::kMaxPictureNumber);
 }
 
 }  // namespace
@@ -40,13 +39,20 @@ std::vector<TSendFile> FilesFromArguments(const std::vector<std::string>& paths)
   return files;
 }
 
-std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& missing) {
+std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& refused) {
   std::vector<TSendFile> files;
   for (const download::TPlsRecord& record : download::DecodeListFile(download::ReadListFileBytes(listPath))) {
     std::error_code error;
     if (!std::filesystem::exists(record.Name, error)) {
       report.Refused(record.Name, "listed in " + listPath + " but no longer there");
-      ++missing;
+      ++refused;
+      continue;
+    }
+    // The board refuses such a header and would leave the run waiting for
+    // an acknowledgement that never comes.
+    if (record.Number < protocol::kMinPictureNumber || record.Number > protocol::kMaxPictureNumber) {
+      report.Refused(record.Name, NumberRefusalText(record.Number));
+      ++refused;
       continue;
     }
     files.push_back({record.Name, record.Number});
@@ -54,42 +60,56 @@ std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendRepor
   return files;
 }
 
-TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report) {
-  TSendRows loaded;
+TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report) {
+  TSendRows checked;
   for (const TSendFile& file : files) {
-    std::unique_ptr<pictures::TFileInfo> entry;
     std::string refusal;
     try {
-      entry = LoadForPanel(file.Path, panel, refusal);
+      const pictures::TPictureHeader header = pictures::ReadPictureHeader(file.Path);
+      if (!header.IsPicture) {
+        std::cerr << "skipped (not a picture): " << file.Path << '\n';
+        continue;
+      }
+      if (FitsPanel(header, panel)) {
+        const std::int32_t bytes = header.Width * header.Height * protocol::kBytesPerPixel;
+        checked.Rows.push_back({file.Path, file.Number, bytes});
+        continue;
+      }
+      refusal = PanelRefusalText(header, panel);
     } catch (const pictures::LoadError& e) {
       refusal = e.what();
     }
-    if (!entry) {
-      report.Refused(file.Path, refusal);
-      ++loaded.Refused;
-      continue;
-    }
-    if (!pictures::IsPicture(*entry)) {
-      std::cerr << "skipped (not a picture): " << file.Path << '\n';
-    }
-    loaded.Rows.push_back({std::move(entry), file.Number});
+    report.Refused(file.Path, refusal);
+    ++checked.Refused;
   }
-  return loaded;
+  return checked;
+}
+
+std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
+                                                     std::string& refusal) {
+  try {
+    // The file may have changed since it was checked.
+    const pictures::TPictureHeader header = pictures::ReadPictureHeader(row.Path);
+    if (!header.IsPicture || !FitsPanel(header, panel)) {
+      refusal = header.IsPicture ? PanelRefusalText(header, panel) : "no longer a picture";
+      return nullptr;
+    }
+    auto entry = pictures::CreateFileInfo(row.Path);
+    if (!pictures::IsPicture(*entry)) {
+      refusal = "no longer a picture";
+      return nullptr;
+    }
+    return entry;
+  } catch (const pictures::LoadError& e) {
+    refusal = e.what();
+  }
+  return nullptr;
 }
 
 int NumberPictures(TSendRows& rows, int first) {
   int number = first - 1;
-  for (TSendRow& row : rows.Rows) {
-    if (pictures::IsPicture(*row.Entry)) row.Number = ++number;
-  }
+  for (TSendRow& row : rows.Rows) row.Number = ++number;
   return number;
-}
-
-bool AnyPicture(const TSendRows& rows) {
-  for (const TSendRow& row : rows.Rows) {
-    if (pictures::IsPicture(*row.Entry)) return true;
-  }
-  return false;
 }
 
 }  // namespace lcdpic::cli

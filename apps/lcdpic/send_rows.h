@@ -1,6 +1,8 @@
 // The rows `lcdpic send` offers to the download run: the files named on the
 // command line (numbered from --first-number) or the records of a list file
-// (with their stored numbers), each loaded as the window loads it.
+// (with their stored numbers). Every file is checked from its header before
+// anything is sent; a picture is loaded only when its turn comes, so a run
+// holds one picture at a time however long its list.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,11 @@ struct TSendFile {
   std::int32_t Number = 0;
 };
 
+// A picture of the panel's size, as its header tells; not loaded yet.
 struct TSendRow {
-  std::unique_ptr<pictures::TFileInfo> Entry;
+  std::string Path;
   std::int32_t Number = 0;
+  std::int32_t PayloadBytes = 0;
   bool Ticked = true;  // cleared once the run is done with the row
 };
 
@@ -33,21 +37,24 @@ struct TSendRows {
 // The files named on the command line, not numbered yet.
 std::vector<TSendFile> FilesFromArguments(const std::vector<std::string>& paths);
 
-// The list's records in order. A listed file that no longer exists is
-// reported and left out (counted in `missing`); an unreadable list throws
-// std::runtime_error with the system's reason.
-std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& missing);
+// The list's records in order. A listed file that no longer exists, and a
+// record numbered outside the board's 1..255, are reported and left out
+// (counted in `refused`); an unreadable list throws std::runtime_error with
+// the system's reason.
+std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& refused);
 
-// Loads every file. Files that cannot be loaded and pictures of another size
-// than the panel are reported and left out; other files stay as rows that
-// the run skips.
-TSendRows LoadSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report);
+// Checks every file from its header. Files that cannot be read and
+// pictures of another size than the panel are reported and left out; files
+// that are no pictures are named on standard error and left out, as the run
+// would skip them.
+TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report);
 
-// Numbers the pictures in order from `first`, as the pictures that loaded
-// were numbered before lists existed; returns the last number given.
+// The row's picture, loaded now; null when it cannot be loaded or is no
+// longer a picture of the panel's size, with the reason in `refusal`.
+std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
+                                                     std::string& refusal);
+
+// Numbers the pictures in order from `first`; returns the last number given.
 int NumberPictures(TSendRows& rows, int first);
-
-// Whether any row holds a picture.
-bool AnyPicture(const TSendRows& rows);
 
 }  // namespace lcdpic::cli

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/constants.h"
 #include "protocol/lcd_size.h"
 
 namespace lcdpic::board {
@@ -38,7 +39,7 @@ namespace lcdpic::board {
 // Payload silence longer than this (plus the reply delay) abandons the
 // picture: well above the tool's pauses between packets, well below its
 // 2000 ms acknowledgement limit after which it starts again.
-inline constexpr int kPayloadStallMs = 1000;
+inline constexpr int kPayloadStallMs = static_cast<int>(protocol::kBoardPayloadTimeoutMs);
 
 struct TBoardOptions {
   protocol::TLcdSize Panel{800, 480};

@@ -75,6 +75,11 @@ inline constexpr int kProgressStepBytes = 512;
 // The window's payload packet size.
 inline constexpr int kDefaultPacketBytes = 1024;
 
+// A board whose picture payload stops coming gives that picture up after
+// about this long; until then it takes whatever arrives (a link test frame
+// too) as payload.
+inline constexpr std::uint32_t kBoardPayloadTimeoutMs = 1000;
+
 // The link test waits about one second for the echo.
 inline constexpr std::uint32_t kEchoWaitLimitMs = 1000;
 

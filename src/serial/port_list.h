@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_access.h"
 #include "platform/os_error.h"
 
 namespace lcdpic::serial {
@@ -34,7 +35,8 @@ std::vector<std::string> LoadPortNames();
 
 // The path to open for what a person typed: a path (anything with a '/')
 // as given; a live virtual port's NAME as its link in `virtual_folder`; a
-// device name such as "ttyUSB0" under /dev when it exists there; anything
+// device name such as "ttyUSB0" under /dev when it exists there; the link
+// of a virtual port whose emulator has ended (opening it says so); anything
 // else unchanged, so that opening it reports why it is not a port.
 std::string ResolvePortName(const std::string& given);
 std::string ResolvePortName(const std::string& given, const std::filesystem::path& virtual_folder);
@@ -47,6 +49,10 @@ inline constexpr const char* kStalePortText = "no such port: its emulator has en
 // someone's terminal, so it must not be opened; the stale link and lock are
 // removed and *error says kStalePortText. True for every other path.
 bool CheckVirtualPortAlive(const std::string& path, platform::OsError* error = nullptr);
+
+// The processes holding the virtual port NAME (its emulator), for a
+// registration refused because the name is in use.
+std::vector<platform::DeviceHolder> VirtualPortHolders(const std::string& name);
 
 // Registers NAME -> target in the virtual-port folder and holds NAME.lock
 // locked until destroyed, then removes both.

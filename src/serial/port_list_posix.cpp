@@ -252,12 +252,21 @@ std::string ResolvePortName(const std::string& given, const fs::path& virtual_fo
   if (given.find('/') != std::string::npos || !ValidPortName(given)) {
     return given;
   }
+  const fs::path link = virtual_folder / given;
   if (LockIsHeld(virtual_folder / (given + std::string(kLockSuffix)))) {
-    return (virtual_folder / given).string();
+    return link.string();
   }
   std::error_code ec;
   const fs::path device = fs::path("/dev") / given;
-  return fs::exists(device, ec) ? device.string() : given;
+  if (fs::exists(device, ec)) return device.string();
+  // The entry an emulator left when it ended: opened by its path, it is
+  // refused with the reason and removed, as when opened by path.
+  return IsRegisteredLink(link) ? link.string() : given;
+}
+
+std::vector<platform::DeviceHolder> VirtualPortHolders(const std::string& name) {
+  if (!ValidPortName(name)) return {};
+  return platform::DeviceHolders((VirtualPortFolder() / (name + std::string(kLockSuffix))).string());
 }
 
 std::string ResolvePortName(const std::string& given) {

@@ -94,6 +94,19 @@ TMsgAnswer TQtDialogs::ShowMessage(const TMessageRequest& request) {
   return FromQtAnswer(box.exec());
 }
 
+void TQtDialogs::AskWithoutWaiting(const TMessageRequest& request,
+                                   std::function<void(TMsgAnswer)> answered) {
+  auto* box = new QMessageBox(ToQtIcon(request.Icon), request.Title, request.Text,
+                              ToQtButtons(request.Buttons), FOwner);
+  box->setInformativeText(request.InformativeText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  CaptionButtons(*box, request);
+  QObject::connect(box, &QMessageBox::finished, box,
+                   [answered = std::move(answered)](int result) { answered(FromQtAnswer(result)); });
+  box->open();
+}
+
 QStringList TQtDialogs::AskFiles(const TFileDialogRequest& request) {
   QFileDialog dialog(FOwner);
   QStringList filters;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -50,6 +51,14 @@ class TDialogs {
 
   // Modal; returns when the operator has answered.
   virtual TMsgAnswer ShowMessage(const TMessageRequest& request) = 0;
+  // Asks without waiting for the answer, so that what the window is doing
+  // (a picture going out) goes on meanwhile; `answered` runs on the
+  // window's thread once the operator has answered. By default it is
+  // answered at once, as ShowMessage would.
+  virtual void AskWithoutWaiting(const TMessageRequest& request,
+                                 std::function<void(TMsgAnswer)> answered) {
+    answered(ShowMessage(request));
+  }
   // The chosen files' full paths; empty when the operator cancelled.
   virtual QStringList AskFiles(const TFileDialogRequest& request) = 0;
 };
@@ -68,6 +77,9 @@ class TQtDialogs final : public TDialogs {
   explicit TQtDialogs(QWidget* owner) : FOwner(owner) {}
 
   TMsgAnswer ShowMessage(const TMessageRequest& request) override;
+  // A box modal to the window only, answered while the window goes on.
+  void AskWithoutWaiting(const TMessageRequest& request,
+                         std::function<void(TMsgAnswer)> answered) override;
   QStringList AskFiles(const TFileDialogRequest& request) override;
 
  private:

@@ -51,6 +51,14 @@ TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMai
   PlaceOnDesktop();
   StartUp(std::move(ports));
   ConnectHandlers();
+  // The operator's own window remembers; one driven by a program (tests,
+  // the screenshot tool, benchmarks) neither reads nor writes the settings
+  // unless it asks to.
+  if (FOwnDialogs) RememberSettings();
+}
+
+void TFrmMain::RememberSettings() {
+  FRememberSettings = true;
   RestoreWindowSettings(*this);
 }
 
@@ -197,24 +205,11 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   if (Running()) {
     event->ignore();
     if (FState & sfSending) {
-      const TMsgAnswer answer = FDialogs->ShowMessage(
-          {QStringLiteral("操作确认"),
-           QStringLiteral("正在发送图片，现在关闭会使下载板上的图片不完整。\r\n要停止发送并关闭窗口吗？"),
-           TMsgIcon::Question, TMsgButtons::YesNo, {}, QStringLiteral("停止并关闭"),
-           QStringLiteral("继续发送")});
-      if (answer != TMsgAnswer::Yes) return;
+      AskToStopAndClose();
+    } else {
+      // Stopped already: the window closes once the run has returned.
       FCloseAfterRun = true;
-      // The question let the run go on; it may have ended meanwhile.
-      if (!Running()) {
-        FCloseAfterRun = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-      }
-      if (FState & sfSending) FSendControls->ActSendStopExecute();
-      return;
     }
-    // Stopped already: the window closes once the run has returned.
-    FCloseAfterRun = true;
     return;
   }
   if (!AskToSaveChangedList()) {
@@ -225,7 +220,32 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void TFrmMain::SaveSettings() { SaveWindowSettings(*this); }
+// The picture in hand keeps going out while the question is open: a board
+// left waiting for the rest of a picture would give it up.
+void TFrmMain::AskToStopAndClose() {
+  if (FCloseQuestionOpen) return;
+  FCloseQuestionOpen = true;
+  FDialogs->AskWithoutWaiting(
+      {QStringLiteral("操作确认"),
+       QStringLiteral("正在发送图片，现在关闭会使下载板上的图片不完整。\r\n要停止发送并关闭窗口吗？"),
+       TMsgIcon::Question, TMsgButtons::YesNo, {}, QStringLiteral("停止并关闭"),
+       QStringLiteral("继续发送")},
+      [this](TMsgAnswer answer) {
+        FCloseQuestionOpen = false;
+        if (answer != TMsgAnswer::Yes) return;
+        if (!Running()) {
+          // The run ended while the question was open.
+          QTimer::singleShot(0, this, &QWidget::close);
+          return;
+        }
+        FCloseAfterRun = true;
+        if (FState & sfSending) FSendControls->ActSendStopExecute();
+      });
+}
+
+void TFrmMain::SaveSettings() {
+  if (FRememberSettings) SaveWindowSettings(*this);
+}
 
 bool TFrmMain::AskToSaveChangedList() {
   if (!FListFileActions->ListChanged()) return true;

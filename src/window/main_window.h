@@ -35,8 +35,9 @@ class TFrmMain : public QMainWindow {
 
  public:
   // Runs the whole start-up. `dialogs` answers every message box and file
-  // dialog and must outlive the window; null means Qt's own dialogs. `ports`
-  // lists the ports offered; empty means the machine's port list.
+  // dialog and must outlive the window; null means Qt's own dialogs, and
+  // then the window remembers its settings between runs. `ports` lists the
+  // ports offered; empty means the machine's port list.
   explicit TFrmMain(TDialogs* dialogs = nullptr, TPortLister ports = {},
                     QWidget* parent = nullptr);
   ~TFrmMain() override;
@@ -54,6 +55,11 @@ class TFrmMain : public QMainWindow {
   void RunHandler(const std::function<void()>& handler);
 
   void cbbLcdSizeChange();
+
+  // Restores what the last run remembered (port, baud rate, resolution,
+  // checking box, folder, geometry, column widths) and saves it again when
+  // the window closes.
+  void RememberSettings();
 
   const TFrmMainUi& Ui() const { return FUi; }
   serial::TCommDevice& CommDevice() { return *FCommDevice; }
@@ -80,6 +86,7 @@ class TFrmMain : public QMainWindow {
   // the operator chose not to save it.
   bool AskToSaveChangedList();
   void SaveSettings();
+  void AskToStopAndClose();
   // Connects a control's signal to a handler that runs under RunHandler.
   template <typename Sender, typename Signal>
   void Bind(Sender* sender, Signal signal, std::function<void()> handler);
@@ -96,6 +103,8 @@ class TFrmMain : public QMainWindow {
   TRunGuard FRunGuard;
   bool FCloseAfterRun = false;
   QString FLcdSize;  // the resolution the rows were last checked against
+  bool FRememberSettings = false;
+  bool FCloseQuestionOpen = false;
   std::unique_ptr<TPictureList> FPictureList;
   std::unique_ptr<TListFileActions> FListFileActions;
   std::unique_ptr<TSendControls> FSendControls;

@@ -168,7 +168,9 @@ bool TPictureList::FitsLcdSize(int row) const {
   return picture == nullptr || MatchesLcdSize(picture->GetPixelSizeText());
 }
 
-int TPictureList::MarkRowsOfOtherSize() {
+int TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
+
+int TPictureList::MarkSizes(bool untick) {
   const QString chosen = FUi.cbbLcdSize->currentText();
   int unticked = 0;
   for (int row = 0; row < List().RowCount(); ++row) {
@@ -178,7 +180,7 @@ int TPictureList::MarkRowsOfOtherSize() {
     }
     List().Model().SetCellWarning(row, PixelSizeColumn(),
                                   QStringLiteral("与所选液晶分辨率 %1 不一致，不会发送").arg(chosen));
-    if (List().CellBool(row, CheckColumn())) {
+    if (untick && List().CellBool(row, CheckColumn())) {
       List().SetCellBool(row, CheckColumn(), false);
       ++unticked;
     }
@@ -335,6 +337,9 @@ void TPictureList::ActUndoExecute() {
     TQuietFocus quiet(FQuietFocus);
     List().Model().PutBackRows(std::move(rows));
   }
+  // Rows removed before a change of resolution come back with their ticks,
+  // marked for the panel chosen now (the run never sends them anyway).
+  MarkSizes(false);
   if (FUndo.empty()) FSetState(FState & ~sfUndoKept);
   FSetState(FState & ~sfListEmpty);
   const int focused = List().FocusedRow();

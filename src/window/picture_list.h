@@ -100,6 +100,9 @@ class TPictureList {
   TFileListWidget& List() const;
   int Column(QStringView name) const;
   void SetAllChecks(bool checked);
+  // Marks the pixel-size cells against the resolution chosen now; unticks
+  // the marked rows when asked. Returns how many it unticked.
+  int MarkSizes(bool untick);
   // The add action's work once its files are chosen.
   void AddFiles(const QStringList& files);
   // Brings sfRowTicked in line with the check cells.

@@ -59,22 +59,40 @@ class BoardAbuse : public ::testing::Test {
 };
 
 // The killed emulator's pty may by now be another emulator's line: the old
-// link must not reach it.
+// link must not reach it, whether the port is given by its path or by the
+// name `lcdpic ports` showed for it.
 TEST_F(BoardAbuse, APortWhoseEmulatorWasKilledIsRefusedAndItsEntryRemoved) {
-  TBoardProcess killed;
-  const std::string port = killed.Start({LCDPIC_BOARD, "--name", "killed"});
-  ASSERT_FALSE(port.empty());
-  ASSERT_EQ(killed.Stop(SIGKILL), std::optional<int>(-1));
-  ASSERT_TRUE(fs::is_symlink(port)) << "SIGKILL leaves the link behind";
-  EXPECT_FALSE(Listed(port));
+  for (const bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "by name" : "by path");
+    TBoardProcess killed;
+    const std::string port = killed.Start({LCDPIC_BOARD, "--name", "killed"});
+    ASSERT_FALSE(port.empty());
+    ASSERT_EQ(killed.Stop(SIGKILL), std::optional<int>(-1));
+    ASSERT_TRUE(fs::is_symlink(port)) << "SIGKILL leaves the link behind";
+    EXPECT_FALSE(Listed(port));
 
-  TBoardProcess next;
-  ASSERT_FALSE(next.Start({LCDPIC_BOARD, "--name", "next"}).empty());
-  const TProcessRun test = Lcdpic({"test", "--port", port, "--size", "800x480"});
-  EXPECT_EQ(test.Status, 3) << test.Out << test.Err;
-  EXPECT_FALSE(fs::exists(fs::symlink_status(port))) << "the stale link is removed";
-  EXPECT_FALSE(fs::exists(fs::symlink_status(port + ".lock"))) << "and its lock";
-  EXPECT_EQ(next.Stop(SIGTERM), 0);
+    TBoardProcess next;
+    ASSERT_FALSE(next.Start({LCDPIC_BOARD, "--name", "next"}).empty());
+    const TProcessRun test = Lcdpic({"test", "--port", byName ? "killed" : port, "--size", "800x480"});
+    EXPECT_EQ(test.Status, 3) << test.Out << test.Err;
+    EXPECT_NE(test.Err.find("no such port: its emulator has ended"), std::string::npos) << test.Err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(port))) << "the stale link is removed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(port + ".lock"))) << "and its lock";
+    EXPECT_EQ(next.Stop(SIGTERM), 0);
+  }
+}
+
+// A second emulator asked for a name that a running one holds says who
+// holds it and what to do, and ends without a port.
+TEST_F(BoardAbuse, ANameInUseIsRefusedNamingItsHolder) {
+  TBoardProcess first;
+  ASSERT_FALSE(first.Start({LCDPIC_BOARD, "--name", "taken"}).empty());
+  const TProcessRun second = RunProgram(FDir.Path(), {LCDPIC_BOARD, "--name", "taken"});
+  EXPECT_EQ(second.Status, 3);
+  EXPECT_EQ(second.Out, "");
+  EXPECT_EQ(second.Err, "lcdpic-board: the port name taken is in use by process " + std::to_string(first.Pid()) +
+                            "; choose another with --name\n");
+  EXPECT_EQ(first.Stop(SIGTERM), 0);
 }
 
 // One line per picture goes to stdout; a reader that never reads must not

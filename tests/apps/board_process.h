@@ -131,6 +131,15 @@ class TBoardProcess {
     return status;
   }
 
+  // Reads on until the output holds `text`; false when it did not in time.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (FText.find(text) == std::string::npos) {
+      if (!ReadSome(deadline)) return false;
+    }
+    return true;
+  }
+
   // Everything printed so far (once stopped: everything).
   const std::string& Output() const { return FText; }
   pid_t Pid() const { return FPid; }

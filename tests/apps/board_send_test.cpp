@@ -1,7 +1,10 @@
 // lcdpic-board and lcdpic send/test run as programs, the way the run script
 // and a person use them: pictures go over a pseudo-terminal into the
 // emulated board and come out as files to compare with what went in.
+#include <fcntl.h>
 #include <png.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -117,21 +120,79 @@ TEST_F(BoardAndSend, PortsListsTheBoardWhileItRuns) {
   EXPECT_FALSE(listed()) << "a board that ended is no longer listed";
 }
 
-// Ctrl-C in the middle of a picture stops the download and says so.
-TEST_F(BoardAndSend, InterruptStopsTheDownload) {
+termios PortSettings(const std::string& port) {
+  termios tio{};
+  const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) {
+    EXPECT_EQ(tcgetattr(fd, &tio), 0);
+    close(fd);
+  }
+  return tio;
+}
+
+class StopSignals : public BoardAndSend, public ::testing::WithParamInterface<int> {};
+
+// Ctrl-C or SIGTERM in the middle of a picture stops the download and says
+// so; the port gets back the settings it had, and the next link test gets
+// through although the board still waits for the rest of the picture.
+TEST_P(StopSignals, StopTheDownloadWithTheSummary) {
+  const int signal = GetParam();
   // A board paced like a real 115200 baud line: the picture takes seconds.
   const std::string port = StartBoard({"--panel", "320x240", "--pace-baud", "115200"});
+  const termios before = PortSettings(port);
   TBoardProcess send;  // any program whose first output line is wanted
   const std::string first = send.Start({LCDPIC_CLI, "send", "--port", port, "--size", "320x240", "--no-test",
                                         "--pause-ms", "0", "--json", FPicture});
   ASSERT_FALSE(first.empty()) << "lcdpic send printed nothing";
   EXPECT_EQ(json::parse(first).at("event"), "start");
-  EXPECT_EQ(send.Stop(SIGINT), 130);
+  ASSERT_TRUE(send.WaitForOutput("\"progress\"")) << "mid-picture";
+  EXPECT_EQ(send.Stop(signal), 128 + signal);
   const auto lines = JsonLines(send.Output());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().at("event"), "done");
   EXPECT_EQ(lines.back().at("interrupted"), true);
   EXPECT_EQ(lines.back().at("sent"), 0);
+
+  const termios after = PortSettings(port);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+
+  const TProcessRun test = Lcdpic({"test", "--port", port, "--size", "320x240"});
+  EXPECT_EQ(test.Status, 0) << test.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "CtrlC" : "Sigterm"; });
+
+// A long list is sent one picture at a time: the run holds the picture
+// being sent, not the whole list's, so its memory does not grow with the
+// list. Loaded all at once, 2000 pictures of 320 x 240 would take some
+// 750 MB.
+TEST_F(BoardAndSend, ALongListIsSentWithinAFixedMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory would exceed the limit";
+#endif
+  const std::string port = StartBoard({"--panel", "320x240"});
+  std::vector<std::pair<std::string, int>> records;
+  for (int i = 0; i < 2000; ++i) records.emplace_back(FPicture, i % 255 + 1);
+  const std::string list = FDir.Write("long.pls", ListFileBytes(records));
+  TBoardProcess send;
+  // At most 120 MB of data: a few pictures' worth beside the program's own.
+  const std::string first = send.Start({"/bin/sh", "-c", "ulimit -d 122880 && exec \"$0\" \"$@\"", LCDPIC_CLI,
+                                        "send", "--port", port, "--size", "320x240", "--no-test", "--pause-ms", "0",
+                                        "--json", "--list", list});
+  ASSERT_FALSE(first.empty()) << "lcdpic send printed nothing";
+  EXPECT_EQ(json::parse(first).at("event"), "start");
+  ASSERT_TRUE(send.WaitForOutput("\"picture_done\"")) << send.Output();
+  ASSERT_TRUE(send.WaitForOutput("\"number\":3,")) << "a third picture loaded";
+  EXPECT_EQ(send.Stop(SIGTERM), 128 + SIGTERM);
+  const auto lines = JsonLines(send.Output());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().at("event"), "done");
+  EXPECT_GE(lines.back().at("sent").get<int>(), 2);
 }
 
 TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
@@ -198,28 +259,34 @@ TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbers) {
   const std::string port = StartBoard({"--log", log.string(), "--panel", "320x240", "--drop-ack", "2"});
   const std::string second = FDir.Write("second.bmp", PictureBmp(320, 240));
   const std::string gone = (FDir.Path() / "gone.bmp").string();
-  // 300 is stored as the window's number cell may hold it after opening a
-  // list; --make takes only the board's 1 to 255.
-  const std::string list = FDir.Write("list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {second, 12}}));
+  // 300 and 0 are stored as the window's number cell may hold them after
+  // opening a list; the board refuses both (--make takes only 1 to 255).
+  const std::string list = FDir.Write(
+      "list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {FPicture, 3}, {second, 12}, {second, 0}}));
 
   const TProcessRun run =
       Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--json", "--list", list});
   EXPECT_EQ(run.Status, 1) << run.Err;
   const auto lines = JsonLines(run.Out);
-  EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "start", "picture_failed", "start",
-                                                     "picture_done", "done"}));
+  EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "picture_failed", "picture_failed", "start",
+                                                     "picture_failed", "start", "picture_done", "done"}));
   std::vector<json> shown;
   for (const auto& line : lines) {
     if (line.at("event") != "progress") shown.push_back(line);
   }
-  ASSERT_EQ(shown.size(), 6u);
-  EXPECT_EQ(shown[0].at("file"), gone);
-  EXPECT_EQ(shown[1].at("number"), 44) << "300 goes to the board as its low 8 bits";
-  EXPECT_EQ(shown[2].at("retrying"), false);
-  EXPECT_FALSE(shown[2].at("error").get<std::string>().empty()) << "a failure says why";
-  EXPECT_EQ(shown[3].at("number"), 12);
-  EXPECT_GT(shown[4].at("bytes_per_second").get<int>(), 0);
-  EXPECT_EQ(shown[5], (json{{"event", "done"}, {"sent", 1}, {"failed", 2}, {"interrupted", false}}));
+  ASSERT_EQ(shown.size(), 8u);
+  // Reported before anything is sent, each with its number or reason.
+  EXPECT_EQ(shown[0].at("file"), FPicture);
+  EXPECT_EQ(shown[0].at("error"), "picture number 300 is outside the board's 1 to 255");
+  EXPECT_EQ(shown[1].at("file"), gone);
+  EXPECT_EQ(shown[2].at("file"), second);
+  EXPECT_EQ(shown[2].at("error"), "picture number 0 is outside the board's 1 to 255");
+  EXPECT_EQ(shown[3].at("number"), 3);
+  EXPECT_EQ(shown[4].at("retrying"), false);
+  EXPECT_FALSE(shown[4].at("error").get<std::string>().empty()) << "a failure says why";
+  EXPECT_EQ(shown[5].at("number"), 12);
+  EXPECT_GT(shown[6].at("bytes_per_second").get<int>(), 0);
+  EXPECT_EQ(shown[7], (json{{"event", "done"}, {"sent", 1}, {"failed", 4}, {"interrupted", false}}));
 
   EXPECT_EQ(FBoard.Stop(SIGTERM), 0);
   std::vector<int> logged;
@@ -230,12 +297,14 @@ TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbers) {
 }
 
 // Plain output: the plan with the line time at the baud rate, then one
-// line per picture with its rate.
+// line per picture with its rate; what was refused goes to standard error.
 TEST_F(BoardAndSend, TextSaysHowLongTheLineNeeds) {
   const std::string port = StartBoard({"--panel", "320x240"});
+  const std::string other = FDir.Write("small.bmp", PictureBmp(64, 48));
   const TProcessRun run =
-      Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--no-test", FPicture});
-  EXPECT_EQ(run.Status, 0) << run.Err;
+      Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--no-test", other, FPicture});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Err, "refused " + other + ": the picture is 64 X 48, the panel 320 X 240\n");
   std::istringstream out(run.Out);
   std::string plan, sent, summary;
   std::getline(out, plan);
@@ -244,7 +313,7 @@ TEST_F(BoardAndSend, TextSaysHowLongTheLineNeeds) {
   EXPECT_EQ(plan, "1 picture, 153600 bytes: about 12.0 s on the line at 128000 baud");
   EXPECT_EQ(sent.rfind("sent 001 " + FPicture + ": 153600 bytes in ", 0), 0u) << sent;
   EXPECT_NE(sent.find(" kB/s)"), std::string::npos) << sent;
-  EXPECT_EQ(summary, "1 sent, 0 failed");
+  EXPECT_EQ(summary, "1 sent, 1 failed");
 }
 
 struct TFaultCase {
@@ -307,6 +376,9 @@ TEST_F(BoardAndSend, UsageAndPortErrors) {
       {"send to a port that cannot be opened", {"send", "--port", missing, "--size", "320x240", FPicture}, 3},
       {"numbers past 255", {"send", "--port", missing, "--size", "320x240", "--first-number", "255", FPicture, FPicture}, 2},
       {"no picture at all", {"send", "--port", missing, "--size", "320x240", FDir.Write("x.bin", {1})}, 2},
+      {"the only file cannot be loaded",
+       {"send", "--port", missing, "--size", "320x240", FDir.Write("broken.bmp", {'B', 'M', 1})},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,5 +1,6 @@
 // lcdpic info, convert and list: output, files written and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "bmp_builder.h"
 #include "temp_dir.h"
@@ -40,7 +42,8 @@ TRun RunLcdpic(const TTempDir& dir, const std::vector<std::string>& args) {
   std::string command = Quote(LCDPIC_CLI);
   for (const std::string& a : args) command += " " + Quote(a);
   const fs::path out = dir.Path() / "stdout", err = dir.Path() / "stderr";
-  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  // A command that blocks (on a FIFO, say) is ended rather than hang the suite.
+  command = "timeout 60 " + command + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
   const int raw = std::system(command.c_str());
   TRun run;
   run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -86,14 +89,40 @@ TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
                           "\\\". No such file or directory\"}");
 }
 
-TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFile) {
+// A 2 x 1 BMP of 8 bits per pixel: a picture whose pixel format has no
+// packer.
+Bytes PaletteBmp() {
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.Height = 1;
+  layout.BitsPerPixel = 8;
+  layout.Palette = {0, 0, 255, 0, 255, 0, 0, 0};
+  layout.Rows = {{0, 1}};
+  return BuildBmp(layout);
+}
+
+TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFileWithAnEnglishKind) {
   TTempDir dir;
   const std::string bmp = dir.Write("four.bmp", FourColours());
+  const std::string palette = dir.Write("palette.bmp", PaletteBmp());
+  const std::string bin = dir.Write("data.bin", Bytes(10, 1));
+  const std::string other = dir.Write("notes.txt", Bytes(3, 'x'));
   const std::string bad = dir.Write("bad.bmp", Bytes{'B', 'A', 'D'});
 
-  const TRun good = RunLcdpic(dir, {"info", bmp});
+  const TRun good = RunLcdpic(dir, {"info", bmp, palette, bin, other});
   EXPECT_EQ(good.Status, 0);
-  EXPECT_EQ(good.Out, bmp + "\tTBmpFile24\t24位BMP\t70B\t2 X 2\t8\n");
+  EXPECT_EQ(Lines(good.Out), (std::vector<std::string>{bmp + "\t24-bit BMP\t70B\t2 X 2\t8",
+                                                       palette + "\tBMP, not converted\t66B\t2 X 1\t4",
+                                                       bin + "\tBIN file\t10B\t\t0", other + "\tother file\t3B\t\t0"}));
+
+  // --json keeps the class and the window's own kind text.
+  const TRun json = RunLcdpic(dir, {"info", "--json", palette, bin});
+  const auto lines = Lines(json.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["class"], "TBmpFile");
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["kind"], "");
+  EXPECT_EQ(nlohmann::json::parse(lines[1])["class"], "TBinFile");
+  EXPECT_EQ(nlohmann::json::parse(lines[1])["kind"], "BIN文件");
 
   const TRun failed = RunLcdpic(dir, {"info", bad});
   EXPECT_EQ(failed.Status, 1);
@@ -129,6 +158,37 @@ TEST(ConvertCommand, WritesTheExactPayload) {
   EXPECT_EQ(Slurp(out), std::string("\xF8\x00\x07\xE0\x00\x1F\xFF\xFF", 8));
 }
 
+// The window and stored lists rely on the all-zero payload of a picture
+// without packer, so convert writes it, and says what the board will show.
+TEST(ConvertCommand, PaletteBmpKeepsItsZeroPayloadAndWarns) {
+  TTempDir dir;
+  const std::string bmp = dir.Write("palette.bmp", PaletteBmp());
+  const fs::path out = dir.Path() / "palette.rgb565";
+  const TRun run = RunLcdpic(dir, {"convert", bmp, "-o", out.string()});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Slurp(out), std::string(4, '\0'));
+  EXPECT_EQ(run.Err, "lcdpic: warning: \"" + bmp +
+                         "\" is a BMP of 8 bits per pixel, which is not converted: the board will get black (only "
+                         "16-bit 5-6-5, 24-bit and 32-bit BMPs are converted)\n");
+}
+
+// Outputs and lists are saved only into regular files: a FIFO would block
+// the command for ever, and a device or a FIFO would be replaced by a file.
+TEST(ConvertCommand, AndListMakeRefuseAnOutputThatIsNoRegularFile) {
+  TTempDir dir;
+  const std::string bmp = dir.Write("four.bmp", FourColours());
+  const fs::path fifo = dir.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"convert", bmp, "-o", fifo.string()},
+                                              std::vector<std::string>{"list", "--make", fifo.string(), bmp}}) {
+    SCOPED_TRACE(args[0]);
+    const TRun run = RunLcdpic(dir, args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "lcdpic: Cannot save file \"" + fifo.string() + "\". Not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+  }
+}
+
 struct TFailCase {
   const char* Name;
   std::string File;  // written into the folder unless empty
@@ -162,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"NotAPicture", "data.bin", Bytes{1, 2, 3}, "out", "\"{in}\" is not a picture (TBinFile)"},
         TFailCase{"InvalidBitmap", "bad.bmp", Bytes{'B', 'M', 0}, "out", "Bitmap image is not valid"},
         TFailCase{"UnwritableOutput", "four.bmp", FourColours(), "no/such/folder/out",
-                  "Cannot write file \"{out}\". No such file or directory"}),
+                  "Cannot save file \"{out}\". No such file or directory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TUsageCase {
@@ -225,11 +285,12 @@ TEST(ListCommand, MakeNumbersAsTheWindowAddsAndShowWhatIsThere) {
   TTempDir dir;
   const std::string a = dir.Write("a.bmp", FourColours());
   const std::string b = dir.Write("b.bmp", FourColours());
-  const std::string gone = (dir.Path() / "gone.jpg").string();
+  const std::string gone = dir.Write("gone.jpg", Bytes{1});
   const std::string list = (dir.Path() / "pictures.pls").string();
 
   const TRun made = RunLcdpic(dir, {"list", "--make", list, a, b + ":9", gone, a + ":255", b});
   ASSERT_EQ(made.Status, 0) << made.Err;
+  fs::remove(gone);
   const std::string bytes = Slurp(list);
   ASSERT_EQ(bytes.size(), 5u * 258);
   const std::vector<std::pair<std::string, int>> expected = {{a, 1}, {b, 9}, {gone, 10}, {a, 255}, {b, 255}};
@@ -250,21 +311,74 @@ TEST(ListCommand, MakeNumbersAsTheWindowAddsAndShowWhatIsThere) {
             (nlohmann::json{{"index", 3}, {"number", 10}, {"file", gone}, {"exists", false}}));
 }
 
-TEST(ListCommand, ShowsNumbersAsStoredAndAShortLastRecord) {
+TEST(ListCommand, ShowsNumbersAsStored) {
   TTempDir dir;
   const std::string a = dir.Write("a.bmp", FourColours());
-  // A record for a with 300 (2C 01), then 42 bytes naming "x" only.
+  // A record for a with 300 (2C 01).
   Bytes bytes(258, 0);
   bytes[0] = static_cast<std::uint8_t>(a.size());
   std::copy(a.begin(), a.end(), bytes.begin() + 1);
   bytes[256] = 0x2C;
   bytes[257] = 0x01;
-  Bytes tail(42, 0);
-  tail[0] = 1;
-  tail[1] = 'x';
-  bytes.insert(bytes.end(), tail.begin(), tail.end());
   const TRun run = RunLcdpic(dir, {"list", dir.Write("odd.pls", bytes)});
-  EXPECT_EQ(Lines(run.Out), (std::vector<std::string>{"1\t300\t" + a + "\texists", "2\t300\tx\tmissing"}));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Lines(run.Out), (std::vector<std::string>{"1\t300\t" + a + "\texists"}));
+}
+
+// A picture given as a list, or a list with a short last record, is not
+// shown as records of noise.
+TEST(ListCommand, RefusesAFileThatIsNoList) {
+  TTempDir dir;
+  Bytes jpeg(147, 0x20);
+  jpeg[0] = 0xFF;
+  jpeg[1] = 0xD8;
+  Bytes whole(2 * 258, 0xFF);
+  whole[5] = 0x00;
+  for (const auto& [name, bytes, reason] :
+       {std::tuple{"photo.jpg", jpeg, std::string("its 147 bytes are not a whole number of 258-byte records")},
+        std::tuple{"records.pls", whole, std::string("record 1 does not name a file")}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.Write(name, bytes);
+    const TRun run = RunLcdpic(dir, {"list", path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "lcdpic: \"" + path + "\" is not a list file: " + reason + "\n");
+  }
+}
+
+// What --make refuses is said, file by file, and nothing is written.
+TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
+  TTempDir dir;
+  const std::string a = dir.Write("a.bmp", FourColours());
+  const std::string missing = (dir.Path() / "missing.jpg").string();
+  fs::path deep = dir.Path();
+  for (const char c : {'p', 'q', 'r'}) deep /= std::string(90, c);
+  fs::create_directories(deep);
+  const std::string longPath = (deep / "picture.bmp").string();
+  ASSERT_GT(longPath.size(), 255u);
+  std::ofstream(longPath) << "BM";
+  const fs::path list = dir.Path() / "made.pls";
+
+  const TRun run = RunLcdpic(dir, {"list", "--make", list.string(), a, missing, longPath});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(Lines(run.Err),
+            (std::vector<std::string>{"lcdpic: cannot list \"" + missing + "\": No such file or directory",
+                                      "lcdpic: cannot list \"" + longPath + "\": the full path is " +
+                                          std::to_string(longPath.size()) +
+                                          " bytes, longer than the 255 a list record holds"}));
+  EXPECT_FALSE(fs::exists(list));
+
+  // Text after the colon that is no number: a usage error, unless a file of
+  // that whole name exists.
+  const TRun notANumber = RunLcdpic(dir, {"list", "--make", list.string(), a + ":abc"});
+  EXPECT_EQ(notANumber.Status, 2);
+  EXPECT_NE(notANumber.Err.find("not a picture number: abc in " + a + ":abc (1 to 255)"), std::string::npos)
+      << notANumber.Err;
+  EXPECT_FALSE(fs::exists(list));
+  const std::string colon = dir.Write("at 10:30.bmp", FourColours());
+  const TRun whole = RunLcdpic(dir, {"list", "--make", list.string(), colon});
+  EXPECT_EQ(whole.Status, 0) << whole.Err;
+  EXPECT_EQ(RecordAt(Slurp(list), 0), (std::pair<std::string, int>{colon, 1}));
 }
 
 TEST(ListCommand, FailuresKeepTheSystemsReasonAndTheOldList) {

@@ -68,7 +68,9 @@ TEST_F(CloseList, AListAsLastSavedOrOpenedClosesWithoutAQuestion) {
   testing::TScriptedDialogs again;
   TFrmMain reopened(&again, testing::VirtualPortsOnly());
   EXPECT_TRUE(reopened.close()) << "an empty list at start counts as saved";
-  // The resolution was remembered, so a list can be opened at once.
+  const int size = reopened.Ui().cbbLcdSize->findText(QStringLiteral("320 X 240"));
+  reopened.Ui().cbbLcdSize->setCurrentIndex(size);
+  emit reopened.Ui().cbbLcdSize->activated(size);
   again.FileAnswers.push_back({target});
   reopened.Ui().ActOpenList->trigger();
   ASSERT_EQ(reopened.Ui().ctlFileList->RowCount(), 2);

@@ -63,6 +63,7 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   testing::TScriptedDialogs firstDialogs;
   {
     TFrmMain first(&firstDialogs, testing::VirtualPortsOnly());
+    first.RememberSettings();
     const TFrmMainUi& u = first.Ui();
     const int port = u.cbbComPort->findText(board.QPath());
     ASSERT_GE(port, 0);
@@ -84,6 +85,8 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   QDir::setCurrent(QDir::tempPath());
 
   TFrmMain second(&dialogs, testing::VirtualPortsOnly());
+  EXPECT_EQ(second.Ui().cbbLcdSize->currentIndex(), -1) << "a window driven by a program remembers nothing";
+  second.RememberSettings();
   const TFrmMainUi& u = second.Ui();
   EXPECT_EQ(u.cbbComPort->currentText(), board.QPath());
   EXPECT_NE(second.CommDevice().FPortState, serial::kPortOpen) << "a remembered port is chosen, not opened";

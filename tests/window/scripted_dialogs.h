@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QTimer>
 #include <deque>
 #include <vector>
 
@@ -26,6 +28,14 @@ class TScriptedDialogs : public TDialogs {
     return answer;
   }
 
+  // Answered from the same queue, after AnswerDelayMs of the window's
+  // event loop, as a person would take a while to read the question.
+  void AskWithoutWaiting(const TMessageRequest& request,
+                         std::function<void(TMsgAnswer)> answered) override {
+    const TMsgAnswer answer = ShowMessage(request);
+    QTimer::singleShot(AnswerDelayMs, &FTimers, [answer, answered = std::move(answered)] { answered(answer); });
+  }
+
   QStringList AskFiles(const TFileDialogRequest& request) override {
     FileRequests.push_back(request);
     if (FileAnswers.empty()) {
@@ -41,6 +51,10 @@ class TScriptedDialogs : public TDialogs {
   std::deque<TMsgAnswer> Answers;
   std::vector<TFileDialogRequest> FileRequests;
   std::deque<QStringList> FileAnswers;
+  int AnswerDelayMs = 0;
+
+ private:
+  QObject FTimers;  // the delayed answers go with the operator
 };
 
 // Prints a message box in failure output.

@@ -446,19 +446,25 @@ TEST_F(SendRun, TheGuardHoldsWhileAStoppedTransferFinishes) {
   EXPECT_LE(board.Board().PayloadBytes(), 1024);
 }
 
-// Closing in the middle of a picture asks first: 继续发送 lets the run go on
-// and the picture arrive whole; 停止并关闭 stops it and closes the window
-// once the run has returned.
+// Closing in the middle of a picture asks first, and the picture keeps
+// going out while the question is open (a board left waiting would give it
+// up): 继续发送 lets it arrive whole; 停止并关闭 stops the run and closes the
+// window once the run has returned.
 TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
   TBoardPort board("close", Panel320());
   Connect(board);
   Add(Pictures(1));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The operator reads the question for longer than the board waits for
+  // the rest of a picture.
+  dialogs.AnswerDelayMs = 1500;
   bool closed = true;
+  int percentAsked = -1;
   OnFirstProgress(0, [&] {
     dialogs.Answers.push_back(TMsgAnswer::No);
     closed = window.close();
+    percentAsked = Percent(0);
   });
   ui.ActSendFile->trigger();
   EXPECT_FALSE(closed);
@@ -467,8 +473,11 @@ TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
   EXPECT_EQ(question.Buttons, TMsgButtons::YesNo);
   EXPECT_EQ(question.YesCaption, QStringLiteral("停止并关闭"));
   EXPECT_EQ(question.NoCaption, QStringLiteral("继续发送"));
-  EXPECT_TRUE(window.isVisible());
+  EXPECT_LT(percentAsked, 100);
   EXPECT_EQ(Percent(0), 100);
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::None);
+  QTest::qWait(dialogs.AnswerDelayMs + 200);  // the answer comes in
+  EXPECT_TRUE(window.isVisible());
 
   board.StopServing();
   ASSERT_EQ(board.Board().Pictures().size(), 1u);

@@ -87,6 +87,19 @@ TEST_F(Undo, AClearedListComesBackFromTheMenuAndRemovalsUndoInTurn) {
   EXPECT_FALSE(ui.ActUndo->isEnabled());
 }
 
+// Rows removed before the resolution changed come back as they were, ticks
+// included, but marked for the panel chosen now.
+TEST_F(Undo, RowsBackAfterAResolutionChangeAreMarkedForTheNewPanel) {
+  const std::vector<TRowView> before = Rows();
+  ui.ActFileDel->trigger();
+  ChooseLcdSize(QStringLiteral("480 X 272"));
+  ui.ActUndo->trigger();
+  EXPECT_EQ(Rows(), before);
+  const int pixel = Col(u"ColPixelSize");
+  for (int row : {0, 2, 3}) EXPECT_FALSE(list.Model().CellWarning(row, pixel).isEmpty()) << row;
+  EXPECT_TRUE(list.Model().CellWarning(1, pixel).isEmpty()) << "no picture, no size";
+}
+
 TEST_F(Undo, OpeningAListForgetsWhatCouldBeUndone) {
   ui.ActFileDel->trigger();
   ASSERT_TRUE(ui.ActUndo->isEnabled());
