@@ -65,6 +65,8 @@ class TSendImgCmd : public TCmdBase {
   std::uint32_t FSettleLatencyMs = kSettleLatencyMs;
 
   const pictures::TImgFile* FFileInfo = nullptr;
+  // How long each acknowledgement may take; tests shorten it.
+  std::uint32_t FAckLimitMs = kAckTimeoutMs;
   std::uint8_t FImgIndex = 0;
   std::uint8_t FStep = 0;
 

@@ -272,6 +272,7 @@ struct TUnansweredCase {
   const char* Name;
   Bytes Answer;  // the board's only reply, to the header
   const char* Text;
+  std::uint32_t AckLimitMs;  // the tool's own for the one case that proves it
 };
 
 void PrintTo(const TUnansweredCase& c, std::ostream* out) { *out << c.Name; }
@@ -281,6 +282,7 @@ class SendImgUnanswered : public SendImgTest, public ::testing::WithParamInterfa
 TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
   const TUnansweredCase& c = GetParam();
   Prepare(32, 48, true, 1024);
+  FCommand->FAckLimitMs = c.AckLimitMs;
   TScriptBoard& board = StartScript([&](TScriptBoard& b) {
     if (!b.ReadExactly(11)) return;
     b.Write({0x77});
@@ -291,13 +293,13 @@ TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
   const long long ms = TimeMs([&] { result = FCommand->Execute(); });
   board.Join();
   EXPECT_FALSE(result);
-  EXPECT_GE(ms, 2000);
+  EXPECT_GE(ms, static_cast<long long>(c.AckLimitMs));
   EXPECT_EQ(FCommand->Failure().Text(), c.Text);
 }
 
 const TUnansweredCase kUnansweredCases[] = {
-    {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072"},
-    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55"},
+    {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072", protocol::kAckTimeoutMs},
+    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 200},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, SendImgUnanswered, ::testing::ValuesIn(kUnansweredCases),
