@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  ninja-build lld ccache  # faster builds: the build tool, the linker, the compiler cache
   libjpeg62-turbo-dev
   libpng-dev  # the board emulator writes what the panel would show as PNG
   libgtest-dev libgmock-dev libbenchmark-dev
