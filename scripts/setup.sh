@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
+  ninja-build lld ccache  # faster builds: the build tool, the linker, the compiler cache
   libjpeg62-turbo-dev
   libpng-dev  # PNG pictures; the board emulator writes what the panel would show as PNG
   libstb-dev  # the stb image resizer scales pictures to a panel

@@ -2,9 +2,9 @@
 # Builds everything and runs every test: once in a plain build, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then builds the fuzz
 # targets with clang and runs each for a fixed number of executions, so they
-# keep building and running. At its end (also when something failed) it
-# prints how long each phase took and the slowest tests, so that every change
-# to the build or to the tests shows its effect here.
+# keep building and running. At its end (also when something failed or it
+# was interrupted) it prints how long each phase took and the slowest tests,
+# so that every change to the build or to the tests shows its effect here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,16 +13,35 @@ export QT_QPA_PLATFORM=offscreen
 
 phases=()
 seconds=()
+cpus=()
 junits=()
 started=$EPOCHREALTIME
 
-# phase NAME COMMAND...: runs the command and notes how long it took.
+# cpu_now VAR: sets VAR to the processor seconds (user + system) used so far
+# by the finished children. `times` must run in this shell: a subshell
+# counts only its own children.
+times_file=$(mktemp)
+cpu_now() {
+  times >"$times_file"
+  printf -v "$1" '%s' "$(awk 'NR == 2 {
+    t = 0
+    for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+    printf "%.1f", t
+  }' "$times_file")"
+}
+
+# phase NAME COMMAND...: runs the command and notes how long it took, in
+# seconds and in processor seconds (on a busy machine the second, divided by
+# the cores, tells what a build would take on a quiet one).
 phase() {
   local name=$1; shift
-  local t0=$EPOCHREALTIME status=0
+  local t0=$EPOCHREALTIME c0 c1 status=0
+  cpu_now c0
   "$@" || status=$?
+  cpu_now c1
   phases+=("$name")
   seconds+=("$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')")
+  cpus+=("$(awk -v a="$c0" -v b="$c1" 'BEGIN { printf "%.1f", b - a }')")
   return "$status"
 }
 
@@ -40,12 +59,15 @@ report() {
   local status=$?
   echo
   echo "== where the time went ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+  printf '  %-24s %10s %14s\n' "phase" "seconds" "cpu seconds"
   local i
   for i in "${!phases[@]}"; do
-    printf '  %-40s %8s s\n' "${phases[$i]}" "${seconds[$i]}"
+    printf '  %-24s %10s %14s\n' "${phases[$i]}" "${seconds[$i]}" "${cpus[$i]}"
   done
-  printf '  %-40s %8s s\n' "all" \
-    "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
+  local all_cpu
+  cpu_now all_cpu
+  printf '  %-24s %10s %14s\n' "all" \
+    "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$all_cpu"
   echo
   echo "== the 20 slowest tests"
   local entry
@@ -59,29 +81,63 @@ report() {
         printf "%8.2f s  %-16s %s\n", time, build, name
       }' "${entry#*:}"
   done | sort -rn | head -n 20
+  rm -f "$times_file"
   if [ "$status" -ne 0 ]; then echo "== FAILED (status $status)"; fi
 }
 trap report EXIT
+# Interrupted, it still says where the time went.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 phase "set-up" bash scripts/setup.sh
 
-plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_BENCH=OFF)
+# configure DIR CMAKE-ARGS...: Ninja for a new build folder when it is
+# there; a folder made before keeps its generator.
+configure() {
+  local dir=$1; shift
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+  cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
+
+# suite DIR NAME: the tests that compute, one at a time per core, then those
+# that mostly wait for a line, a board or a timer (label "wait"), eight at a
+# time: they hold a slot while using next to no processor. Both passes run
+# even when the first fails.
+suite() {
+  local dir=$1 name=$2 status=0
+  phase "$name: tests" tests "$dir" "$name" -LE wait -j "$jobs" || status=$?
+  phase "$name: waiting tests" tests "$dir" "$name-wait" -L wait -j 8 || status=$?
+  return "$status"
+}
+
+# Neither test build makes the benchmarks (see the README for them). The
+# sanitizer build looks for faults, not speed: -Og with line tables only
+# compiles about three times faster under the sanitizers than -O2 with full
+# debug information, and its reports still name file and line. It builds
+# only the test programs and what they run.
+plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_BENCH=OFF)
+sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_BENCH=OFF
+          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG"
+          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG")
 fuzz=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_FUZZ=ON
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 echo "== plain build"
-phase "plain: configure" cmake -S . -B build "${plain[@]}" >/dev/null
+phase "plain: configure" configure build "${plain[@]}"
 phase "plain: build" cmake --build build -j "$jobs"
-phase "plain: tests" tests build plain -j "$jobs"
+suite build plain
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-phase "sanitize: configure" cmake -S . -B build-sanitize "${sanitize[@]}" >/dev/null
-phase "sanitize: build" cmake --build build-sanitize -j "$jobs"
-phase "sanitize: tests" tests build-sanitize sanitize -j "$jobs"
+phase "sanitize: configure" configure build-sanitize "${sanitize[@]}"
+phase "sanitize: build" cmake --build build-sanitize -j "$jobs" --target lcdpic_tests
+suite build-sanitize sanitize
 
 echo "== fuzz targets, briefly (clang, libFuzzer, ASan + UBSan)"
-phase "fuzz: configure" cmake -S . -B build-fuzz "${fuzz[@]}" >/dev/null
+phase "fuzz: configure" configure build-fuzz "${fuzz[@]}"
 phase "fuzz: build" cmake --build build-fuzz -j "$jobs" --target lcdpic_fuzzers
-phase "fuzz: runs" tests build-fuzz fuzz -L fuzz
+phase "fuzz: runs" tests build-fuzz fuzz -L fuzz -j "$jobs"
+
+echo "== Windows build under Wine (mingw-w64)"
+phase "windows: build and tests under Wine" bash scripts/windows.sh

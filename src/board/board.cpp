@@ -47,7 +47,7 @@ std::vector<TBoardOutput> TBoard::Feed(const std::uint8_t* data, std::size_t len
 std::optional<std::uint64_t> TBoard::StallDeadlineMs() const {
   if (!FInPayload) return std::nullopt;
   const int replyLead = FOptions.AckDelayMs + (FOptions.Garbage ? kGarbageLeadMs : 0);
-  return FLastByteMs + static_cast<std::uint64_t>(kStallMs + replyLead);
+  return FLastByteMs + static_cast<std::uint64_t>(FOptions.StallMs + replyLead);
 }
 
 void TBoard::Idle(std::uint64_t nowMs) {

@@ -36,6 +36,11 @@
 namespace lcdpic::board {
 
 // Fault modes and panel of an emulated board.
+// Payload silence longer than this (plus the reply delay) abandons the
+// picture: well above the tool's pauses between packets, well below its
+// 2000 ms acknowledgement limit after which it starts again.
+inline constexpr int kPayloadStallMs = static_cast<int>(protocol::kBoardPayloadTimeoutMs);
+
 struct TBoardOptions {
   protocol::TLcdSize Panel{800, 480};
   bool Silent = false;           // never reply
@@ -46,6 +51,7 @@ struct TBoardOptions {
   std::int64_t HangupAfter = -1; // close the line after N payload bytes (<0: never)
   bool Garbage = false;          // a burst of stray bytes before every reply
   std::uint32_t GarbageSeed = 1; // makes the stray bytes repeatable
+  int StallMs = kPayloadStallMs;  // payload silence that abandons a picture; tests shorten it
 };
 
 // A picture as the board received it: RGB565, high byte first, top row first.
@@ -95,10 +101,7 @@ struct TBoardEvents {
 
 class TBoard {
  public:
-  // Payload silence longer than this (plus the reply delay) abandons the
-  // picture: well above the tool's pauses between packets, well below its
-  // 2000 ms acknowledgement limit after which it starts again.
-  static constexpr int kStallMs = static_cast<int>(protocol::kBoardPayloadTimeoutMs);
+  static constexpr int kStallMs = kPayloadStallMs;
   // Stray bytes go out this long before the reply they precede, so that the
   // tool's 20 ms read interval never joins them to it, even when the tool's
   // reader waits a while for a busy processor.

@@ -35,6 +35,7 @@ class TRowLoop {
       : FHost(host), FCommand(device) {
     FCommand.FWaitBack = settings.WaitBack;
     FCommand.FSendLen = settings.SendLen;
+    FCommand.FAckLimitMs = settings.AckLimitMs;
     FCommand.FOnProgress = [this](void*, std::int32_t sent, std::int32_t total) { OnProgress(sent, total); };
   }
 

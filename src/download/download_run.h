@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/constants.h"
+
 namespace lcdpic::pictures {
 class TFileInfo;
 class TImgFile;
@@ -70,6 +72,8 @@ struct TRunSettings {
   bool LinkTested = false;
   bool WaitBack = true;
   std::int32_t SendLen = 1024;
+  // How long each acknowledgement may take; tests shorten it.
+  std::uint32_t AckLimitMs = protocol::kAckTimeoutMs;
 };
 
 // In this order: port open, link tested, every row's progress reset to 0

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "panel/fault_controls.h"
 #include "panel/panel_image.h"
 #include "panel/panel_view.h"
+#include "panel/progress_bar.h"
 
 namespace lcdpic::panel {
 
@@ -67,7 +67,7 @@ TPanelWindow::TPanelWindow(board::TVirtualBoard& board, board::TBoardScreen& scr
 
   PictureLabel = new QLabel(this);
   RateLabel = new QLabel(this);
-  Progress = new QProgressBar(this);
+  Progress = new TProgressBar(this);
   Progress->setRange(0, 1000);
   Progress->setValue(0);
   Stored = new QListWidget(this);

@@ -18,13 +18,13 @@
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
-class QProgressBar;
 class QSocketNotifier;
 
 namespace lcdpic::panel {
 
 class TFaultControls;
 class TPanelView;
+class TProgressBar;
 
 class TPanelWindow : public QWidget {
   Q_OBJECT
@@ -42,7 +42,7 @@ class TPanelWindow : public QWidget {
   TPanelView* View = nullptr;
   QLabel* PictureLabel = nullptr;
   QLabel* RateLabel = nullptr;
-  QProgressBar* Progress = nullptr;
+  TProgressBar* Progress = nullptr;
   QListWidget* Stored = nullptr;
   QPlainTextEdit* Log = nullptr;
   TFaultControls* Faults = nullptr;

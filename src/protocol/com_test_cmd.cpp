@@ -27,14 +27,17 @@ bool TComTestCmd::Execute() {
       break;
     case serial::TDrainResult::Stopped:
       return Fail({TFailureKind::Stopped});
-    case serial::TDrainResult::Stalled:
-      return Fail({TFailureKind::LineStalled});
+    case serial::TDrainResult::Stalled: {
+      TFailure stalled{TFailureKind::LineStalled};
+      stalled.LimitMs = FDevice.FStallLimitMs;
+      return Fail(stalled);
+    }
     case serial::TDrainResult::WriterGone:
       return Fail({TFailureKind::PortLost});
   }
   (void)platform::WaitUntil(
       [this] { return FEchoCode != -1 || FDevice.FStopFlag || !FDevice.WriterAlive(); },
-      kEchoWaitLimitMs);
+      FEchoLimitMs);
   if (FEchoCode == FLcdSizeCode) return true;
   if (FEchoCode != -1) {
     TFailure wrong{TFailureKind::WrongEcho};
@@ -44,7 +47,9 @@ bool TComTestCmd::Execute() {
   }
   if (FDevice.FStopFlag) return Fail({TFailureKind::Stopped});
   if (FDevice.LineWentAway()) return Fail({TFailureKind::PortLost});
-  return Fail({TFailureKind::NoEcho});
+  TFailure none{TFailureKind::NoEcho};
+  none.LimitMs = FEchoLimitMs;
+  return Fail(none);
 }
 
 }  // namespace lcdpic::protocol

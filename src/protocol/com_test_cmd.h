@@ -24,6 +24,8 @@ class TComTestCmd : public TCmdBase {
   bool Execute() override;
 
   std::uint8_t FLcdSizeCode = 0;
+  // How long the echo may take; tests shorten it.
+  std::uint32_t FEchoLimitMs = kEchoWaitLimitMs;
   // The code the board sent back; -1 while no usable reply has come.
   std::int32_t FEchoCode = 0;
 };

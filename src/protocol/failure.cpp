@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "protocol/constants.h"
-#include "serial/line_profile.h"
 
 namespace lcdpic::protocol {
 namespace {
@@ -25,7 +23,7 @@ std::string TFailure::Text() const {
     case TFailureKind::NoPicture:
       return "no picture to send";
     case TFailureKind::NoAck:
-      return "no acknowledgement within " + std::to_string(kAckTimeoutMs) + " ms after byte " +
+      return "no acknowledgement within " + std::to_string(LimitMs) + " ms after byte " +
              std::to_string(Sent) + " of " + std::to_string(Total);
     case TFailureKind::StrayByte:
       return "the board answered with a stray byte " + Hex(Byte);
@@ -35,9 +33,9 @@ std::string TFailure::Text() const {
     case TFailureKind::PortLost:
       return "the port was lost";
     case TFailureKind::LineStalled:
-      return "the line accepted nothing for " + std::to_string(serial::kLineStallLimitMs) + " ms";
+      return "the line accepted nothing for " + std::to_string(LimitMs) + " ms";
     case TFailureKind::NoEcho:
-      return "no reply to the link test within " + std::to_string(kEchoWaitLimitMs) + " ms";
+      return "no reply to the link test within " + std::to_string(LimitMs) + " ms";
     case TFailureKind::WrongEcho:
       return "the board echoed code " + std::to_string(Byte) + " instead of " +
              std::to_string(Expected);

@@ -28,6 +28,7 @@ struct TFailure {
   std::int32_t Total = 0;  // NoAck, StrayByte, ExtraAck: payload length
   std::uint8_t Byte = 0;   // StrayByte: the first other byte; WrongEcho: the code echoed
   std::uint8_t Expected = 0;  // WrongEcho: the code sent
+  std::uint32_t LimitMs = 0;  // NoAck, LineStalled, NoEcho: the limit that ran out
 
   // English, one line, without a final stop, e.g. "no acknowledgement
   // within 2000 ms after byte 1024 of 153600".

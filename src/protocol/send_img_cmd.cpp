@@ -77,7 +77,7 @@ void TSendImgCmd::ClearAcks() {
 
 TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
   const bool ended = platform::WaitUntil(
-      [this] { return FAcksHeard >= FAcksOwed || FDevice.FStopFlag || !FDevice.WriterAlive(); }, kAckTimeoutMs);
+      [this] { return FAcksHeard >= FAcksOwed || FDevice.FStopFlag || !FDevice.WriterAlive(); }, FAckLimitMs);
   if (FAcksHeard > FAcksOwed) return TAckResult::Slipped;
   if (FAcksHeard == FAcksOwed) return TAckResult::Acked;
   if (FDevice.FStopFlag) return TAckResult::Stopped;
@@ -88,7 +88,7 @@ TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
 std::uint32_t TSendImgCmd::SettleMs() const {
   const auto rate = static_cast<std::uint32_t>(std::max(FDevice.FBaudRate, 1));
   // A character is 10 bits on the line; rounded up to whole milliseconds.
-  return kSettleLatencyMs + (kSettleCharacters * 10 * 1000 + rate - 1) / rate;
+  return FSettleLatencyMs + (kSettleCharacters * 10 * 1000 + rate - 1) / rate;
 }
 
 TFailureKind TSendImgCmd::Settle() {
@@ -109,6 +109,7 @@ bool TSendImgCmd::DrainFailed(serial::TDrainResult drain) {
       return false;
     case serial::TDrainResult::Stalled:
       FFailure = {TFailureKind::LineStalled};
+      FFailure.LimitMs = FDevice.FStallLimitMs;
       return true;
     case serial::TDrainResult::WriterGone:
       FFailure = {TFailureKind::PortLost};
@@ -168,6 +169,7 @@ bool TSendImgCmd::Execute() {
         TFailure none{TFailureKind::NoAck};
         none.Sent = sent;
         none.Total = total;
+        none.LimitMs = FAckLimitMs;
         return Fail(none);
       }
     }

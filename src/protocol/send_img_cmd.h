@@ -59,7 +59,14 @@ class TSendImgCmd : public TCmdBase {
   // at once, the acknowledgement wait too.
   bool Execute() override;
 
+  // The line's latency in the settle time after the last acknowledgement
+  // (kSettleLatencyMs); a test that needs the settle to outlast a busy
+  // machine's scheduling makes it longer.
+  std::uint32_t FSettleLatencyMs = kSettleLatencyMs;
+
   const pictures::TImgFile* FFileInfo = nullptr;
+  // How long each acknowledgement may take; tests shorten it.
+  std::uint32_t FAckLimitMs = kAckTimeoutMs;
   std::uint8_t FImgIndex = 0;
   std::uint8_t FStep = 0;
 

@@ -15,9 +15,8 @@
 namespace lcdpic::serial {
 namespace {
 
-// How long a hang-up notice waits for the thread that sent it to end, and
-// how often it looks: the thread posts the notice just before it ends.
-constexpr std::uint32_t kHangupSettleMs = 1000;
+// How often a hang-up notice looks whether the thread that sent it has
+// ended.
 constexpr std::uint32_t kHangupSettlePollMs = 2;
 
 }  // namespace
@@ -120,23 +119,23 @@ bool TCommDevice::WriterAlive() {
 bool TCommDevice::LineWentAway() {
   if (WriterAlive() && !GetComm()->LineHungUp()) return false;
   // The threads' hang-up notice closes the port and reports it.
-  (void)platform::WaitUntil([this] { return FPortState != kPortOpen; }, kHangupSettleMs);
+  (void)platform::WaitUntil([this] { return FPortState != kPortOpen; }, FHangupSettleMs);
   return true;
 }
 
 // Woken by the writer's idle notice, a reply or the hang-up notice; a line
 // that takes bytes, however slowly, is waited for, one that takes none for
-// kLineStallLimitMs is not.
+// FStallLimitMs is not.
 TDrainResult TCommDevice::WaitUntilDrained() {
   TComm* comm = GetComm();
   std::uint64_t written = comm->BytesWritten();
   std::uint32_t progress_at = platform::GetTickCount();
   for (;;) {
     const std::uint32_t quiet = platform::TickDiff(platform::GetTickCount(), progress_at);
-    if (quiet < kLineStallLimitMs) {
+    if (quiet < FStallLimitMs) {
       (void)platform::WaitUntil(
           [&] { return GetComm()->FSendEmpty.load() || FStopFlag || !WriterAlive(); },
-          kLineStallLimitMs - quiet);
+          FStallLimitMs - quiet);
     }
     comm = GetComm();
     // A stop first: the writer gives up its block and reports itself idle,
@@ -217,13 +216,13 @@ namespace {
 // Both threads post the hang-up notice before they end on a failure. A
 // notice left over from an earlier open finds threads that keep running and
 // is ignored; a fresh one finds them ending within moments.
-bool ThreadsEnding(TComm& comm) {
+bool ThreadsEnding(TComm& comm, std::uint32_t settleMs) {
   const std::uint32_t started = platform::GetTickCount();
   for (;;) {
     const bool ended = (comm.ReadThread() != nullptr && comm.ReadThread()->Finished()) ||
                        (comm.WriteThread() != nullptr && comm.WriteThread()->Finished());
     if (ended) return true;
-    if (platform::TickDiff(platform::GetTickCount(), started) >= kHangupSettleMs) return false;
+    if (platform::TickDiff(platform::GetTickCount(), started) >= settleMs) return false;
     platform::Sleep(kHangupSettlePollMs);
   }
 }
@@ -231,7 +230,7 @@ bool ThreadsEnding(TComm& comm) {
 }  // namespace
 
 void TCommDevice::CommRequestHangup(TComm* /*Sender*/) {
-  if (FPortState != kPortOpen || !ThreadsEnding(*GetComm())) {
+  if (FPortState != kPortOpen || !ThreadsEnding(*GetComm(), FHangupSettleMs)) {
     return;
   }
   ClosePort();

@@ -24,6 +24,10 @@ namespace lcdpic::serial {
 
 inline constexpr std::int32_t kSendPieceSize = 512;
 
+// How long a hang-up notice waits for the thread that sent it to end: the
+// thread posts the notice just before it ends.
+inline constexpr std::uint32_t kHangupSettleMs = 1000;
+
 // FPortState values.
 inline constexpr std::uint8_t kPortClosed = 0;
 inline constexpr std::uint8_t kPortOpenFailed = 2;
@@ -34,7 +38,7 @@ inline constexpr std::uint8_t kPortNeverUsed = 6;
 enum class TDrainResult : std::uint8_t {
   Drained,     // the writer has nothing left
   Stopped,     // StopSending was called (the writer gives up its block)
-  Stalled,     // the line accepted no byte for kLineStallLimitMs
+  Stalled,     // the line accepted no byte for FStallLimitMs
   WriterGone,  // port closed, line lost, or the writer ended on a failure
 };
 
@@ -103,6 +107,9 @@ class TCommDevice {
   bool FStopFlag = true;
   std::uint8_t FPortState = kPortNeverUsed;
   std::int32_t FSendDelay = 0;
+  // The tool's limits; tests shorten them.
+  std::uint32_t FStallLimitMs = kLineStallLimitMs;
+  std::uint32_t FHangupSettleMs = kHangupSettleMs;
   TReceiveDataEvent OnReply;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QDropEvent>
+#include <QScopedValueRollback>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -84,8 +85,19 @@ void TFileListWidget::SetFocusedRow(int row) {
   setCurrentIndex(FModel->index(row, column));
 }
 
+void TFileListWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  auto* number = qobject_cast<TNumberEditor*>(editor);
+  if (number != nullptr && !FForcingClose && hint != QAbstractItemDelegate::RevertModelCache &&
+      !number->Acceptable()) {
+    number->ShowRefusal();
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
+}
+
 void TFileListWidget::CloseEditorsOnRow(int row) {
   if (row < 0 || row >= RowCount()) return;
+  const QScopedValueRollback forcing(FForcingClose, true);
   for (int column = 0; column < FModel->columnCount(); ++column) {
     // Besides widgets set on a cell, indexWidget returns the open editor.
     if (QWidget* editor = indexWidget(FModel->index(row, column))) {

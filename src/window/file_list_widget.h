@@ -61,6 +61,10 @@ class TFileListWidget : public QTableView {
   void FilesDropped(const QStringList& files);
 
  protected:
+  // A number editor holding text it cannot take stays open, whatever asks
+  // it to close (a click on another row), until the text is mended or Esc
+  // reverts it; only the list's own closing of editors overrides that.
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -73,6 +77,7 @@ class TFileListWidget : public QTableView {
   TFileListModel* FModel;
   TFileListCells* FCells;
   QPointer<QMenu> FPopupMenu;
+  bool FForcingClose = false;
 };
 
 }  // namespace lcdpic::window

@@ -94,7 +94,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
     if (!again) EndRow(row, TProgressOutcome::Failed, why);
     return again;
   }
-  void Pause() override { platform::Sleep(kPicturePauseMs); }
+  void Pause() override { platform::Sleep(FOwner.FPauseMs); }
 
   // After the run: a picture still in hand was stopped; the status bar sums
   // the run up (after the notice of a lost port, which it keeps).
@@ -116,7 +116,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
       if (!IsTicked(row) || entry == nullptr || !pictures::IsPicture(*entry)) continue;
       planned.push_back({row, static_cast<std::int64_t>(entry->FPayload.size())});
     }
-    FStatus.Start(std::move(planned), kPicturePauseMs / 1000.0, TClock::now());
+    FStatus.Start(std::move(planned), FOwner.FPauseMs / 1000.0, TClock::now());
   }
 
   void EndRow(int row, TProgressOutcome outcome, const QString& reason) {
@@ -165,6 +165,7 @@ void TSendControls::ActSendFileExecute() {
   settings.LinkTested = FState & sfLinkTested;
   settings.WaitBack = FUi.chkWaitBack->isChecked();
   settings.SendLen = static_cast<std::int32_t>(std::ceil(FUi.SpeSendLen->value()));
+  settings.AckLimitMs = FAckLimitMs;
   // The run would refuse without the port or the link test; only a run that
   // would start asks about numbers that repeat.
   if (settings.PortOpen && settings.LinkTested && FPictures.TickedNumbersRepeat()) {

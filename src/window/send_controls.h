@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "protocol/constants.h"
 #include "window/dialogs.h"
 #include "window/run_guard.h"
 #include "window/state_flags.h"
@@ -33,6 +34,10 @@ class TSendControls {
 
   void ActSendFileExecute();
   void ActSendStopExecute();
+
+  // The tool's limits for a run; tests shorten them.
+  std::uint32_t FPauseMs = kPicturePauseMs;
+  std::uint32_t FAckLimitMs = protocol::kAckTimeoutMs;
 
  private:
   friend class TWindowDownloadHost;

@@ -384,18 +384,24 @@ TEST(BoardPicture, PayloadIsReportedPerBlockOfInputInOrder) {
   EXPECT_EQ(shown, payload);
 }
 
+// The board's own stall and a shorter one set in its options.
 TEST(BoardPicture, IdleAbandonsAStalledPictureWithoutFurtherInput) {
-  TBoard board({});
-  int abandoned = 0;
-  board.Events.OnAbandoned = [&](int number, std::size_t, std::size_t) { abandoned = number; };
-  const Bytes first = Join({Header(4, 10, 10), Payload(150)});
-  board.Feed(first.data(), first.size(), 1000);
-  ASSERT_EQ(board.StallDeadlineMs(), std::optional<std::uint64_t>(1000 + TBoard::kStallMs));
-  board.Idle(1000 + TBoard::kStallMs);
-  EXPECT_EQ(abandoned, 0);
-  board.Idle(1000 + TBoard::kStallMs + 1);
-  EXPECT_EQ(abandoned, 4);
-  EXPECT_FALSE(board.StallDeadlineMs());
+  for (const int stallMs : {TBoard::kStallMs, 50}) {
+    SCOPED_TRACE(stallMs);
+    TBoardOptions options;
+    options.StallMs = stallMs;
+    TBoard board(options);
+    int abandoned = 0;
+    board.Events.OnAbandoned = [&](int number, std::size_t, std::size_t) { abandoned = number; };
+    const Bytes first = Join({Header(4, 10, 10), Payload(150)});
+    board.Feed(first.data(), first.size(), 1000);
+    ASSERT_EQ(board.StallDeadlineMs(), std::optional<std::uint64_t>(1000 + stallMs));
+    board.Idle(1000 + stallMs);
+    EXPECT_EQ(abandoned, 0);
+    board.Idle(1000 + stallMs + 1);
+    EXPECT_EQ(abandoned, 4);
+    EXPECT_FALSE(board.StallDeadlineMs());
+  }
 }
 
 }  // namespace

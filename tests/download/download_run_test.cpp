@@ -3,12 +3,12 @@
 #include "download/download_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <deque>
 #include <functional>
 #include <stdexcept>
 
-#include "platform/process_messages.h"
 #include "platform/ticks.h"
 #include "port_fixture.h"
 
@@ -19,6 +19,12 @@ using testing::TPortFixture;
 using namespace std::chrono_literals;
 using TCalls = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
+
+// The acknowledgement limit of the runs that wait for one that never comes,
+// and the board's stall, well below it as the tool's own are: the board has
+// given up the picture before the tool sends it again.
+constexpr std::uint32_t kShortAckLimitMs = 800;
+constexpr int kShortBoardStallMs = 400;
 
 struct TTestRow {
   std::unique_ptr<pictures::TFileInfo> Entry;
@@ -58,7 +64,9 @@ class TRecordingHost : public TDownloadHost {
   bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override {
     Note("AskRetry " + std::to_string(row));
     EXPECT_EQ(&picture, Rows[row].Entry.get()) << "the question names the row's own picture";
-    EXPECT_EQ(reason.rfind("no acknowledgement within 2000 ms after byte ", 0), 0u) << reason;
+    EXPECT_EQ(reason.rfind("no acknowledgement within " + std::to_string(kShortAckLimitMs) + " ms after byte ", 0),
+              0u)
+        << reason;
     const bool again = RetryAnswers.front();
     RetryAnswers.pop_front();
     return again;
@@ -99,20 +107,16 @@ class DownloadRunTest : public TPortFixture {
     return DownloadRun(FDevice, FHost, settings);
   }
   const Bytes& Payload(int row) const { return FHost.Rows[row].Entry->FPayload; }
-  // The board acknowledges every 1024 payload bytes it has taken; after
-  // the run, its next acknowledgement says it has seen what was written.
-  bool AcknowledgedAfterTheRun() {
-    bool acked = false;
-    FDevice.OnReply = [&acked](serial::TComm*, const std::uint8_t* buffer, std::uint16_t length) {
-      if (length > 0 && buffer[0] == protocol::kAck77) acked = true;
-    };
+  // The board has read everything the line holds: nothing is left on its
+  // end. Stopping it then joins its thread, so what it read is counted.
+  bool BoardReadTheLine() {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!acked && std::chrono::steady_clock::now() < deadline) {
+    int unread = 0;
+    while (ioctl(FVirtual->BoardFd(), FIONREAD, &unread) == 0 && unread > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
       platform::Sleep(1);
-      platform::ProcessMessages();
     }
-    FDevice.OnReply = nullptr;
-    return acked;
+    return unread == 0;
   }
   std::vector<int> Percents() const {
     std::vector<int> percents;
@@ -218,12 +222,13 @@ TEST_P(DownloadRunRetry, SecondOfThreeFails) {
   const TRetryCase& c = GetParam();
   board::TBoardOptions options;
   options.DropAck = 5;
+  options.StallMs = kShortBoardStallMs;
   board::TBoard& board = StartEmulator(options);
   AddPicture(32, 24, 1);
   AddPicture(24, 32, 2);
   AddPicture(48, 16, 3);
   FHost.RetryAnswers = {c.Again};
-  EXPECT_EQ(Run(), c.Result);
+  EXPECT_EQ(Run({true, true, true, 1024, kShortAckLimitMs}), c.Result);
   StopEmulator();
 
   const TCalls head = {"Reset 0", "Reset 1", "Reset 2", "SetSending 1", "Focus 0", "Reset 0",
@@ -264,11 +269,9 @@ TEST_F(DownloadRunTest, StopDuringAPictureEndsTheRunWithoutPause) {
     FDevice.StopSending();
   };
   EXPECT_EQ(Run(), TRunResult::Stopped);
-  // The stop purges what the line still holds, so on a busy machine the
-  // board may not have read the whole packet; and its acknowledgement may
-  // have been handled by the run already. Waiting for one only gives the
-  // board time to read what the line holds.
-  (void)AcknowledgedAfterTheRun();
+  // The stop purges what the line still holds; whatever the board may still
+  // read must count before the checks below.
+  EXPECT_TRUE(BoardReadTheLine());
   StopEmulator();
   EXPECT_EQ(FHost.Calls, (TCalls{"Reset 0", "Reset 1", "SetSending 1", "Focus 0", "Reset 0",
                                  "Start 0 attempt 1", "SetSending 0", "SetSending 0"}));

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QSpinBox>
 #include <QTest>
 #include <cstdio>
@@ -23,11 +22,13 @@
 #include "bmp_builder.h"
 #include "jpeg_writer.h"
 #include "panel/fault_controls.h"
+#include "panel/progress_bar.h"
 #include "protocol/lcd_size.h"
 #include "protocol/send_picture_file.h"
 #include "serial/comm_device.h"
 #include "serial/port_list.h"
 #include "temp_dir.h"
+#include "text_contrast.h"
 
 namespace lcdpic::panel {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(PanelWindow, ShowsTheSentPictureAsItsRgb565PayloadGivesIt) {
   }
 }
 
-TEST_F(PanelWindow, APayloadThatStopsHalfWayShowsTheTopHalfAndTheLogSaysSo) {
+TEST_F(PanelWindow, APayloadThatStopsHalfWayShowsTheTopHalfAndReadableProgress) {
   const TRgb rgb = Pattern(kPanel.Width, kPanel.Height, 9);
   const QImage expected = RoundTrip(rgb);
   Bytes wire = {0xAA, 0x06, 0x05, kPanel.Width, 0, kPanel.Height, 0, 0xCC, 0x33, 0xC3, 0x3C};
@@ -219,6 +220,19 @@ TEST_F(PanelWindow, APayloadThatStopsHalfWayShowsTheTopHalfAndTheLogSaysSo) {
   EXPECT_TRUE(SameRows(shown, black, kPanel.Height / 2, kPanel.Height, &mismatch)) << "bottom half: " << mismatch;
   EXPECT_TRUE(FWindow->PictureLabel->text().contains(QStringLiteral("cut off")));
   EXPECT_TRUE(FWindow->Stored->count() == 0) << "a cut-off picture is not stored";
+
+  // Half way the bar's text lies over both its parts and reads over each.
+  ASSERT_EQ(FWindow->Progress->value(), FWindow->Progress->maximum() / 2);
+  const QImage bar = FWindow->Progress->grab().toImage();
+  const qreal scale = bar.devicePixelRatio();
+  const QRect inside = FWindow->Progress->Inside();
+  const auto [filled, empty] = fixtures::MeasureTextOverBar(
+      bar, QRect(QPoint(int(inside.left() * scale), int(inside.top() * scale)),
+                 QPoint(int(inside.right() * scale), int(inside.bottom() * scale))));
+  EXPECT_GT(filled.Pixels, 20) << "text over the filled part";
+  EXPECT_GT(empty.Pixels, 20) << "text over the unfilled part";
+  EXPECT_GE(filled.BestContrast, 4.5);
+  EXPECT_GE(empty.BestContrast, 4.5);
 }
 
 TEST_F(PanelWindow, ClickingAStoredNumberShowsThatPicture) {

@@ -12,6 +12,8 @@ namespace {
 using protocol::TComTestCmd;
 using protocol::TFailureKind;
 
+constexpr std::uint32_t kShortEchoLimitMs = 100;
+
 struct TLinkCase {
   const char* Name;
   // Plays the board; null: no board at all.
@@ -20,6 +22,8 @@ struct TLinkCase {
   long long MinMs, MaxMs;  // generous: only "at once" and "about a second" are told apart
   // (a second of whole milliseconds can measure 999 from outside)
   TFailureKind Failure;
+  // The tool's own limit for the one case that proves it; short elsewhere.
+  std::uint32_t EchoLimitMs = kShortEchoLimitMs;
 };
 
 void PrintTo(const TLinkCase& c, std::ostream* out) { *out << c.Name; }
@@ -37,6 +41,7 @@ TEST_P(LinkTest, Outcome) {
   if (c.Board) c.Board(*this);
   TComTestCmd command(FDevice);
   command.FLcdSizeCode = 3;
+  command.FEchoLimitMs = c.EchoLimitMs;
   bool passed = false;
   const long long ms = TimeMs([&] { passed = command.Execute(); });
   EXPECT_EQ(passed, c.Passes);
@@ -46,6 +51,7 @@ TEST_P(LinkTest, Outcome) {
 }
 
 constexpr long long kAboutASecond = 990;
+constexpr long long kAboutTheShortLimit = kShortEchoLimitMs - 1;
 
 const TLinkCase kLinkCases[] = {
     {"EmulatorEchoes", [](TPortFixture& f) { f.StartEmulator({}); }, true, 0, 900, TFailureKind::None},
@@ -58,9 +64,10 @@ const TLinkCase kLinkCases[] = {
      false, 0, 900, TFailureKind::WrongEcho},
     {"OnlyIndexTwoIsRead", [](TPortFixture& f) { Reply(f, {0x99, 0x99, 0x03}); }, true, 0, 900,
      TFailureKind::None},
-    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, kAboutASecond, 5000,
-     TFailureKind::NoEcho},
-    {"NoBoardFailsAfterAboutASecond", nullptr, false, kAboutASecond, 5000, TFailureKind::NoEcho},
+    {"TwoByteReplyIsNoEcho", [](TPortFixture& f) { Reply(f, {0xAA, 0x01}); }, false, kAboutTheShortLimit,
+     5000, TFailureKind::NoEcho},
+    {"NoBoardFailsAfterAboutASecond", nullptr, false, kAboutASecond, 5000, TFailureKind::NoEcho,
+     protocol::kEchoWaitLimitMs},
     {"LineHangsUpInsteadOfAnswering",
      [](TPortFixture& f) {
        f.StartScript([&f](TScriptBoard& board) {
@@ -74,7 +81,7 @@ const TLinkCase kLinkCases[] = {
        options.Silent = true;
        f.StartEmulator(options);
      },
-     false, kAboutASecond, 5000, TFailureKind::NoEcho},
+     false, kAboutTheShortLimit, 5000, TFailureKind::NoEcho},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, LinkTest, ::testing::ValuesIn(kLinkCases),

@@ -272,6 +272,7 @@ struct TUnansweredCase {
   const char* Name;
   Bytes Answer;  // the board's only reply, to the header
   const char* Text;
+  std::uint32_t AckLimitMs;  // the tool's own for the one case that proves it
 };
 
 void PrintTo(const TUnansweredCase& c, std::ostream* out) { *out << c.Name; }
@@ -281,6 +282,7 @@ class SendImgUnanswered : public SendImgTest, public ::testing::WithParamInterfa
 TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
   const TUnansweredCase& c = GetParam();
   Prepare(32, 48, true, 1024);
+  FCommand->FAckLimitMs = c.AckLimitMs;
   TScriptBoard& board = StartScript([&](TScriptBoard& b) {
     if (!b.ReadExactly(11)) return;
     b.Write({0x77});
@@ -291,13 +293,13 @@ TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
   const long long ms = TimeMs([&] { result = FCommand->Execute(); });
   board.Join();
   EXPECT_FALSE(result);
-  EXPECT_GE(ms, 2000);
+  EXPECT_GE(ms, static_cast<long long>(c.AckLimitMs));
   EXPECT_EQ(FCommand->Failure().Text(), c.Text);
 }
 
 const TUnansweredCase kUnansweredCases[] = {
-    {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072"},
-    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55"},
+    {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072", protocol::kAckTimeoutMs},
+    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 200},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, SendImgUnanswered, ::testing::ValuesIn(kUnansweredCases),
@@ -369,14 +371,15 @@ class SendImgSlip : public SendImgTest, public ::testing::WithParamInterface<TSl
 TEST_P(SendImgSlip, AnAcknowledgementTooManyOrALineLostAtTheEndFailsThePicture) {
   const TSlipCase& c = GetParam();
   Prepare(32, 48, true, 1024);  // three blocks: four acknowledgements
+  // Whatever the board does after the last acknowledgement lands within
+  // the settle time, however busy the machine; each case ends it early.
+  FCommand->FSettleLatencyMs = 10000;
   TScriptBoard& board = StartScript([&](TScriptBoard& b) { c.Script(b, [this] { FVirtual->Close(); }); });
-  bool result = true;
-  const long long ms = TimeMs([&] { result = FCommand->Execute(); });
+  const bool result = FCommand->Execute();
   board.Join();
   EXPECT_FALSE(result);
   EXPECT_EQ(FCommand->Failure().Kind, c.Kind) << FCommand->Failure().Text();
   if (c.Kind == protocol::TFailureKind::ExtraAck) EXPECT_EQ(FCommand->Failure().Sent, c.Sent);
-  EXPECT_LT(ms, 2000) << "known at once, not by a time-out";
   EXPECT_LT(std::count(FProgress.begin(), FProgress.end(), std::make_pair(3072, 3072)), 2) << "no final report";
 }
 

@@ -8,39 +8,16 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
-#include <cmath>
 
+#include "text_contrast.h"
 #include "window/file_list_cells.h"
 #include "window/file_list_widget.h"
 
 namespace lcdpic::window {
 namespace {
 
-double Luminance(QRgb pixel) {
-  const auto linear = [](int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) + 0.0722 * linear(qBlue(pixel));
-}
-
-// The contrast ratio of two colours as accessibility guidelines define it.
-double Contrast(QRgb a, QRgb b) {
-  const double la = Luminance(a);
-  const double lb = Luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-bool Differs(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
-}
-
-// The text's pixels over one part of the bar: how many, and the best
-// contrast any of them has against the bar beneath it.
-struct TTextOverBar {
-  int Pixels = 0;
-  double BestContrast = 1;
-};
+using fixtures::MeasureTextOverBar;
+using fixtures::TTextOverBar;
 
 class CellDrawing : public ::testing::Test {
  protected:
@@ -60,28 +37,13 @@ class CellDrawing : public ::testing::Test {
 
   int Col(QStringView name) const { return list.FindColumn(name); }
 
-  // The bar's own colour in each column is read on its first inner line,
-  // which the centred text never reaches; every pixel below that differs
-  // from it belongs to the text.
   std::pair<TTextOverBar, TTextOverBar> MeasureText(int row) {
     const QImage shot = list.viewport()->grab().toImage();
     const qreal scale = shot.devicePixelRatio();
     const QRect cell = list.visualRect(list.Model().index(row, Col(u"ColSendProcess")));
     const QRect inside(QPoint(int((cell.left() + 4) * scale), int((cell.top() + 4) * scale)),
                        QPoint(int((cell.right() - 5) * scale), int((cell.bottom() - 5) * scale)));
-    const QRgb filled = shot.pixel(inside.left(), inside.top());
-    TTextOverBar overFilled, overEmpty;
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb bar = shot.pixel(x, inside.top());
-      TTextOverBar& part = Differs(bar, filled) ? overEmpty : overFilled;
-      for (int y = inside.top() + 1; y <= inside.bottom(); ++y) {
-        const QRgb pixel = shot.pixel(x, y);
-        if (!Differs(pixel, bar)) continue;
-        ++part.Pixels;
-        part.BestContrast = std::max(part.BestContrast, Contrast(pixel, bar));
-      }
-    }
-    return {overFilled, overEmpty};
+    return MeasureTextOverBar(shot, inside);
   }
 
   TFileListWidget list;

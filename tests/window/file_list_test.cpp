@@ -165,7 +165,7 @@ TEST_F(ShownList, CheckBoxClickTakesEffectAtOnce) {
 // A number typed with letters or out of range is refused visibly: the
 // editor stays open with the text as typed and says the range.
 TEST_F(ShownList, NumberCellEditsWithinOneTo255AndRefusesOtherTextVisibly) {
-  Fill(1);
+  Fill(2);
   list.setCurrentIndex(list.Model().index(0, Index()));
   list.edit(list.currentIndex());
   auto* spin = list.viewport()->findChild<QSpinBox*>();
@@ -180,12 +180,24 @@ TEST_F(ShownList, NumberCellEditsWithinOneTo255AndRefusesOtherTextVisibly) {
     QTest::keyClicks(spin, typed);
     QTest::keyClick(spin, Qt::Key_Return);
     QApplication::processEvents();
-    ASSERT_EQ(list.viewport()->findChild<QSpinBox*>(), spin) << "the editor stays open";
+    ASSERT_EQ(list.viewport()->findChild<QSpinBox*>(), spin);
+    EXPECT_TRUE(spin->isVisible()) << "the editor stays open";
     EXPECT_EQ(spin->text(), QString::fromLatin1(typed)) << "and keeps the text";
     EXPECT_TRUE(spin->toolTip().contains(QStringLiteral("1 到 255"))) << spin->toolTip().toStdString();
     EXPECT_EQ(list.CellInt(0, Index()), 1) << "the cell keeps its number";
   }
 
+  // A click on another row does not drop the text either.
+  const int other = 1;
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(other, Name()));
+  QApplication::processEvents();
+  ASSERT_EQ(list.viewport()->findChild<QSpinBox*>(), spin);
+  EXPECT_TRUE(spin->isVisible()) << "the editor stays open";
+  EXPECT_EQ(spin->text(), QStringLiteral("x"));
+  EXPECT_EQ(list.CellInt(0, Index()), 1);
+
+  list.setCurrentIndex(list.Model().index(0, Index()));
+  spin->setFocus();
   spin->selectAll();
   QTest::keyClicks(spin, "30");
   QTest::keyClick(spin, Qt::Key_Return);

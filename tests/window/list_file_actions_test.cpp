@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -127,6 +129,19 @@ TEST_F(ListFiles, ASaveThatCannotCompleteLeavesTheOldListByteForByte) {
             QStringList{QStringLiteral("old.pls")})
       << "no temporary file is left";
   EXPECT_EQ(list.RowCount(), 20);
+}
+
+// A FIFO chosen as the list file would have been replaced by a file: the
+// save is refused with the reason, and the FIFO stays.
+TEST_F(ListFiles, ASaveOntoAFifoIsRefusedAndLeavesIt) {
+  Add({files.Other("a.bin")});
+  const QString fifo = files.Folder() + QStringLiteral("/pipe.pls");
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  Save(fifo);
+  ASSERT_EQ(dialogs.Messages.size(), 1u) << "the error only, no success";
+  EXPECT_EQ(dialogs.Messages[0].Icon, TMsgIcon::Error);
+  EXPECT_TRUE(dialogs.Messages[0].Text.contains(QStringLiteral("Not a regular file"))) << Describe(dialogs.Messages[0]);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo.toStdString()));
 }
 
 TEST_F(ListFiles, OpenRebuildsTheListWithTheStoredNumbersAndReportsMissingFiles) {

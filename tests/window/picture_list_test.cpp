@@ -472,10 +472,22 @@ TEST_F(PictureList, FocusSetsThePositionFlags) {
   EXPECT_EQ(window.State(), sfLcdSizeSet | sfRowTicked | sfNodeFocused | sfLastFocused);
 }
 
+enum class TUnreadable { Missing, DamagedBmp, CutJpeg };
+
 struct TUnreadableCase {
   const char* Name;
-  bool Missing;  // else a BMP whose headers are damaged
+  TUnreadable Kind;
 };
+
+// A 320 x 240 JPEG cut to its first 600 bytes: libjpeg would fill in the
+// rest grey and carry on.
+std::vector<std::uint8_t> CutJpeg() {
+  std::vector<std::uint8_t> pixels(320 * 240 * 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 5);
+  std::vector<std::uint8_t> file = lcdpic::testing::EncodeJpeg(320, 240, 3, pixels);
+  file.resize(600);
+  return file;
+}
 
 void PrintTo(const TUnreadableCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -484,8 +496,9 @@ class UnreadableFile : public PictureList, public ::testing::WithParamInterface<
 TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   const QString before = files.Bmp24("before.bmp", 320, 240);
-  const QString bad = GetParam().Missing ? files.Folder() + QStringLiteral("/gone.bmp")
-                                          : files.Other("bad.bmp", {'B', 'M', 0, 0, 0, 0});
+  const QString bad = GetParam().Kind == TUnreadable::Missing      ? files.Folder() + QStringLiteral("/gone.bmp")
+                      : GetParam().Kind == TUnreadable::DamagedBmp ? files.Other("bad.bmp", {'B', 'M', 0, 0, 0, 0})
+                                                                   : files.Write("cut.jpg", CutJpeg());
   const QString after = files.Bmp24("after.bmp", 320, 240);
   Add({before, bad, after});
 
@@ -494,11 +507,17 @@ TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const TMessageRequest& shown = dialogs.Messages[0];
   EXPECT_EQ(shown.Icon, TMsgIcon::Error);
-  if (GetParam().Missing) {
-    EXPECT_EQ(shown.Text, QStringLiteral("Cannot open file \"") + bad +
-                              QStringLiteral("\". No such file or directory"));
-  } else {
-    EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid"));
+  switch (GetParam().Kind) {
+    case TUnreadable::Missing:
+      EXPECT_EQ(shown.Text, QStringLiteral("Cannot open file \"") + bad +
+                                QStringLiteral("\". No such file or directory"));
+      break;
+    case TUnreadable::DamagedBmp:
+      EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid"));
+      break;
+    case TUnreadable::CutJpeg:
+      EXPECT_EQ(shown.Text, QStringLiteral("Premature end of JPEG file"));
+      break;
   }
   // The add ended at the bad file: its closing step did not run.
   EXPECT_EQ(list.FocusedRow(), -1);
@@ -512,8 +531,9 @@ TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile,
-                         ::testing::Values(TUnreadableCase{"Missing", true},
-                                           TUnreadableCase{"DamagedBmp", false}),
+                         ::testing::Values(TUnreadableCase{"Missing", TUnreadable::Missing},
+                                           TUnreadableCase{"DamagedBmp", TUnreadable::DamagedBmp},
+                                           TUnreadableCase{"CutJpeg", TUnreadable::CutJpeg}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "serial/comm_device.h"
 #include "window/action_button.h"
 #include "window/file_node.h"
+#include "window/send_controls.h"
 
 namespace lcdpic::window {
 namespace {
@@ -254,8 +255,14 @@ class RetryRun : public SendRun, public ::testing::WithParamInterface<TRetryCase
 TEST_P(RetryRun, ASecondPictureWhoseHeaderGoesUnansweredIsSentAgainOrEndsTheRun) {
   const TRetryCase& c = GetParam();
   // The board swallows the acknowledgement of the second picture's header.
-  TBoardPort board("retry", Panel320(kAcksPerPicture + 1));
+  // Short limits: the pause after each picture, the acknowledgement wait,
+  // and the board's stall below it, as the tool's own are.
+  board::TBoardOptions options = Panel320(kAcksPerPicture + 1);
+  options.StallMs = 400;
+  TBoardPort board("retry", options);
   Connect(board);
+  window.SendControls().FPauseMs = 50;
+  window.SendControls().FAckLimitMs = 800;
   Add(Pictures(3));
   dialogs.Answers.push_back(c.Answer);
   ui.ActSendFile->trigger();
