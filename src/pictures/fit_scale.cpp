@@ -5,7 +5,7 @@
 // times faster than in the shared library's generic build.
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
-#include <stb_image_resize.h>
+#include <stb/stb_image_resize.h>
 
 #include <algorithm>
 #include <cmath>
