@@ -96,6 +96,7 @@ class TBoardLine {
   // Replies leave no earlier than `from`, each after its own delay.
   void Schedule(std::vector<TBoardOutput> outputs, TClock::time_point from);
   bool Woken();
+  void RunPosted();
   std::uint64_t Ms(TClock::time_point time) const;
   std::size_t ReadChunk() const;
 

@@ -78,13 +78,17 @@ bool TBoardLine::Woken() {
   char bytes[64];
   while (read(FWake[0], bytes, sizeof bytes) > 0) {
   }
+  RunPosted();
+  return !FStopping.load();
+}
+
+void TBoardLine::RunPosted() {
   std::vector<std::function<void()>> tasks;
   {
     std::lock_guard lock(FPostedLock);
     tasks.swap(FPosted);
   }
   for (auto& task : tasks) task();
-  return !FStopping.load();
 }
 
 std::uint64_t TBoardLine::Ms(TClock::time_point time) const {
@@ -178,6 +182,9 @@ bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point now, TClo
     FLineBusy = true;
     repliesFrom = FPaceNext;
   }
+  // A change posted before these bytes were written must answer them: it
+  // may have come after this pass looked at the wake pipe.
+  RunPosted();
   Schedule(FBoard.Feed(buffer, static_cast<std::size_t>(count), Ms(now)), repliesFrom);
   return true;
 }
