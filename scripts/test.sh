@@ -138,3 +138,6 @@ echo "== fuzz targets, briefly (clang, libFuzzer, ASan + UBSan)"
 phase "fuzz: configure" configure build-fuzz "${fuzz[@]}"
 phase "fuzz: build" cmake --build build-fuzz -j "$jobs" --target lcdpic_fuzzers
 phase "fuzz: runs" tests build-fuzz fuzz -L fuzz -j "$jobs"
+
+echo "== Windows build under Wine (mingw-w64)"
+phase "windows: build and tests under Wine" bash scripts/windows.sh

@@ -1,6 +1,7 @@
 #include "interrupts.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace lcdpic::cli {
 
@@ -9,28 +10,21 @@ namespace {
 std::atomic<int> gInterrupts{0};
 std::atomic<int> gFirstSignal{0};
 
-extern "C" void OnInterrupt(int signal) {
+}  // namespace
+
+void CountInterrupt(int signal) {
   int none = 0;
   gFirstSignal.compare_exchange_strong(none, signal);
   gInterrupts.fetch_add(1);
 }
 
-}  // namespace
-
 TInterruptGuard::TInterruptGuard() {
   gInterrupts = 0;
   gFirstSignal = 0;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &FPreviousInt);
-  sigaction(SIGTERM, &action, &FPreviousTerm);
+  InstallInterruptHandler();
 }
 
-TInterruptGuard::~TInterruptGuard() {
-  sigaction(SIGINT, &FPreviousInt, nullptr);
-  sigaction(SIGTERM, &FPreviousTerm, nullptr);
-}
+TInterruptGuard::~TInterruptGuard() { RemoveInterruptHandler(); }
 
 int InterruptCount() { return gInterrupts.load(); }
 

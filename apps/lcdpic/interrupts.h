@@ -1,10 +1,8 @@
-// Ctrl-C (or SIGTERM) during a download: counted by a signal handler while a
-// guard lives, acted on by the waits of the run (the first stops the
+// Ctrl-C (or SIGTERM) during a download: counted by the system's handler
+// while a guard lives, acted on by the waits of the run (the first stops the
 // transfer, a second closes the port). A stop by SIGTERM ends the program as
 // Ctrl-C does, summary and all, with the status that names its signal.
 #pragma once
-
-#include <signal.h>
 
 namespace lcdpic::cli {
 
@@ -16,10 +14,6 @@ class TInterruptGuard {
   ~TInterruptGuard();
   TInterruptGuard(const TInterruptGuard&) = delete;
   TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-
- private:
-  struct sigaction FPreviousInt {};
-  struct sigaction FPreviousTerm {};
 };
 
 // Ctrl-C presses and SIGTERMs since the guard was made.
@@ -27,5 +21,12 @@ int InterruptCount();
 bool Interrupted();
 // 128 plus the first stopping signal: 130 for Ctrl-C, 143 for SIGTERM.
 int InterruptedStatus();
+
+// The system's side, one file per system: install the handlers that call
+// CountInterrupt() with the signal that stopped, and put the previous ones
+// back.
+void InstallInterruptHandler();
+void RemoveInterruptHandler();
+void CountInterrupt(int signal);
 
 }  // namespace lcdpic::cli

@@ -38,6 +38,9 @@ class TFileStream {
   std::vector<std::uint8_t> ReadAll();
 
  private:
+  // The file's part of ReadAt, one per system.
+  std::size_t ReadFileAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count);
+
   std::string FFileName;
   int FHandle = -1;
   std::int64_t FSize = 0;

@@ -2,10 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "pictures/file_stream.h"
 #include "pictures/load_error.h"
@@ -34,9 +32,6 @@ TFileStream::TFileStream(const std::string& fileName) : FFileName(fileName) {
   FSize = info.st_size;
 }
 
-TFileStream::TFileStream(const std::string& fileName, std::span<const std::uint8_t> contents)
-    : FFileName(fileName), FSize(static_cast<std::int64_t>(contents.size())), FContents(contents) {}
-
 TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
@@ -46,13 +41,7 @@ std::int32_t TFileStream::Size32() const {
   return static_cast<std::int32_t>(FSize);
 }
 
-std::size_t TFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
-  if (FHandle < 0) {
-    if (offset >= FContents.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(count, FContents.size() - offset);
-    std::memcpy(buffer, FContents.data() + offset, n);
-    return n;
-  }
+std::size_t TFileStream::ReadFileAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::pread(FHandle, buffer + done, count - done, static_cast<off_t>(offset + done));
@@ -64,12 +53,6 @@ std::size_t TFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std:
     done += static_cast<std::size_t>(n);
   }
   return done;
-}
-
-std::vector<std::uint8_t> TFileStream::ReadAll() {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(FSize));
-  bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
-  return bytes;
 }
 
 }  // namespace lcdpic::pictures

@@ -7,7 +7,11 @@
 namespace lcdpic::pictures {
 
 LoadError OpenError(const std::string& fileName, int errnoValue) {
-  return LoadError("Cannot open file \"" + fileName + "\". " + std::strerror(errnoValue));
+  return OpenError(fileName, std::string(std::strerror(errnoValue)));
+}
+
+LoadError OpenError(const std::string& fileName, const std::string& systemText) {
+  return LoadError("Cannot open file \"" + fileName + "\". " + systemText);
 }
 
 LoadError NotAFileError(const std::string& fileName) {

@@ -15,6 +15,9 @@ class LoadError : public std::runtime_error {
 
 // "Cannot open file \"<path>\". <system text>" for the errno of the failed call.
 LoadError OpenError(const std::string& fileName, int errnoValue);
+// The same with the system's text given (Windows, whose file errors are not
+// errno values).
+LoadError OpenError(const std::string& fileName, const std::string& systemText);
 // The same form for something that opened but is not a regular file (a FIFO,
 // a device, a socket): the system has no error of its own for that.
 LoadError NotAFileError(const std::string& fileName);

@@ -2,8 +2,6 @@
 
 #include <sched.h>
 
-#include <bit>
-
 #include "platform/core_affinity_native.h"
 
 namespace lcdpic::platform {
@@ -12,14 +10,6 @@ namespace {
 constexpr std::size_t kBitsPerWord = 64;
 
 }  // namespace
-
-bool CoreMask::Empty() const { return Count() == 0; }
-
-int CoreMask::Count() const {
-  int count = 0;
-  for (const std::uint64_t word : Words) count += std::popcount(word);
-  return count;
-}
 
 namespace detail {
 

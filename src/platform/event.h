@@ -31,8 +31,8 @@ class Event {
   Waitable AsWaitable() const;
 
  private:
-  explicit Event(int fd) : fd_(fd) {}
-  int fd_;
+  explicit Event(NativeHandle native) : native_(native) {}
+  NativeHandle native_;
 };
 
 }  // namespace lcdpic::platform

@@ -1,15 +1,10 @@
+// The last-error code that stands for an errno value, shared by every
+// system: the C library's errno exists everywhere.
 #include "platform/last_error.h"
 
 #include <cerrno>
 
 namespace lcdpic::platform {
-namespace {
-thread_local std::uint32_t t_last_error = kErrorSuccess;
-}
-
-std::uint32_t GetLastError() { return t_last_error; }
-
-void SetLastError(std::uint32_t code) { t_last_error = code; }
 
 std::uint32_t ErrorFromErrno(int errnum) {
   switch (errnum) {

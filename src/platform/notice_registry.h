@@ -2,6 +2,7 @@
 // targets owned by the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,8 @@ class NoticeQueue;
 
 std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner);
 void DispatchTarget(NoticeQueue& target);
-// The wake-up descriptors of the targets `owner` owns: readable while
-// notices are pending.
-std::vector<int> WakeFdsOwnedBy(ThreadId owner);
+// Sleeps until a notice is pending for a target the calling thread owns, or
+// `ms` passes.
+void SleepUntilNotice(std::uint32_t ms);
 
 }  // namespace lcdpic::platform::detail

@@ -3,8 +3,10 @@
 // any thread may post through a NotifyHandle; notices are handled, in the
 // order posted, on the owner thread only, by Dispatch() or ProcessMessages().
 //
-// Fd() becomes readable while notices are pending, so an event loop (the Qt
-// window's) can watch it and call Dispatch(). The queue holds at most
+// On POSIX, Fd() becomes readable while notices are pending, so an event
+// loop (the Qt window's) can watch it and call Dispatch(). On Windows the
+// target is a message-only window of the owner thread, whose notices any
+// message loop of that thread dispatches. The queue holds at most
 // kDefaultQueueCapacity notices; a post to a full target fails with
 // kErrorNotEnoughQuota, a post to a destroyed target with
 // kErrorInvalidWindowHandle.
@@ -16,6 +18,7 @@
 
 #include "platform/message.h"
 #include "platform/thread_queue.h"
+#include "platform/wait.h"
 
 namespace lcdpic::platform {
 
@@ -55,8 +58,13 @@ class NotifyTarget {
   // other thread. Safe to re-enter from a handler.
   void Dispatch();
 
-  // Readable while notices are pending.
-  int Fd() const;
+  // True while notices are pending.
+  bool Pending() const;
+#if !defined(_WIN32)
+  // Ready (its descriptor readable) while notices are pending.
+  Waitable Wake() const;
+  int Fd() const { return Wake().fd; }
+#endif
   ThreadId Owner() const;
 
  private:

@@ -14,11 +14,20 @@ inline constexpr int kWaitTimeout = -1;
 inline constexpr int kWaitFailed = -2;
 
 // Something a thread can wait for. On POSIX: a descriptor and the poll
-// events that make it ready (0 means "only hang-up or error").
+// events that make it ready (0 means "only hang-up or error"). On Windows: a
+// handle that is signalled when ready (a null handle is never ready).
+#if defined(_WIN32)
+using NativeHandle = void*;
+struct Waitable {
+  NativeHandle handle = nullptr;
+};
+#else
+using NativeHandle = int;
 struct Waitable {
   int fd = -1;
   short events = 0;
 };
+#endif
 
 // Waits until one of `items` is ready or `timeout_ms` passes. Returns the
 // index of the first ready item, kWaitTimeout or kWaitFailed (last error

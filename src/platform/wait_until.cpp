@@ -1,9 +1,6 @@
 #include "platform/wait_until.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <vector>
 
 #include "platform/notice_registry.h"
 #include "platform/process_messages.h"
@@ -12,19 +9,6 @@
 #include "platform/wait.h"
 
 namespace lcdpic::platform {
-namespace {
-
-// Sleeps until a notice is pending for the calling thread or `ms` passes.
-void SleepUntilNotice(std::uint32_t ms) {
-  std::vector<Waitable> items;
-  for (const int fd : detail::WakeFdsOwnedBy(CurrentThreadId())) {
-    items.push_back(Waitable{fd, POLLIN});
-  }
-  (void)WaitForMultipleObjects(items, ms);
-}
-
-}  // namespace
-
 bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms) {
   const std::uint32_t started = GetTickCount();
   for (;;) {
@@ -40,7 +24,7 @@ bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms) {
     if (HasProcessMessagesHook()) {
       sleep_ms = std::min(sleep_ms, kHookIntervalMs);
     }
-    SleepUntilNotice(sleep_ms);
+    detail::SleepUntilNotice(sleep_ms);
   }
 }
 

@@ -1,7 +1,7 @@
 // The one way the window's thread waits: until a condition holds or a time
 // limit passes, handling its notices meanwhile (the drain of a write, an
-// acknowledgement, the link test's echo, a pause). The wait sleeps in poll()
-// on the wake-up descriptors of the notification targets the thread owns, so
+// acknowledgement, the link test's echo, a pause). The wait sleeps on the
+// wake-ups of the notification targets the thread owns, so
 // a reply or the writer's idle notice ends the sleep the moment it is posted,
 // not at the next tick of a clock. When a ProcessMessages hook is installed
 // (the window's toolkit events, the command line's Ctrl-C), the wait also

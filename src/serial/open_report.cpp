@@ -1,8 +1,7 @@
 #include "serial/open_report.h"
 
-#include <cerrno>
-
 #include "serial/comm.h"
+#include "serial/open_problem.h"
 
 namespace lcdpic::serial {
 namespace {
@@ -18,23 +17,7 @@ TOpenProblem Classify(std::int32_t code, const platform::OsError& error) {
     default:
       break;
   }
-  switch (error.number) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return TOpenProblem::kMissing;
-    case EACCES:
-    case EPERM:
-      return TOpenProblem::kNoPermission;
-    case EBUSY:
-    case EWOULDBLOCK:  // the exclusive lock another open of ours holds
-      return TOpenProblem::kBusy;
-    case EISDIR:
-    case ENOTTY:
-      return TOpenProblem::kNotTerminal;
-    default:
-      return TOpenProblem::kOther;
-  }
+  return ProblemOfSystemError(error);
 }
 
 }  // namespace

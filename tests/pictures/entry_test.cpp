@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "entry_helpers.h"
+#include "system_text.h"
 #include "jpeg_writer.h"
 
 namespace lcdpic::testing {
@@ -152,7 +153,7 @@ TEST(OpenErrors, NameThePathAndTheSystemText) {
   TTempDir dir;
   for (const char* name : {"missing.bmp", "missing.jpg", "missing.bin", "missing.txt"}) {
     const std::string path = (dir.Path() / name).string();
-    EXPECT_EQ(ErrorOf(path), "Cannot open file \"" + path + "\". No such file or directory") << name;
+    EXPECT_EQ(ErrorOf(path), "Cannot open file \"" + path + "\". " + NoSuchFileText()) << name;
   }
 }
 
@@ -163,7 +164,7 @@ TEST(OpenErrors, AFileOf2GiBOrMoreIsTooLarge) {
   const std::filesystem::path path = dir.Path() / "huge.bin";
   std::ofstream(path).put('x');
   std::filesystem::resize_file(path, std::uintmax_t{1} << 31);  // sparse: no disk used
-  EXPECT_EQ(ErrorOf(path.string()), "Cannot open file \"" + path.string() + "\". File too large");
+  EXPECT_EQ(ErrorOf(path.string()), "Cannot open file \"" + path.string() + "\". " + FileTooLargeText());
 }
 
 // The packer's class is chosen from the headers before the pixels are read;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "entry_helpers.h"
+#include "system_text.h"
 #include "jpeg_writer.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/picture_header.h"
@@ -184,14 +185,14 @@ TEST(ProbeFails, OnMissingAndTooLargeFilesAsTheFullLoadDoes) {
   for (const char* name : {"missing.bmp", "missing.jpg", "missing.bin"}) {
     const std::string path = (dir.Path() / name).string();
     EXPECT_EQ(ErrorOf([&path] { ReadPictureHeader(path); }),
-              "Cannot open file \"" + path + "\". No such file or directory");
+              "Cannot open file \"" + path + "\". " + NoSuchFileText());
   }
   for (const char* name : {"huge.jpg", "huge.txt"}) {
     const std::filesystem::path path = dir.Path() / name;
     std::ofstream(path).put('x');
     std::filesystem::resize_file(path, std::uintmax_t{1} << 31);  // sparse: no disk used
     const std::string full = ErrorOf([&path] { pictures::CreateFileInfo(path.string()); });
-    EXPECT_EQ(full, "Cannot open file \"" + path.string() + "\". File too large");
+    EXPECT_EQ(full, "Cannot open file \"" + path.string() + "\". " + FileTooLargeText());
     EXPECT_EQ(ErrorOf([&path] { ReadPictureHeader(path.string()); }), full);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/last_error.h"
 #include "platform/wait.h"
 
 namespace lcdpic::platform {
@@ -56,9 +57,13 @@ TEST(WaitTest, ReportsTheFirstReadyItem) {
   EXPECT_EQ(WaitForMultipleObjects(items, kGenerousMs), 0);
 }
 
-TEST(WaitTest, ClosedDescriptorFailsTheWait) {
-  const Waitable closed[] = {Waitable{1 << 20, 1}};
+TEST(WaitTest, AnEventClosedUnderTheWaitFailsIt) {
+  auto event = Event::Create(true);
+  ASSERT_NE(event, nullptr);
+  const Waitable closed[] = {event->AsWaitable()};
+  event.reset();
   EXPECT_EQ(WaitForMultipleObjects(closed, 0), kWaitFailed);
+  EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
 }
 
 }  // namespace

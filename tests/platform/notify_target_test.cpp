@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t kGenerousMs = 10000;
 
 bool Pending(const NotifyTarget& target) {
-  return WaitForMultipleObjects({Waitable{target.Fd(), 1}}, 0) == 0;
+  return target.Pending();
 }
 
 TEST(NotifyTargetTest, NoticesFromOtherThreadsAreHandledOnTheOwnerInOrder) {

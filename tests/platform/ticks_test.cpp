@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace lcdpic::platform {
@@ -27,11 +28,24 @@ TEST(TickDiffTest, MeasuresAcrossTheWrap) {
   }
 }
 
+// The counter moves in steps of the system's clock: 1 ms on Linux, about
+// 16 ms on Windows. Measured between two consecutive steps.
+std::uint32_t CounterStep() {
+  const std::uint32_t first = GetTickCount();
+  std::uint32_t second = first;
+  while (second == first) second = GetTickCount();
+  std::uint32_t third = second;
+  while (third == second) third = GetTickCount();
+  return TickDiff(third, second);
+}
+
 TEST(TickCountTest, SleepAdvancesTheCounterAtLeastAsFar) {
+  const std::uint32_t step = std::max<std::uint32_t>(CounterStep(), 1);
+  ASSERT_LT(step, 30u);
   const std::uint32_t before = GetTickCount();
   Sleep(30);
-  // The counter truncates to whole milliseconds, so allow one for rounding.
-  EXPECT_GE(TickDiff(GetTickCount(), before), 29u);
+  // The sleep may end just before the counter's next step.
+  EXPECT_GE(TickDiff(GetTickCount(), before), 30u - step);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The notification target on POSIX: a bounded queue of our own (queue_state.h)
+// whose wake-up descriptor is readable while notices are pending.
 #include "platform/notify_target.h"
 
 #include <algorithm>
@@ -45,7 +47,7 @@ class NoticeQueue {
   }
 
   void Close() { queue_->Close(); }
-  int Fd() const { return queue_->AsWaitable().fd; }
+  Waitable Wake() const { return queue_->AsWaitable(); }
   ThreadId Owner() const { return owner_; }
 
  private:
@@ -79,10 +81,10 @@ std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
-std::vector<int> WakeFdsOwnedBy(ThreadId owner) {
-  std::vector<int> fds;
-  for (const auto& target : TargetsOwnedBy(owner)) fds.push_back(target->Fd());
-  return fds;
+void SleepUntilNotice(std::uint32_t ms) {
+  std::vector<Waitable> wakes;
+  for (const auto& target : TargetsOwnedBy(CurrentThreadId())) wakes.push_back(target->Wake());
+  (void)WaitForMultipleObjects(wakes, ms);
 }
 
 }  // namespace detail
@@ -125,7 +127,9 @@ void NotifyTarget::Dispatch() {
   queue->Dispatch();
 }
 
-int NotifyTarget::Fd() const { return queue_->Fd(); }
+Waitable NotifyTarget::Wake() const { return queue_->Wake(); }
+
+bool NotifyTarget::Pending() const { return WaitForMultipleObjects({Wake()}, 0) == 0; }
 
 ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
 

@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# The Windows build, tested under Wine: installs the cross-compiler and Wine,
+# builds libjpeg for Windows from Debian's own source package (once, cached in
+# build-windows/), cross-builds the core libraries and lcdpic.exe into
+# build-windows/, and runs the Windows tests under Wine in a private prefix
+# that is made for the run and removed after it:
+#   - the picture, platform and Windows-service tests (ctest);
+#   - lcdpic.exe against the Linux board emulator on a pseudo-terminal mapped
+#     to a COM port: ports, test, send of a BMP and a JPEG, a silent board,
+#     Ctrl-C during a send and a board killed in the middle of a picture;
+#   - info --json and convert of every test picture, byte-identical to Linux.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+started=$SECONDS
+
+# -- packages -----------------------------------------------------------------
+bash scripts/setup.sh
+packages=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest libcli11-dev nlohmann-json3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+win=$root/build-windows
+mkdir -p "$win"
+# The compiler cache, where the machine has one.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# -- libjpeg for Windows, from the source of the Linux one ---------------------
+# The same version as the Linux library, so both decode every JPEG alike.
+jpeg_version=$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)
+jpeg=$win/libjpeg-turbo
+jpeg_stamp=$jpeg/install/.version
+if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
+  echo "== libjpeg-turbo $jpeg_version for Windows"
+  if ! apt-get source --print-uris "libjpeg-turbo=$jpeg_version" >/dev/null 2>&1; then
+    # Source entries mirroring the binary ones the machine already uses.
+    list=/etc/apt/sources.list.d/lcdpic-deb-src.sources
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed -n 's/^Types: deb$/Types: deb-src/;p' /etc/apt/sources.list.d/debian.sources > "$list"
+    fi
+    if [ -f /etc/apt/sources.list ]; then
+      sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list > /etc/apt/sources.list.d/lcdpic-deb-src.list
+    fi
+    apt-get update -qq
+  fi
+  rm -rf "$jpeg"
+  mkdir -p "$jpeg/source"
+  # Debian's patches applied, as in the Linux library.
+  (cd "$jpeg/source" && apt-get source -qq --download-only "libjpeg-turbo=$jpeg_version" >/dev/null 2>&1 &&
+     dpkg-source -x ./*.dsc tree >/dev/null 2>&1)
+  cmake -S "$jpeg/source/tree" -B "$jpeg/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    "${launcher[@]}" -DCMAKE_INSTALL_PREFIX="$jpeg/install" \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JPEG8=OFF \
+    >/dev/null
+  nice -n 10 cmake --build "$jpeg/build" -j2 --target jpeg-static >/dev/null
+  mkdir -p "$jpeg/install/include" "$jpeg/install/lib"
+  cp "$jpeg/source/tree"/{jpeglib.h,jmorecfg.h,jerror.h} "$jpeg/build/jconfig.h" "$jpeg/install/include/"
+  cp "$jpeg/build/libjpeg.a" "$jpeg/install/lib/"
+  echo "$jpeg_version" > "$jpeg_stamp"
+fi
+
+# -- the Windows build ------------------------------------------------------------
+echo "== cross-build (mingw-w64)"
+cmake -S . -B "$win" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  "${launcher[@]}" \
+  -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a" >/dev/null
+nice -n 10 cmake --build "$win" -j2
+exe=$win/apps/lcdpic/lcdpic.exe
+
+# -- the Linux programs the run compares with and talks to -------------------------
+echo "== Linux lcdpic and lcdpic-board"
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+fi
+nice -n 10 cmake --build build -j2 --target lcdpic lcdpic-board
+lcdpic=$root/build/apps/lcdpic/lcdpic
+board=$root/build/apps/lcdpic-board/lcdpic-board
+
+# -- a private Wine prefix, with one COM port mapped to the emulator -----------------
+run=$(mktemp -d "${TMPDIR:-/tmp}/lcdpic-wine.XXXXXX")
+export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# The emulator registers its port in a folder of this run only, so the link
+# Wine follows is stable across emulators: each new one re-points it.
+export XDG_RUNTIME_DIR=$run/runtime
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+link=$XDG_RUNTIME_DIR/lcdpic/ports/lcdpic-board
+com=COM5
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$run"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix with $com -> the emulator's port"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+# Mapped in the registry: Wine's mount manager replaces hand-made links at
+# every start. Unmapped numbers stay whatever Wine finds (never opened here:
+# on a virtual machine the first serial device is the console).
+wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$link" /f >/dev/null 2>&1
+wineserver -w
+# One server for the whole run, warmed up, its chatter (a hang-up makes it
+# dump its objects) kept out of the logs.
+wineserver -p </dev/null >/dev/null 2>"$run/wineserver.log"
+wine wineboot </dev/null >/dev/null 2>&1
+mapped=$(readlink "$WINEPREFIX/dosdevices/${com,,}" || true)
+if [ "$mapped" != "$link" ]; then
+  echo "FAIL: $com is mapped to '$mapped', not to the emulator's port" >&2
+  exit 1
+fi
+
+failures=0
+check() {  # check NAME COMMAND...: runs COMMAND, counts a failure
+  local name=$1; shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+
+echo "== Windows tests under Wine (ctest)"
+check "ctest under Wine" env LCDPIC_TEST_PORT=$com ctest --test-dir "$win" --output-on-failure --timeout 120 -j2
+
+# -- pictures: the same answers on both systems ---------------------------------------
+echo "== info --json and convert, Linux against Windows"
+pictures=()
+while IFS= read -r -d '' f; do pictures+=("$f"); done < <(find tests/data -type f \( -iname '*.bmp' -o -iname '*.jpg' -o -iname '*.jpeg' \) -print0 | sort -z)
+same_pictures() {
+  local out=$run/pictures bad=0 i=0 f
+  mkdir -p "$out"
+  "$lcdpic" info --json "${pictures[@]}" > "$out/linux.json" 2>/dev/null || true
+  (cd "$root" && wine "$exe" info --json "${pictures[@]}") 2>/dev/null | tr -d '\r' > "$out/windows.json" || true
+  if ! cmp -s "$out/linux.json" "$out/windows.json"; then
+    echo "info --json differs:"; diff "$out/linux.json" "$out/windows.json" | head -20; bad=1
+  fi
+  for f in "${pictures[@]}"; do
+    i=$((i + 1))
+    local lin_status=0 win_status=0
+    "$lcdpic" convert "$f" -o "$out/$i.linux" >/dev/null 2>&1 || lin_status=$?
+    (cd "$root" && wine "$exe" convert "$f" -o "$out/$i.windows") >/dev/null 2>&1 || win_status=$?
+    if [ "$lin_status" != "$win_status" ]; then
+      echo "convert $f: exit $lin_status on Linux, $win_status under Wine"; bad=1
+    elif [ "$lin_status" = 0 ] && ! cmp -s "$out/$i.linux" "$out/$i.windows"; then
+      echo "convert $f: payloads differ"; bad=1
+    fi
+  done
+  echo "   ${#pictures[@]} pictures compared"
+  return $bad
+}
+check "info --json and convert byte-identical" same_pictures
+
+# -- end to end against the Linux emulator ----------------------------------------------
+start_board() {  # start_board OUTDIR [FAULT...]: a new emulator behind the link
+  local out=$1; shift
+  mkdir -p "$out"
+  "$board" --panel 320x240 --out "$out" --log "$out/board.log" "$@" > "$out/stdout" 2>&1 &
+  pids+=($!)
+  board_pid=$!
+  for _ in $(seq 100); do [ -L "$link" ] && [ -s "$out/stdout" ] && return 0; sleep 0.05; done
+  echo "the emulator did not start: $(cat "$out/stdout")" >&2
+  return 1
+}
+stop_board() { kill "$board_pid" 2>/dev/null || true; wait "$board_pid" 2>/dev/null || true; }
+
+bmp=samples/gradient-320x240-24.bmp
+jpg=samples/gradient-320x240.jpg
+
+lists_port() { wine "$exe" ports 2>/dev/null | tr -d '\r' | grep -q "^$com"; }
+link_test() { wine "$exe" test --port "$com" --size 320x240 >"$run/test.out" 2>&1; }
+send_exact() {
+  local out=$run/board-send
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" "$jpg" >"$run/send.out" 2>&1 || { cat "$run/send.out"; return 1; }
+  sleep 0.3
+  "$lcdpic" convert "$bmp" -o "$run/bmp.payload" && "$lcdpic" convert "$jpg" -o "$run/jpg.payload" &&
+    cmp "$out/001.rgb565" "$run/bmp.payload" && cmp "$out/002.rgb565" "$run/jpg.payload"
+}
+silent_board() {
+  local status=0
+  wine "$exe" test --port "$com" --size 320x240 >"$run/silent.out" 2>&1 || status=$?
+  tr -d '\r' < "$run/silent.out" | grep -q "link test failed" && [ "$status" = 3 ] ||
+    { echo "exit $status: $(cat "$run/silent.out")"; return 1; }
+}
+killed_board() {
+  local status=0
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$run/killed.out" 2>&1 &
+  local sender=$!
+  # Killed once the picture has started to arrive.
+  for _ in $(seq 200); do grep -q . "$run/board-killed/board.log" 2>/dev/null && break; sleep 0.05; done
+  sleep 0.5
+  { kill -9 "$board_pid"; wait "$board_pid"; } 2>/dev/null || true
+  wait "$sender" || status=$?
+  tr -d '\r' < "$run/killed.out" | grep -q "port lost" && [ "$status" = 3 ] ||
+    { echo "exit $status: $(cat "$run/killed.out")"; return 1; }
+}
+
+interrupted_send() {
+  # Wine hands the signal to the console's control handler as Ctrl-C.
+  local status=0
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$run/interrupted.out" 2>&1 &
+  local sender=$!
+  for _ in $(seq 200); do grep -q . "$run/board-interrupted/board.log" 2>/dev/null && break; sleep 0.05; done
+  sleep 0.5
+  kill -INT "$sender"
+  wait "$sender" || status=$?
+  tr -d '\r' < "$run/interrupted.out" | grep -q "interrupted" && [ "$status" = 130 ] ||
+    { echo "exit $status: $(cat "$run/interrupted.out")"; return 1; }
+}
+
+echo "== lcdpic.exe against the emulator on $com"
+start_board "$run/board-send"
+check "ports lists $com" lists_port
+check "test passes" link_test
+check "send of a BMP and a JPEG arrives byte-exact" send_exact
+stop_board
+start_board "$run/board-silent" --silent
+check "a silent board fails the link test with exit 3" silent_board
+stop_board
+start_board "$run/board-interrupted" --pace-baud 115200
+check "Ctrl-C stops a send with exit 130" interrupted_send
+stop_board
+start_board "$run/board-killed" --pace-baud 115200
+check "a board killed mid-picture: port lost, exit 3" killed_board
+
+echo "== Windows phase: $failures failure(s), $((SECONDS - started)) s"
+[ "$failures" = 0 ]

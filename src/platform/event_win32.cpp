@@ -1,0 +1,32 @@
+// Events are the system's manual-reset events.
+#include "platform/event.h"
+
+#include "platform/os_error_win32.h"
+#include "platform/windows_api.h"
+
+namespace lcdpic::platform {
+
+std::unique_ptr<Event> Event::Create(bool initially_set, OsError* error) {
+  HANDLE handle = CreateEventW(nullptr, TRUE, initially_set ? TRUE : FALSE, nullptr);
+  if (handle == nullptr) {
+    if (error != nullptr) *error = CaptureLastError("CreateEvent");
+    return nullptr;
+  }
+  return std::unique_ptr<Event>(new Event(handle));
+}
+
+Event::~Event() { CloseHandle(native_); }
+
+void Event::Set() { SetEvent(native_); }
+
+void Event::Reset() { ResetEvent(native_); }
+
+bool Event::IsSet() const { return Wait(0); }
+
+bool Event::Wait(std::uint32_t timeout_ms) const {
+  return WaitForSingleObject(native_, timeout_ms) == WAIT_OBJECT_0;
+}
+
+Waitable Event::AsWaitable() const { return Waitable{native_}; }
+
+}  // namespace lcdpic::platform

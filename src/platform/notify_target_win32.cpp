@@ -1,0 +1,225 @@
+// The notification target on Windows: a message-only window owned by the
+// thread that made it. Posts are the system's PostMessageW; a notice's block
+// travels as a heap copy of the whole notice, whose address is the system
+// message's lParam, and the window's procedure hands it to the handler. The
+// owner dispatches its notices in ProcessMessages, or any message loop of
+// its thread does. The queue is the owner thread's own, whose limit is
+// system-wide, so the count of pending notices is kept here as well.
+#include "platform/notify_target.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/notice_registry.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// winuser.h would rename our own functions to the system's wide ones.
+#undef PostThreadMessage
+#undef PeekMessage
+
+namespace lcdpic::platform {
+namespace {
+
+// The system message that carries one of our notices.
+constexpr UINT kCarrier = WM_APP + 0x2A2;
+constexpr const wchar_t* kClassName = L"lcdpic notices";
+
+}  // namespace
+
+namespace detail {
+
+class NoticeQueue {
+ public:
+  NoticeQueue(ThreadId owner, NoticeHandler handler) : owner_(owner), handler_(std::move(handler)) {}
+
+  bool Open(HWND window) {
+    window_ = window;
+    return window_ != nullptr;
+  }
+
+  bool Post(Message notice) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      SetLastError(kErrorInvalidWindowHandle);
+      return false;
+    }
+    if (pending_ >= kDefaultQueueCapacity) {
+      SetLastError(kErrorNotEnoughQuota);
+      return false;
+    }
+    auto* carried = new Message(std::move(notice));
+    if (!PostMessageW(window_, kCarrier, 0, reinterpret_cast<LPARAM>(carried))) {
+      delete carried;  // the system has set the last error
+      return false;
+    }
+    ++pending_;
+    return true;
+  }
+
+  // One notice, on the owner thread; no lock is held while the handler
+  // runs, so it may post, dispatch again or destroy the target.
+  void Handle(LPARAM carried) {
+    std::unique_ptr<Message> notice(reinterpret_cast<Message*>(carried));
+    {
+      std::lock_guard lock(mutex_);
+      if (pending_ > 0) --pending_;
+    }
+    handler_(*notice);
+  }
+
+  void Dispatch() {
+    if (CurrentThreadId() != owner_) {
+      return;
+    }
+    MSG system{};
+    while (!Closed() && PeekMessageW(&system, window_, kCarrier, kCarrier, PM_REMOVE)) {
+      Handle(system.lParam);
+    }
+  }
+
+  // On the owner thread: refuses later posts, releases what is pending and
+  // destroys the window.
+  void Close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      pending_ = 0;
+    }
+    MSG system{};
+    while (PeekMessageW(&system, window_, kCarrier, kCarrier, PM_REMOVE)) {
+      delete reinterpret_cast<Message*>(system.lParam);
+    }
+    DestroyWindow(window_);
+  }
+
+  bool Pending() const {
+    std::lock_guard lock(mutex_);
+    return pending_ > 0;
+  }
+  bool Closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+  ThreadId Owner() const { return owner_; }
+
+ private:
+  mutable std::mutex mutex_;
+  HWND window_ = nullptr;
+  std::size_t pending_ = 0;
+  bool closed_ = false;
+  ThreadId owner_;
+  NoticeHandler handler_;
+};
+
+namespace {
+
+LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kCarrier) {
+    auto* queue = reinterpret_cast<NoticeQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (queue != nullptr) {
+      queue->Handle(lParam);
+    } else {
+      delete reinterpret_cast<Message*>(lParam);
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeWindow() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = NoticeProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = kClassName;
+    RegisterClassExW(&window_class);
+  });
+  return CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+std::mutex g_targets_mutex;
+std::vector<std::weak_ptr<NoticeQueue>>& Targets() {
+  static auto* targets = new std::vector<std::weak_ptr<NoticeQueue>>();
+  return *targets;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
+  std::vector<std::shared_ptr<NoticeQueue>> owned;
+  std::lock_guard lock(g_targets_mutex);
+  auto& targets = Targets();
+  std::erase_if(targets, [](const auto& weak) { return weak.expired(); });
+  for (const auto& weak : targets) {
+    if (auto target = weak.lock(); target && target->Owner() == owner) {
+      owned.push_back(std::move(target));
+    }
+  }
+  return owned;
+}
+
+void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
+
+void SleepUntilNotice(std::uint32_t ms) {
+  // Posted messages of the thread, which include its targets' notices.
+  (void)MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE);
+}
+
+}  // namespace detail
+
+bool NotifyHandle::Post(Message notice) const {
+  if (!queue_) {
+    SetLastError(kErrorInvalidWindowHandle);
+    return false;
+  }
+  return queue_->Post(std::move(notice));
+}
+
+bool NotifyHandle::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
+                        Block block) const {
+  return Post(Message{message, wParam, lParam, std::move(block)});
+}
+
+std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {
+  auto notices = std::make_shared<detail::NoticeQueue>(CurrentThreadId(), std::move(handler));
+  HWND window = detail::MakeWindow();
+  if (!notices->Open(window)) {
+    return nullptr;  // the system has set the last error
+  }
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(notices.get()));
+  {
+    std::lock_guard lock(detail::g_targets_mutex);
+    detail::Targets().push_back(notices);
+  }
+  return std::unique_ptr<NotifyTarget>(new NotifyTarget(std::move(notices)));
+}
+
+NotifyTarget::~NotifyTarget() { queue_->Close(); }
+
+NotifyHandle NotifyTarget::Handle() const { return NotifyHandle(queue_); }
+
+void NotifyTarget::Dispatch() {
+  // Held by a local so that a handler destroying this target does not pull
+  // the queue out from under the loop.
+  const auto queue = queue_;
+  queue->Dispatch();
+}
+
+bool NotifyTarget::Pending() const { return queue_->Pending(); }
+
+ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
+
+}  // namespace lcdpic::platform
