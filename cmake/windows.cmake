@@ -16,9 +16,9 @@ set(LCDPIC_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources
 # folder, whose C library headers would hide the Windows ones.
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${host_headers})
-foreach(dir CLI nlohmann)
+foreach(dir CLI nlohmann stb)
   if(NOT EXISTS ${LCDPIC_HOST_INCLUDE_DIR}/${dir})
-    message(FATAL_ERROR "${LCDPIC_HOST_INCLUDE_DIR}/${dir} is missing (libcli11-dev, nlohmann-json3-dev)")
+    message(FATAL_ERROR "${LCDPIC_HOST_INCLUDE_DIR}/${dir} is missing (libcli11-dev, nlohmann-json3-dev, libstb-dev)")
   endif()
   file(CREATE_LINK ${LCDPIC_HOST_INCLUDE_DIR}/${dir} ${host_headers}/${dir} SYMBOLIC)
 endforeach()

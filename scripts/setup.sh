@@ -6,7 +6,8 @@ packages=(
   g++ cmake make pkg-config
   ninja-build lld ccache  # faster builds: the build tool, the linker, the compiler cache
   libjpeg62-turbo-dev
-  libpng-dev  # the board emulator writes what the panel would show as PNG
+  libpng-dev  # PNG pictures; the board emulator writes what the panel would show as PNG
+  libstb-dev  # the stb image resizer scales pictures to a panel
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev libgl-dev

@@ -2,14 +2,24 @@
 // for a picture, for firmware builds that embed pictures. OUT is replaced
 // only once the new payload is written whole, and only if it is a regular
 // file (a FIFO or a device is refused, never written into or replaced).
+// With --size and the fit options the picture is first made the panel's;
+// --preview and --bmp write what the panel will show, as a PNG to look at
+// and as a 24-bit BMP that the window adds as an ordinary picture, in the
+// same way as OUT.
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "board_link.h"
 #include "commands.h"
 #include "download/list_file.h"
+#include "fit_options.h"
 #include "pictures/file_info.h"
+#include "pictures/panel_bmp.h"
+#include "pictures/picture_header.h"
+#include "pictures/preview_png.h"
+#include "protocol/lcd_size.h"
 
 namespace lcdpic::cli {
 namespace {
@@ -17,36 +27,82 @@ namespace {
 struct TConvertOptions {
   std::string Input;
   std::string Output;
+  std::string Size;  // empty: the picture's own size, once turned
+  std::string Preview;
+  std::string Bmp;
+  pictures::TFitOptions Fit;
 };
 
 // A BMP whose pixel format has no packer keeps its all-zero payload, which
 // the window and stored lists rely on; the person converting it is told.
+// Made the panel's (turned, fitted or dithered) it is packed from its
+// colours like any picture.
 void WarnIfNotConverted(const pictures::TFileInfo& entry) {
   if (entry.Class() != pictures::TFileClass::BmpFile) return;
   const auto& picture = static_cast<const pictures::TImgFile&>(entry);
+  if (picture.FBitmap.Format().BitsPerPixel == 24) return;
   std::cerr << "lcdpic: warning: \"" << entry.FFileName << "\" is a BMP of "
             << picture.FBitmap.Format().BitsPerPixel
             << " bits per pixel, which is not converted: the board will get black (only 16-bit 5-6-5, 24-bit and "
                "32-bit BMPs are converted)\n";
 }
 
-int RunConvert(const TConvertOptions& options) {
-  std::unique_ptr<pictures::TFileInfo> entry;
-  try {
-    entry = pictures::CreateFileInfo(options.Input);
-  } catch (const pictures::LoadError& e) {
-    std::cerr << "lcdpic: " << e.what() << '\n';
-    return kExitFailed;
+// The panel the picture is made for: --size, or the picture's own size once
+// turned.
+pictures::TPanelFit PanelFor(const TConvertOptions& options, pictures::TPictureSize own) {
+  pictures::TPanelFit fit{0, 0, options.Fit};
+  if (options.Size.empty()) {
+    const pictures::TPictureSize turned = pictures::RotatedSize(own, options.Fit.Rotate);
+    fit.Width = turned.Width;
+    fit.Height = turned.Height;
+  } else {
+    const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
+    fit.Width = panel.Width;
+    fit.Height = panel.Height;
   }
-  if (!pictures::IsPicture(*entry)) {
+  return fit;
+}
+
+// The picture made the panel's; a refusal or an error goes to standard
+// error and leaves nothing. Throws LoadError.
+std::unique_ptr<pictures::TFileInfo> LoadPicture(const TConvertOptions& options) {
+  const pictures::TPictureHeader header = pictures::ReadPictureHeader(options.Input);
+  if (!header.IsPicture) {
+    const auto entry = pictures::CreateFileInfo(options.Input);
     std::cerr << "lcdpic: \"" << options.Input << "\" is not a picture (" << pictures::FileClassName(entry->Class())
               << ")\n";
-    return kExitFailed;
+    return nullptr;
   }
-  WarnIfNotConverted(*entry);
+  const pictures::TPictureSize own{header.Width, header.Height};
+  const pictures::TPanelFit fit = PanelFor(options, own);
+  if (pictures::RefusedForPanel(own, fit)) {
+    std::cerr << "lcdpic: " << options.Input << ": " << pictures::PanelRefusalText(own, fit)
+              << " (--fit contain, cover or stretch makes it fit)\n";
+    return nullptr;
+  }
+  return pictures::CreatePanelPicture(options.Input, fit);
+}
+
+int RunConvert(const TConvertOptions& options) {
+  if (options.Output.empty() && options.Preview.empty() && options.Bmp.empty()) {
+    throw CLI::RequiredError("-o, --preview or --bmp");
+  }
+  std::unique_ptr<pictures::TFileInfo> entry;
   try {
-    download::WriteFileAtomically(options.Output, entry->FPayload);
-  } catch (const std::runtime_error& e) {
+    entry = LoadPicture(options);
+    if (!entry) return kExitFailed;
+    WarnIfNotConverted(*entry);
+    const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
+    if (!options.Output.empty()) download::WriteFileAtomically(options.Output, picture.FPayload);
+    if (!options.Preview.empty()) {
+      download::WriteFileAtomically(options.Preview,
+                                    pictures::PreviewPngBytes(picture.FPayload, picture.FWidth, picture.FHeight));
+    }
+    if (!options.Bmp.empty()) {
+      download::WriteFileAtomically(options.Bmp,
+                                    pictures::PanelBmpBytes(picture.FPayload, picture.FWidth, picture.FHeight));
+    }
+  } catch (const std::runtime_error& e) {  // LoadError, or the files' own errors
     std::cerr << "lcdpic: " << e.what() << '\n';
     return kExitFailed;
   }
@@ -59,8 +115,15 @@ void AddConvertCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TConvertOptions>();
   CLI::App* convert = root.add_subcommand(
       "convert", "Write a picture's payload (RGB565, the bytes the board receives) to a file");
-  convert->add_option("FILE", options->Input, "BMP or JPEG picture")->required();
-  convert->add_option("-o,--output", options->Output, "Where to write the payload")->required();
+  convert->add_option("FILE", options->Input, "BMP, JPEG or PNG picture")->required();
+  convert->add_option("-o,--output", options->Output, "Where to write the payload");
+  convert->add_option("--size", options->Size,
+                      "Panel size: " + protocol::PanelListText() + " (default: the picture's own size)")
+      ->transform(LcdSizeTransformer());
+  AddFitOptions(*convert, options->Fit);
+  convert->add_option("--preview", options->Preview,
+                      "Write what the panel will show as a PNG (the payload back at 8 bits per channel)");
+  convert->add_option("--bmp", options->Bmp, "Write what the panel will show as a panel-sized 24-bit BMP");
   convert->callback([options, &status] { status = RunConvert(*options); });
 }
 

@@ -1,21 +1,25 @@
-// lcdpic info [--json] FILE...: what the window would show for each file,
-// and the payload length the board would receive. The text lines name the
-// kind in English; --json keeps the entry's class and the window's own kind
-// text beside it.
+// lcdpic info [--json] [--size WxH] FILE...: what the window would show for
+// each file, and the payload length the board would receive. The text lines
+// name the kind in English; --json keeps the entry's class and the window's
+// own kind text beside it, and for a picture its own width and height and,
+// with --size, whether it needs fitting (--fit) to be sent to that panel.
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "board_link.h"
 #include "commands.h"
 #include "pictures/file_info.h"
+#include "protocol/lcd_size.h"
 
 namespace lcdpic::cli {
 namespace {
 
 struct TInfoOptions {
   bool Json = false;
+  std::string Size;  // empty: no panel to compare with
   std::vector<std::string> Files;
 };
 
@@ -37,12 +41,14 @@ const char* EnglishKind(pictures::TFileClass fileClass) {
       return "24-bit BMP";
     case pictures::TFileClass::BmpFile32:
       return "32-bit BMP";
+    case pictures::TFileClass::PngFile:
+      return "PNG";
   }
   return "";
 }
 
-nlohmann::ordered_json Describe(const pictures::TFileInfo& entry) {
-  return {
+nlohmann::ordered_json Describe(const pictures::TFileInfo& entry, const std::string& size) {
+  nlohmann::ordered_json line{
       {"file", entry.FFileName},
       {"class", pictures::FileClassName(entry.Class())},
       {"kind", entry.FFileType},
@@ -50,6 +56,16 @@ nlohmann::ordered_json Describe(const pictures::TFileInfo& entry) {
       {"pixel_size", entry.FPixelSize},
       {"payload_bytes", entry.FPayload.size()},
   };
+  const auto* picture = dynamic_cast<const pictures::TImgFile*>(&entry);
+  if (picture == nullptr) return line;
+  line["width"] = picture->FWidth;
+  line["height"] = picture->FHeight;
+  if (!size.empty()) {
+    const protocol::TLcdSize panel = *protocol::ParseSizeText(size);
+    line["needs_fitting"] =
+        pictures::NeedsFitting({picture->FWidth, picture->FHeight}, {panel.Width, panel.Height, {}});
+  }
+  return line;
 }
 
 // File names need not be valid UTF-8; replace what is not rather than fail.
@@ -74,7 +90,7 @@ int RunInfo(const TInfoOptions& options, std::ostream& out) {
       status = kExitFailed;
     }
     if (options.Json) {
-      out << Dump(entry ? Describe(*entry) : nlohmann::ordered_json{{"file", file}, {"error", error}}) << '\n';
+      out << Dump(entry ? Describe(*entry, options.Size) : nlohmann::ordered_json{{"file", file}, {"error", error}}) << '\n';
     } else if (entry) {
       PrintText(*entry, out);
     } else {
@@ -93,6 +109,9 @@ void AddInfoCommand(CLI::App& root, int& status) {
       "Show kind, size, pixel size and payload length of each file "
       "(tab-separated, or one JSON object per line with the class and the window's kind text)");
   info->add_flag("--json", options->Json, "One JSON object per file and line");
+  info->add_option("--size", options->Size,
+                   "Panel size (" + protocol::PanelListText() + "): JSON tells whether each picture needs fitting")
+      ->transform(LcdSizeTransformer());
   info->add_option("FILE", options->Files, "Picture or other files")->required();
   info->callback([options, &status] { status = RunInfo(*options, std::cout); });
 }

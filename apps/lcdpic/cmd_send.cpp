@@ -21,6 +21,7 @@
 #include "board_link.h"
 #include "commands.h"
 #include "download/download_run.h"
+#include "fit_options.h"
 #include "interrupts.h"
 #include "platform/process_messages.h"
 #include "protocol/constants.h"
@@ -47,6 +48,7 @@ struct TSendOptions {
   bool Json = false;
   std::string ListFile;
   std::vector<std::string> Files;
+  pictures::TFitOptions Fit;
 };
 
 // Restores the previous message hook when the send ends.
@@ -79,7 +81,7 @@ class TSendRun {
       return kExitPort;
     }
     const protocol::TLcdSize panel = *protocol::ParseSizeText(FOptions.Size);
-    TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel});
+    TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit});
     // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
     TMessageHook hook([&host] { host.HandleInterrupts(); });
     if (!FOptions.NoTest && !LinkTest()) {
@@ -128,7 +130,7 @@ class TSendRun {
 std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
   const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
   if (options.ListFile.empty()) {
-    TSendRows rows = CheckSendRows(FilesFromArguments(options.Files), panel, report);
+    TSendRows rows = CheckSendRows(FilesFromArguments(options.Files), panel, report, options.Fit);
     const int last = NumberPictures(rows, options.FirstNumber);
     if (last > kMaxPictureNumber) {
       std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
@@ -147,7 +149,7 @@ std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& re
     status = kExitFailed;
     return std::nullopt;
   }
-  TSendRows rows = CheckSendRows(files, panel, report);
+  TSendRows rows = CheckSendRows(files, panel, report, options.Fit);
   rows.Refused += refused;
   return rows;
 }
@@ -182,6 +184,7 @@ void AddSendCommand(CLI::App& root, int& status) {
                    "Panel size: " + protocol::PanelListText() + " (or \"320 X 240\")")
       ->required()
       ->transform(LcdSizeTransformer());
+  AddFitOptions(*send, options->Fit);
   send->add_flag("--no-check", options->NoCheck, "Do not wait for the board's acknowledgements");
   send->add_flag("--no-test", options->NoTest, "Skip the link test");
   CLI::Option* first =

@@ -26,7 +26,7 @@ const pictures::TFileInfo* TCliDownloadHost::Entry(int row) const {
   if (row == FLoadedRow) return FLoaded.get();
   Release();
   std::string refusal;
-  FLoaded = LoadSendPicture(FRows[row], FSettings.Panel, refusal);
+  FLoaded = LoadSendPicture(FRows[row], FSettings.Panel, refusal, FSettings.Fit);
   if (!FLoaded) {
     FReport.Refused(FRows[row].Path, refusal);
     FRows[row].Ticked = false;

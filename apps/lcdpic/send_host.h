@@ -24,6 +24,7 @@ struct THostSettings {
   int Retries = 0;
   int PauseMs = 1000;
   protocol::TLcdSize Panel{};
+  pictures::TFitOptions Fit{};  // how each picture is made the panel's
 };
 
 class TCliDownloadHost : public download::TDownloadHost {

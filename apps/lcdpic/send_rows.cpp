@@ -12,19 +12,7 @@ namespace lcdpic::cli {
 
 namespace {
 
-std::string PanelText(protocol::TLcdSize panel) {
-  return std::to_string(panel.Width) + " X " + std::to_string(panel.Height);
-}
-
-// The command line's own words for the window's refusal of a picture whose
-// size is not the panel's.
-std::string PanelRefusalText(const pictures::TPictureHeader& header, protocol::TLcdSize panel) {
-  return "the picture is " + header.PixelSizeText() + ", the panel " + PanelText(panel);
-}
-
-bool FitsPanel(const pictures::TPictureHeader& header, protocol::TLcdSize panel) {
-  return header.Width == panel.Width && header.Height == panel.Height;
-}
+pictures::TPictureSize OwnSize(const pictures::TPictureHeader& header) { return {header.Width, header.Height}; }
 
 std::string NumberRefusalText(std::int32_t number) {
   return "picture number " + std::to_string(number) + " is outside the board's " +
@@ -60,7 +48,9 @@ std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendRepor
   return files;
 }
 
-TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report) {
+TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report,
+                        const pictures::TFitOptions& fit) {
+  const pictures::TPanelFit panelFit{panel.Width, panel.Height, fit};
   TSendRows checked;
   for (const TSendFile& file : files) {
     std::string refusal;
@@ -70,12 +60,13 @@ TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize 
         std::cerr << "skipped (not a picture): " << file.Path << '\n';
         continue;
       }
-      if (FitsPanel(header, panel)) {
-        const std::int32_t bytes = header.Width * header.Height * protocol::kBytesPerPixel;
+      // What the fit does not refuse goes out at the panel's size.
+      if (!pictures::RefusedForPanel(OwnSize(header), panelFit)) {
+        const std::int32_t bytes = panel.Width * panel.Height * protocol::kBytesPerPixel;
         checked.Rows.push_back({file.Path, file.Number, bytes});
         continue;
       }
-      refusal = PanelRefusalText(header, panel);
+      refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
     } catch (const pictures::LoadError& e) {
       refusal = e.what();
     }
@@ -86,15 +77,16 @@ TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize 
 }
 
 std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
-                                                     std::string& refusal) {
+                                                     std::string& refusal, const pictures::TFitOptions& fit) {
+  const pictures::TPanelFit panelFit{panel.Width, panel.Height, fit};
   try {
     // The file may have changed since it was checked.
     const pictures::TPictureHeader header = pictures::ReadPictureHeader(row.Path);
-    if (!header.IsPicture || !FitsPanel(header, panel)) {
-      refusal = header.IsPicture ? PanelRefusalText(header, panel) : "no longer a picture";
+    if (!header.IsPicture || pictures::RefusedForPanel(OwnSize(header), panelFit)) {
+      refusal = header.IsPicture ? pictures::PanelRefusalText(OwnSize(header), panelFit) : "no longer a picture";
       return nullptr;
     }
-    auto entry = pictures::CreateFileInfo(row.Path);
+    auto entry = pictures::CreatePanelPicture(row.Path, panelFit);
     if (!pictures::IsPicture(*entry)) {
       refusal = "no longer a picture";
       return nullptr;

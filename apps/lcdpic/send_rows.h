@@ -21,7 +21,8 @@ struct TSendFile {
   std::int32_t Number = 0;
 };
 
-// A picture of the panel's size, as its header tells; not loaded yet.
+// A picture the panel takes (of its size, or made so by the fit), as its
+// header tells; not loaded yet.
 struct TSendRow {
   std::string Path;
   std::int32_t Number = 0;
@@ -44,15 +45,17 @@ std::vector<TSendFile> FilesFromArguments(const std::vector<std::string>& paths)
 std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& refused);
 
 // Checks every file from its header. Files that cannot be read and
-// pictures of another size than the panel are reported and left out; files
-// that are no pictures are named on standard error and left out, as the run
-// would skip them.
-TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report);
+// pictures that `fit` refuses (another size than the panel's, with the exact
+// fit) are reported and left out; files that are no pictures are named on
+// standard error and left out, as the run would skip them.
+TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report,
+                        const pictures::TFitOptions& fit = {});
 
-// The row's picture, loaded now; null when it cannot be loaded or is no
-// longer a picture of the panel's size, with the reason in `refusal`.
+// The row's picture, loaded now and made the panel's as `fit` asks; null
+// when it cannot be loaded or is no longer a picture the fit takes, with the
+// reason in `refusal`.
 std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
-                                                     std::string& refusal);
+                                                     std::string& refusal, const pictures::TFitOptions& fit = {});
 
 // Numbers the pictures in order from `first`; returns the last number given.
 int NumberPictures(TSendRows& rows, int first);

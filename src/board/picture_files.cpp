@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string.h>
 
+#include "pictures/rgb565_expand.h"
+
 namespace lcdpic::board {
 
 namespace {
@@ -70,18 +72,7 @@ bool Publish(const std::string& temporary, const std::string& path, TFileResult&
 }  // namespace
 
 std::vector<std::uint8_t> Rgb565ToRgb888(const std::vector<std::uint8_t>& payload) {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(payload.size() / 2 * 3);
-  for (std::size_t i = 0; i + 1 < payload.size(); i += 2) {
-    const unsigned word = (payload[i] << 8) | payload[i + 1];
-    const unsigned red = (word >> 11) & 0x1F;
-    const unsigned green = (word >> 5) & 0x3F;
-    const unsigned blue = word & 0x1F;
-    rgb.push_back(static_cast<std::uint8_t>((red << 3) | (red >> 2)));
-    rgb.push_back(static_cast<std::uint8_t>((green << 2) | (green >> 4)));
-    rgb.push_back(static_cast<std::uint8_t>((blue << 3) | (blue >> 2)));
-  }
-  return rgb;
+  return pictures::ExpandPayloadToRgb(payload);
 }
 
 std::string PictureStem(int number) {

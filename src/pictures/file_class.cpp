@@ -7,6 +7,7 @@
 #include "pictures/bmp_reader.h"
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
+#include "pictures/picture_fitting.h"
 
 namespace lcdpic::pictures {
 namespace {
@@ -31,7 +32,7 @@ struct TClassRow {
   TCreator Create;
 };
 
-constexpr std::array<TClassRow, 7> kClasses{{
+constexpr std::array<TClassRow, 8> kClasses{{
     {TFileClass::FileInfo, "TFileInfo", New<TFileInfo>},
     {TFileClass::BinFile, "TBinFile", New<TBinFile>},
     {TFileClass::JpgFile, "TJpgFile", New<TJpgFile>},
@@ -39,6 +40,7 @@ constexpr std::array<TClassRow, 7> kClasses{{
     {TFileClass::BmpFile16, "TBmpFile16", New<TBmpFile16>},
     {TFileClass::BmpFile24, "TBmpFile24", New<TBmpFile24>},
     {TFileClass::BmpFile32, "TBmpFile32", New<TBmpFile32>},
+    {TFileClass::PngFile, "TPngFile", New<TPngFile>},
 }};
 
 const TClassRow& RowOf(TFileClass fileClass) {
@@ -60,6 +62,7 @@ std::optional<TFileClass> ClassByName(const std::string& fileName) {
   if (contains(".jpg")) return TFileClass::JpgFile;
   if (contains(".jpeg")) return TFileClass::JpgFile;
   if (contains(".bmp")) return std::nullopt;
+  if (contains(".png")) return TFileClass::PngFile;
   return TFileClass::FileInfo;
 }
 
@@ -107,6 +110,20 @@ std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName, std::span
   auto stream = std::make_unique<TFileStream>(fileName, contents);
   const TFileClass fileClass = TFileInfo::GetFileClass(fileName, *stream);
   return CreateFileInfo(fileClass, std::move(stream));
+}
+
+std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string& fileName, const TPanelFit& fit) {
+  auto stream = std::make_unique<TFileStream>(fileName);
+  const TFileClass fileClass = TFileInfo::GetFileClass(fileName, *stream);
+  std::unique_ptr<TFileInfo> entry = RowOf(fileClass).Create(TConstructKey{}, fileName);
+  auto* picture = dynamic_cast<TImgFile*>(entry.get());
+  if (picture != nullptr) picture->FFit = &fit;
+  entry->Construct(std::move(stream));
+  if (picture != nullptr) {
+    picture->FFit = nullptr;
+    FitEntry(*picture, fit);
+  }
+  return entry;
 }
 
 }  // namespace lcdpic::pictures

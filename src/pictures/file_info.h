@@ -18,6 +18,7 @@
 
 #include "pictures/bitmap.h"
 #include "pictures/load_error.h"
+#include "pictures/panel_fit.h"
 
 namespace lcdpic::pictures {
 
@@ -34,6 +35,7 @@ enum class TFileClass {
   BmpFile16,
   BmpFile24,
   BmpFile32,
+  PngFile,
 };
 
 // The class's own name ("TBmpFile24", ...), for scripts and logs.
@@ -43,6 +45,7 @@ const char* FileClassName(TFileClass fileClass);
 class TConstructKey {
   TConstructKey() = default;
   friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, std::unique_ptr<TFileStream>);
+  friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
 };
 
 // Any file: name and size only.
@@ -53,9 +56,10 @@ class TFileInfo {
   TFileInfo(const TFileInfo&) = delete;
   TFileInfo& operator=(const TFileInfo&) = delete;
 
-  // Chooses the entry class for a file name: ".bin", ".jpg", ".jpeg", ".bmp"
-  // searched in that order anywhere in the ASCII-lower-cased name. A BMP name
-  // reads the file's headers to choose by pixel format, and so can throw.
+  // Chooses the entry class for a file name: ".bin", ".jpg", ".jpeg", ".bmp",
+  // ".png" searched in that order anywhere in the ASCII-lower-cased name. A
+  // BMP name reads the file's headers to choose by pixel format, and so can
+  // throw.
   static TFileClass GetFileClass(const std::string& fileName);
   // The same, reading a BMP's headers from a stream already open.
   static TFileClass GetFileClass(const std::string& fileName, TFileStream& stream);
@@ -83,6 +87,7 @@ class TFileInfo {
 
  private:
   friend std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass, std::unique_ptr<TFileStream>);
+  friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
   void Construct(std::unique_ptr<TFileStream> stream);
 };
 
@@ -114,6 +119,18 @@ class TImgFile : public TFileInfo {
   // Takes width, height and pixel-size text from FBitmap and zeroes a
   // payload of two bytes per pixel.
   void TakeSizeFromBitmap();
+
+  // The panel a picture is being made for, while CreatePanelPicture builds
+  // it; empty for every other entry. A kind's Load may decode with it in
+  // mind (a JPEG at a reduced scale, a PNG over its background colour);
+  // the fitting itself follows the load.
+  const TPanelFit* FFit = nullptr;
+  // Whether a picture decoded at this size is going to be fitted after the
+  // load, which replaces its payload: a kind's Load then does not pack it.
+  bool FitFollows(std::int32_t width, std::int32_t height) const;
+
+ private:
+  friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
 };
 
 // A BMP picture of a pixel format that has no packer: all-zero payload.
@@ -168,6 +185,17 @@ class TJpgFile : public TImgFile {
   void Load() override;
 };
 
+// A PNG picture of any colour type and depth, transparency composed over
+// black, packed to RGB565, high byte first.
+class TPngFile : public TImgFile {
+ public:
+  TFileClass Class() const override { return TFileClass::PngFile; }
+  using TImgFile::TImgFile;
+
+ protected:
+  void Load() override;
+};
+
 // The virtual constructor: builds a complete entry of the given class from
 // the stream, which it closes.
 std::unique_ptr<TFileInfo> CreateFileInfo(TFileClass fileClass, std::unique_ptr<TFileStream> stream);
@@ -177,6 +205,13 @@ std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName);
 // The entry a file of that name holding these bytes would give, without a
 // file (fuzzing, tests). FFileName is the name given.
 std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName, std::span<const std::uint8_t> contents);
+
+// An entry for a panel: a picture is loaded as CreateFileInfo loads it,
+// then rotated, fitted and packed as `fit` asks (panel_fit.h); with no step
+// to do, payload and all are CreateFileInfo's. Other files are loaded as
+// they are. Throws LoadError, also with PanelRefusalText for a picture that
+// the Exact fit refuses.
+std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string& fileName, const TPanelFit& fit);
 
 // Only picture entries (TImgFile and its descendants) are sent to the board.
 bool IsPicture(const TFileInfo& entry);

@@ -7,8 +7,10 @@
 #include "pictures/bmp_reader.h"
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
+#include "pictures/jpeg_dct_scale.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/payload_packing.h"
+#include "pictures/png_reader.h"
 #include "pictures/size_text.h"
 
 namespace lcdpic::pictures {
@@ -38,6 +40,10 @@ std::string TImgFile::GetPixelSizeText() const {
 void TImgFile::Load() {
   TFileInfo::Load();
   FBitmap = TBitmap();
+}
+
+bool TImgFile::FitFollows(std::int32_t width, std::int32_t height) const {
+  return FFit != nullptr && ChangesPicture({width, height}, *FFit);
 }
 
 void TImgFile::TakeSizeFromBitmap() {
@@ -92,11 +98,37 @@ void TJpgFile::Load() {
   // Each row is packed the moment it is decoded, while it is still in cache;
   // the payload becomes the entry's only once the whole picture decoded.
   std::vector<std::uint8_t> payload;
+  // For a panel the picture may be decoded smaller, when it is going to be
+  // scaled down anyway.
+  TJpegScale scale;
+  if (FFit != nullptr) {
+    scale = [fit = FFit](std::int32_t width, std::int32_t height) { return ChooseDctScale({width, height}, *fit); };
+  }
   FBitmap = ReadJpeg(
       [&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
         return stream.ReadAt(offset, into, count);
       },
-      [&payload](const TBitmap& bitmap, int y) { AppendBgr24Row(bitmap, y, payload); });
+      [this, &payload](const TBitmap& bitmap, int y) {
+        if (!FitFollows(bitmap.Width(), bitmap.Height())) AppendBgr24Row(bitmap, y, payload);
+      },
+      scale);
+  FWidth = FBitmap.Width();
+  FHeight = FBitmap.Height();
+  FPixelSize = GetPixelSizeText();
+  FPayload = std::move(payload);
+}
+
+void TPngFile::Load() {
+  TImgFile::Load();
+  FFileType = "PNG";
+  TFileStream& stream = *FStream;
+  std::vector<std::uint8_t> payload;
+  FBitmap = ReadPng([&stream](std::uint64_t offset, std::uint8_t* into,
+                              std::size_t count) { return stream.ReadAt(offset, into, count); },
+                    FFit != nullptr ? FFit->Options.Background : kBlack,
+                    [this, &payload](const TBitmap& bitmap, int y) {
+                      if (!FitFollows(bitmap.Width(), bitmap.Height())) AppendBgr24Row(bitmap, y, payload);
+                    });
   FWidth = FBitmap.Width();
   FHeight = FBitmap.Height();
   FPixelSize = GetPixelSizeText();

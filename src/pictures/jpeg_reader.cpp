@@ -149,6 +149,19 @@ bool OpenAndReadHeader(TJpegSession* session, TJpegSource* source) {
   return ReadHeader(session);
 }
 
+// A reduced decode, chosen from the full size the header gave: libjpeg's
+// DCT scaling, set between the header and the start.
+bool ApplyDctScale(TJpegSession* session, const TJpegScale& scale) {
+  if (!scale) return true;
+  jpeg_decompress_struct* info = &session->Info;
+  if (setjmp(session->Errors.Jump) != 0) return false;
+  info->scale_num = 1;
+  info->scale_denom = static_cast<unsigned>(
+      scale(static_cast<std::int32_t>(info->image_width), static_cast<std::int32_t>(info->image_height)));
+  jpeg_calc_output_dimensions(info);
+  return true;
+}
+
 bool StartDecode(TJpegSession* session) {
   if (setjmp(session->Errors.Jump) != 0) return false;
   jpeg_start_decompress(&session->Info);
@@ -195,10 +208,12 @@ bool ReadRows(TJpegSession* session, TBitmap* bitmap, std::uint8_t* staging, con
 
 }  // namespace
 
-TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone) {
+TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone) { return ReadJpeg(readAt, rowDone, {}); }
+
+TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone, const TJpegScale& scale) {
   TJpegSource source(readAt);  // outlives the session that points at it
   TJpegSession session;
-  bool decoded = OpenAndReadHeader(&session, &source) && StartDecode(&session);
+  bool decoded = OpenAndReadHeader(&session, &source) && ApplyDctScale(&session, scale) && StartDecode(&session);
   TBitmap bitmap;
   if (decoded) {
     TPixelFormat format;

@@ -32,6 +32,13 @@ using TJpegRowDone = std::function<void(const TBitmap& bitmap, int y)>;
 // discards what it built from them.
 TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone);
 
+// Given the picture's full size, how much smaller to decode it: 1 (full
+// size), 2, 4 or 8 (libjpeg's DCT scaling).
+using TJpegScale = std::function<int(std::int32_t width, std::int32_t height)>;
+
+// The same, decoded at the scale `scale` chooses.
+TBitmap ReadJpeg(const TReadAt& readAt, const TJpegRowDone& rowDone, const TJpegScale& scale);
+
 struct TJpegSize {
   std::int32_t Width = 0;
   std::int32_t Height = 0;

@@ -24,6 +24,8 @@ LoadError JpegError(int messageCode) {
   return LoadError("JPEG error #" + std::to_string(messageCode));
 }
 
+LoadError PngError(const std::string& message) { return LoadError("PNG error: " + message); }
+
 LoadError JpegScanLimitError() {
   return LoadError("JPEG error: more than " + std::to_string(kMaxJpegScans) + " scans");
 }

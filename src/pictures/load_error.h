@@ -25,6 +25,8 @@ LoadError NotAFileError(const std::string& fileName);
 LoadError InvalidBitmapError();
 // The JPEG decoder stopped; its message number goes into the text.
 LoadError JpegError(int messageCode);
+// libpng stopped; its own message goes into the text.
+LoadError PngError(const std::string& message);
 // A JPEG of more scans than the decoder is allowed to work through
 // (kMaxJpegScans).
 LoadError JpegScanLimitError();

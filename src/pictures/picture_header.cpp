@@ -6,6 +6,7 @@
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
 #include "pictures/jpeg_reader.h"
+#include "pictures/png_reader.h"
 #include "pictures/size_text.h"
 
 namespace lcdpic::pictures {
@@ -28,6 +29,13 @@ TPictureHeader JpegHeader(TFileStream& stream) {
   return {true, size.Width, size.Height};
 }
 
+TPictureHeader PngHeader(TFileStream& stream) {
+  const TPngSize size = ReadPngSize([&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    return stream.ReadAt(offset, into, count);
+  });
+  return {true, size.Width, size.Height};
+}
+
 // The steps and their order are those of a full load: the open, the class
 // (which for a BMP name reads the headers), the size, then the kind's header.
 TPictureHeader ReadHeader(const std::string& fileName, TFileStream& stream) {
@@ -44,6 +52,8 @@ TPictureHeader ReadHeader(const std::string& fileName, TFileStream& stream) {
     case TFileClass::BmpFile24:
     case TFileClass::BmpFile32:
       return BmpHeader(stream);
+    case TFileClass::PngFile:
+      return PngHeader(stream);
   }
   return {};
 }

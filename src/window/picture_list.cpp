@@ -60,9 +60,10 @@ class TQuietFocus {
 
 const std::vector<TFileFilter>& PictureFilters() {
   static const std::vector<TFileFilter> filters{
-      {QStringLiteral("支持文件(*.bmp,*.jpg,*.jpeg)"), QStringLiteral("*.bmp;*.jpg;*.jpeg")},
+      {QStringLiteral("支持文件(*.bmp,*.jpg,*.jpeg,*.png)"), QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png")},
       {QStringLiteral("BMP图片文件(*.bmp)"), QStringLiteral("*.bmp")},
       {QStringLiteral("JPG图片文件(*.jpg,*.jpeg)"), QStringLiteral("*.jpg;*.jpeg")},
+      {QStringLiteral("PNG图片文件(*.png)"), QStringLiteral("*.png")},
       {QStringLiteral("所有文件(*.*)"), QStringLiteral("*.*")},
   };
   return filters;

@@ -80,7 +80,7 @@ TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
   ASSERT_EQ(lines.size(), 3u) << run.Out;
   EXPECT_EQ(lines[0], "{\"file\":\"" + bmp +
                           "\",\"class\":\"TBmpFile24\",\"kind\":\"24位BMP\",\"size_text\":\"70B\","
-                          "\"pixel_size\":\"2 X 2\",\"payload_bytes\":8}");
+                          "\"pixel_size\":\"2 X 2\",\"payload_bytes\":8,\"width\":2,\"height\":2}");
   const auto binLine = nlohmann::json::parse(lines[1]);
   EXPECT_EQ(binLine["class"], "TBinFile");
   EXPECT_EQ(binLine["size_text"], "1.13K");

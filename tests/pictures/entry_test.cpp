@@ -81,7 +81,7 @@ TEST(EntryFromMemory, EqualsTheEntryOfTheSameFile) {
 
 TEST(OtherEntry, KeepsOnlyNameAndSize) {
   TTempDir dir;
-  const std::string path = dir.Write("notes.png", Bytes(1536, 0x7F));
+  const std::string path = dir.Write("notes.gif", Bytes(1536, 0x7F));
   const auto entry = CreateFileInfo(path);
   EXPECT_EQ(entry->Class(), TFileClass::FileInfo);
   EXPECT_EQ(entry->FFileName, path);

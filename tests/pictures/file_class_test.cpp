@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TNameCase{"Jpeg", "photo.jpeg", TFileClass::JpgFile},
                       TNameCase{"JpegMixedCase", "photo.JpEg", TFileClass::JpgFile},
                       TNameCase{"Jpe", "photo.jpe", TFileClass::FileInfo},
-                      TNameCase{"Png", "photo.png", TFileClass::FileInfo},
+                      TNameCase{"Png", "photo.png", TFileClass::PngFile},
+                      TNameCase{"PngUpper", "SHOT.PNG", TFileClass::PngFile},
+                      TNameCase{"JpgBeforePng", "a.png.jpg", TFileClass::JpgFile},
+                      TNameCase{"Gif", "anim.gif", TFileClass::FileInfo},
                       TNameCase{"NoExtension", "readme", TFileClass::FileInfo}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFileCase{"JpegLongComment", "a.jpg", WithLongComment(Jpeg(20, 10, 3))},
                       TFileCase{"Bin", "a.bin", Bytes{1, 2, 3}},
                       TFileCase{"BmpNamedBin", "a.bin.bmp", BuildBmp(Layout(2, 2, 24))},
-                      TFileCase{"Other", "a.png", Jpeg(8, 8, 3)}),
+                      TFileCase{"Other", "a.gif", Jpeg(8, 8, 3)}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 std::string ErrorOf(const std::function<void()>& load) {

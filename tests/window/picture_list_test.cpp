@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTest>
 
+#include "png_writer.h"
 #include "window_fixture.h"
 #include "window/image_box.h"
 
@@ -51,9 +52,10 @@ TEST_F(PictureList, AddShowsTheDialogWithItsFiltersAndFollowsTheChosenFolder) {
   EXPECT_TRUE(request.MustExist);
   EXPECT_EQ(request.InitialDir, start);
   const std::pair<const char*, const char*> filters[] = {
-      {"支持文件(*.bmp,*.jpg,*.jpeg)", "*.bmp;*.jpg;*.jpeg"},
+      {"支持文件(*.bmp,*.jpg,*.jpeg,*.png)", "*.bmp;*.jpg;*.jpeg;*.png"},
       {"BMP图片文件(*.bmp)", "*.bmp"},
       {"JPG图片文件(*.jpg,*.jpeg)", "*.jpg;*.jpeg"},
+      {"PNG图片文件(*.png)", "*.png"},
       {"所有文件(*.*)", "*.*"},
   };
   ASSERT_EQ(request.Filters.size(), std::size(filters));
@@ -233,6 +235,34 @@ TEST_F(PictureList, APictureOfAnotherResolutionIsRefusedWithItsSize) {
   ASSERT_EQ(list.RowCount(), 1) << "the refused row is gone, the next file is added";
   EXPECT_EQ(Name(0), right);
   EXPECT_EQ(Number(0), 1);
+}
+
+// A PNG is a picture like the others: the same size check and refusal, its
+// own kind in the list, and the preview shows it (transparency over black).
+TEST_F(PictureList, APngIsCheckedListedAndPreviewedLikeTheOtherPictures) {
+  ChooseLcdSize(QStringLiteral("320 X 240"));
+  ShowWindow();
+  const auto png = [this](const std::string& name, int width, int height) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i) rgba.insert(rgba.end(), {0xFF, 0x80, 0x00, 0x80});
+    return files.Write(name, lcdpic::testing::EncodePng(width, height, 4, rgba));
+  };
+  const QString wrong = png("wide.png", 480, 272);
+  const QString right = png("shot.png", 320, 240);
+  Add({wrong, right});
+
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("文件") + wrong +
+                                          QStringLiteral("的分辨率为480 X 272,\r\n与所选液晶分辨率不一致，不能加入该图片!"));
+  ASSERT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(Name(0), right);
+  EXPECT_EQ(list.CellText(0, Col(u"ColFileType")), QStringLiteral("PNG"));
+  EXPECT_EQ(list.CellText(0, Col(u"ColPixelSize")), QStringLiteral("320 X 240"));
+  const QImage shown = ui.ImgPreview->Picture();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.size(), QSize(320, 240));
+  // Half of orange over black.
+  EXPECT_EQ(shown.pixelColor(160, 120), QColor(0x80, 0x40, 0x00));
 }
 
 TEST_F(PictureList, AFileOfNoPictureKindIsAddedWithoutASizeCheckAndNoPreview) {
