@@ -300,7 +300,8 @@ TEST_F(PanelWindow, FaultControlsChangeTheRunningBoard) {
   ASSERT_GE(fd, 0);
   const Bytes link = {0xAA, 0x01, 0x03, 0xCC, 0x33, 0xC3, 0x3C};
   ASSERT_EQ(write(fd, link.data(), link.size()), 7);
-  EXPECT_TRUE(WaitForLog(QStringLiteral("fault: echo aa 01 03 cc 33 c3 3c not sent")));
+  EXPECT_TRUE(WaitForLog(QStringLiteral("fault: echo aa 01 03 cc 33 c3 3c not sent")))
+      << FWindow->LogLines().join(u'\n').toStdString();
   close(fd);
 }
 

@@ -30,6 +30,8 @@ using testing::TBoardPort;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+// A wait for the board that only a dead board runs out.
+constexpr int kPatientMs = 60000;
 
 board::TBoardOptions Panel320(int dropAck = 0) {
   board::TBoardOptions options;
@@ -506,8 +508,16 @@ TEST_F(SendRun, ClosingDuringARunWithStopAndCloseStopsAndClosesAfterTheRun) {
 // Two ticked rows with one number: the later would overwrite the earlier on
 // the board, so the run asks first.
 TEST_F(SendRun, RepeatedNumbersAreMarkedAndAskedAboutBeforeTheRun) {
-  TBoardPort board("repeat", Panel320());
+  // What is checked here is the question and which run sent, not how long
+  // either side waits: with the tool's own limits a loaded machine can let
+  // the board drop a picture after a pause in its payload, or the window
+  // give up on an acknowledgement, and ask to retry. Limits no pause can
+  // reach let the run wait for the board's answers, however slow.
+  board::TBoardOptions options = Panel320();
+  options.StallMs = kPatientMs;
+  TBoardPort board("repeat", options);
   Connect(board);
+  window.SendControls().FAckLimitMs = kPatientMs;
   Add(Pictures(3));
   SetNumber(2, 257);  // the board gets 1, as row 0's
   const int number = Col(u"ColFileIndex");
@@ -527,6 +537,8 @@ TEST_F(SendRun, RepeatedNumbersAreMarkedAndAskedAboutBeforeTheRun) {
   dialogs.Answers.clear();
   ui.ActSendFile->trigger();
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
+  EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 0 张，停止 0 张")))
+      << ui.rspInfo->text().toStdString();
   EXPECT_FALSE(list.Model().CellWarning(0, number).isEmpty()) << "the cells still show the repeat";
   SetNumber(2, 3);
   EXPECT_TRUE(list.Model().CellWarning(0, number).isEmpty());
