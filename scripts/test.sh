@@ -80,9 +80,11 @@ report() {
         time = $0; sub(/.*time="/, "", time); sub(/".*/, "", time)
         printf "%8.2f s  %-16s %s\n", time, build, name
       }' "${entry#*:}"
-  done | sort -rn | head -n 20
+  done | sort -rn | head -n 20 || true  # head leaves early: sort may get SIGPIPE
   rm -f "$times_file"
   if [ "$status" -ne 0 ]; then echo "== FAILED (status $status)"; fi
+  # The command's status is the run's, never the table's.
+  exit "$status"
 }
 trap report EXIT
 # Interrupted, it still says where the time went.
