@@ -12,7 +12,12 @@ namespace lcdpic::platform::detail {
 
 class NoticeQueue;
 
+// Every target made is listed (weakly), so a thread's message processing
+// finds its own; the list is the same on every system.
+void AddTarget(std::weak_ptr<NoticeQueue> target);
 std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner);
+// What the list needs of each system's notice queue.
+ThreadId OwnerOf(const NoticeQueue& target);
 void DispatchTarget(NoticeQueue& target);
 // Sleeps until a notice is pending for a target the calling thread owns, or
 // `ms` passes.

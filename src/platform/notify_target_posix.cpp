@@ -56,28 +56,7 @@ class NoticeQueue {
   NoticeHandler handler_;
 };
 
-namespace {
-
-std::mutex g_targets_mutex;
-std::vector<std::weak_ptr<NoticeQueue>>& Targets() {
-  static auto* targets = new std::vector<std::weak_ptr<NoticeQueue>>();
-  return *targets;
-}
-
-}  // namespace
-
-std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner) {
-  std::vector<std::shared_ptr<NoticeQueue>> owned;
-  std::lock_guard lock(g_targets_mutex);
-  auto& targets = Targets();
-  std::erase_if(targets, [](const auto& weak) { return weak.expired(); });
-  for (const auto& weak : targets) {
-    if (auto target = weak.lock(); target && target->Owner() == owner) {
-      owned.push_back(std::move(target));
-    }
-  }
-  return owned;
-}
+ThreadId OwnerOf(const NoticeQueue& target) { return target.Owner(); }
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
@@ -109,10 +88,7 @@ std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {
   }
   auto notices = std::make_shared<detail::NoticeQueue>(std::move(queue), CurrentThreadId(),
                                                        std::move(handler));
-  {
-    std::lock_guard lock(detail::g_targets_mutex);
-    detail::Targets().push_back(notices);
-  }
+  detail::AddTarget(notices);
   return std::unique_ptr<NotifyTarget>(new NotifyTarget(std::move(notices)));
 }
 
