@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
+# Further packages named as arguments (a phase's own needs) are installed
+# the same way.
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,8 @@ packages=(
   locales  # locale sources: a test compiles one with a decimal comma
   clang libclang-rt-14-dev  # the fuzz build: clang and its libFuzzer runtime
 )
+
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

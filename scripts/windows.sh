@@ -15,18 +15,8 @@ root=$PWD
 started=$SECONDS
 
 # -- packages -----------------------------------------------------------------
-bash scripts/setup.sh
-packages=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest libcli11-dev nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest \
+  libcli11-dev nlohmann-json3-dev
 
 win=$root/build-windows
 mkdir -p "$win"
