@@ -62,7 +62,7 @@ bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const std::s
   // A picture cut short by Ctrl-C is neither retried nor counted as failed.
   if (Interrupted()) return false;
   // Nothing more can go out on a line that went away: the run ends here.
-  if (FDevice.PortLost()) {
+  if (FDevice.LineLost()) {
     FPortLost = true;
     FReport.Failed(Job(row), FAttempt, false, reason);
     ++FFailed;

@@ -123,6 +123,8 @@ bool TCommDevice::LineWentAway() {
   return true;
 }
 
+bool TCommDevice::LineLost() { return FPortLost || FPortState != kPortOpen || LineWentAway(); }
+
 // Woken by the writer's idle notice, a reply or the hang-up notice; a line
 // that takes bytes, however slowly, is waited for, one that takes none for
 // FStallLimitMs is not.

@@ -84,6 +84,10 @@ class TCommDevice {
   // lost as always, and the caller says the port was lost instead of
   // blaming a silent board.
   bool LineWentAway();
+  // The port is gone for good, so a retry can never succeed: its hang-up
+  // was reported, the port is closed, or the line went away just now (its
+  // notice then waited for, as LineWentAway does).
+  bool LineLost();
   // How the last SendBytes ended its last drain wait (Drained when it had
   // nothing to write).
   TDrainResult LastDrain() const { return FLastDrain; }

@@ -82,7 +82,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   // A retry on a port that is gone can never succeed: the run ends without
   // the question, the row says why.
   bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override {
-    if (FOwner.FDevice.PortLost() || FOwner.FDevice.FPortState != serial::kPortOpen) {
+    if (FOwner.FDevice.LineLost()) {
       FPortLost = true;
       EndRow(row, TProgressOutcome::Failed, PortLostReason());
       return false;
