@@ -12,9 +12,20 @@ std::string Hex(std::uint8_t byte) {
   return text;
 }
 
+std::string CauseText(const platform::OsError& cause) {
+  if (!cause) return "";
+  std::string text = cause.call.empty() ? cause.text : cause.call + ": " + cause.text;
+  return text.empty() ? "" : " (" + text + ")";
+}
+
 }  // namespace
 
 std::string TFailure::Text() const {
+  if (Kind == TFailureKind::None) return "";
+  return KindText() + CauseText(Cause);
+}
+
+std::string TFailure::KindText() const {
   switch (Kind) {
     case TFailureKind::None:
       return "";

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os_error.h"
+
 namespace lcdpic::protocol {
 
 enum class TFailureKind : std::uint8_t {
@@ -23,16 +25,28 @@ enum class TFailureKind : std::uint8_t {
 };
 
 struct TFailure {
+  TFailure() = default;
+  // A failure of a kind, its details filled in after: {TFailureKind::NoEcho}.
+  TFailure(TFailureKind kind) : Kind(kind) {}  // NOLINT(google-explicit-constructor)
+
   TFailureKind Kind = TFailureKind::None;
   std::int32_t Sent = 0;   // NoAck, StrayByte, ExtraAck: payload bytes out when the wait began
   std::int32_t Total = 0;  // NoAck, StrayByte, ExtraAck: payload length
   std::uint8_t Byte = 0;   // StrayByte: the first other byte; WrongEcho: the code echoed
   std::uint8_t Expected = 0;  // WrongEcho: the code sent
   std::uint32_t LimitMs = 0;  // NoAck, LineStalled, NoEcho: the limit that ran out
+  // The system's failure behind the kind, when there was one (a read or
+  // write that failed as the line went away, a line error, a refused
+  // write): the call, its code and the system's own text.
+  platform::OsError Cause;
 
   // English, one line, without a final stop, e.g. "no acknowledgement
-  // within 2000 ms after byte 1024 of 153600".
+  // within 2000 ms after byte 1024 of 153600", or "the port was lost
+  // (read: Input/output error)" when the system said why.
   std::string Text() const;
+
+ private:
+  std::string KindText() const;
 };
 
 }  // namespace lcdpic::protocol

@@ -379,7 +379,9 @@ TEST_P(SendImgSlip, AnAcknowledgementTooManyOrALineLostAtTheEndFailsThePicture) 
   board.Join();
   EXPECT_FALSE(result);
   EXPECT_EQ(FCommand->Failure().Kind, c.Kind) << FCommand->Failure().Text();
-  if (c.Kind == protocol::TFailureKind::ExtraAck) EXPECT_EQ(FCommand->Failure().Sent, c.Sent);
+  if (c.Kind == protocol::TFailureKind::ExtraAck) {
+    EXPECT_EQ(FCommand->Failure().Sent, c.Sent);
+  }
   EXPECT_LT(std::count(FProgress.begin(), FProgress.end(), std::make_pair(3072, 3072)), 2) << "no final report";
 }
 
