@@ -103,24 +103,32 @@ bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::os
   return true;
 }
 
-bool RunLinkTest(serial::TCommDevice& device, std::uint8_t code, const std::function<bool()>& stopped) {
+protocol::TFailure RunLinkTest(serial::TCommDevice& device, std::uint8_t code,
+                               const std::function<bool()>& stopped) {
   for (int attempt = 1;; ++attempt) {
     protocol::TComTestCmd command(device);
     command.FLcdSizeCode = code;
-    if (command.Execute()) return true;
-    if (attempt == 2 || command.Failure().Kind != protocol::TFailureKind::NoEcho || stopped()) return false;
+    if (command.Execute()) return {};
+    if (attempt == 2 || command.Failure().Kind != protocol::TFailureKind::NoEcho || stopped()) {
+      return command.Failure();
+    }
     (void)platform::WaitUntil(stopped, protocol::kBoardPayloadTimeoutMs);
-    if (stopped()) return false;
+    if (stopped()) return {protocol::TFailureKind::Stopped};
   }
 }
 
-std::string PortLostText(const serial::TCommDevice& device) {
-  return "port lost: " + device.LastOpen().Path;
+std::string PortLostText(const serial::TCommDevice& device, const protocol::TFailure& failure) {
+  protocol::TFailure lost{protocol::TFailureKind::PortLost};
+  if (failure.Kind == protocol::TFailureKind::PortLost) lost.Cause = failure.Cause;
+  return device.LastOpen().Path + ": " + lost.Text();
 }
 
-std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size) {
-  if (device.PortLost()) return PortLostText(device);
-  return "link test failed: the board did not echo the code of " + size;
+std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size,
+                           const protocol::TFailure& failure) {
+  if (failure.Kind == protocol::TFailureKind::PortLost || device.PortLost()) {
+    return PortLostText(device, failure);
+  }
+  return "link test for " + size + " failed: " + failure.Text();
 }
 
 void InstallMessageBoxes() {

@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "protocol/constants.h"
+#include "protocol/failure.h"
 #include "serial/line_profile.h"
 #include "serial/open_report.h"
 
@@ -49,18 +50,23 @@ std::string OpenFailureText(const serial::TOpenReport& report);
 // false; on success notes on `err` a baud rate the device cannot run at.
 bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::ostream& err);
 
-// The link test for the panel code `code`. When the board answered nothing
-// it is run once more after the board's payload timeout: a board left
-// waiting for the rest of a picture that was stopped takes the first frame
-// as payload and gives that picture up only then. `stopped` ends the wait
-// early (Ctrl-C).
-bool RunLinkTest(serial::TCommDevice& device, std::uint8_t code, const std::function<bool()>& stopped);
+// The link test for the panel code `code`: Kind None when the board echoed
+// it, else why not. When the board answered nothing it is run once more
+// after the board's payload timeout: a board left waiting for the rest of a
+// picture that was stopped takes the first frame as payload and gives that
+// picture up only then. `stopped` ends the wait early (Ctrl-C).
+protocol::TFailure RunLinkTest(serial::TCommDevice& device, std::uint8_t code,
+                               const std::function<bool()>& stopped);
 
-// "port lost: PATH", for a device whose line went away.
-std::string PortLostText(const serial::TCommDevice& device);
+// "PATH: the port was lost (read: Input/output error)", for a device whose
+// line went away; the system's reason comes from `failure` when it is the
+// lost port's.
+std::string PortLostText(const serial::TCommDevice& device, const protocol::TFailure& failure);
 // Why the link test on `device` for the panel `size` failed: the port was
-// lost, or the board did not echo the panel's code.
-std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size);
+// lost, or "link test for 800x480 failed: " and the failure's own words (no
+// reply, the code echoed instead, a line that took nothing).
+std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size,
+                           const protocol::TFailure& failure);
 
 // The serial layer's message boxes as lines on standard error, each
 // distinct text once per run.

@@ -84,10 +84,15 @@ class TSendRun {
     TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit});
     // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
     TMessageHook hook([&host] { host.HandleInterrupts(); });
-    if (!FOptions.NoTest && !LinkTest()) {
+    if (!FOptions.NoTest) {
+      const protocol::TFailure failure =
+          RunLinkTest(FDevice, *protocol::LcdSizeCode(FOptions.Size), [] { return Interrupted(); });
       if (Interrupted()) return InterruptedStatus();
-      std::cerr << "lcdpic: " << LinkFailedText(FDevice, FOptions.Size) << '\n';
-      return kExitPort;
+      if (failure.Kind != protocol::TFailureKind::None) {
+        FReport.LinkTestFailed(failure);
+        std::cerr << "lcdpic: " << LinkFailedText(FDevice, FOptions.Size, failure) << '\n';
+        return kExitPort;
+      }
     }
     FReport.Plan(static_cast<int>(rows.Rows.size()), PayloadBytes(rows), FOptions.Baud, FOptions.PauseMs);
     SendAll(host);
@@ -95,18 +100,13 @@ class TSendRun {
     FReport.Finished(host.Sent(), failed, Interrupted());
     if (Interrupted()) return InterruptedStatus();
     if (host.PortLost()) {
-      std::cerr << "lcdpic: " << PortLostText(FDevice) << '\n';
+      std::cerr << "lcdpic: " << PortLostText(FDevice, host.LostFailure()) << '\n';
       return kExitPort;
     }
     return failed > 0 ? kExitFailed : kExitOk;
   }
 
  private:
-  bool LinkTest() {
-    return RunLinkTest(FDevice, *protocol::LcdSizeCode(FOptions.Size), [] { return Interrupted(); }) &&
-           !Interrupted();
-  }
-
   // A picture that failed for good ends a run as the window's Cancel does;
   // the host has unticked it and every picture sent, so the next run goes
   // on with the rest.
@@ -197,7 +197,8 @@ void AddSendCommand(CLI::App& root, int& status) {
   send->add_option("--retries", options->Retries, "Send a failed picture again, from its header, up to N times")
       ->capture_default_str()
       ->check(CLI::NonNegativeNumber);
-  send->add_flag("--json", options->Json, "JSON lines: start, progress, picture_done, picture_failed, done");
+  send->add_flag("--json", options->Json,
+                 "JSON lines: link_test_failed, start, progress, picture_done, picture_failed, done");
   CLI::Option* list =
       send->add_option("--list", options->ListFile, "A list file (.pls): its pictures in order, with its numbers")
           ->excludes(first);

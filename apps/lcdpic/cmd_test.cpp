@@ -1,8 +1,9 @@
 // lcdpic test --port P [--baud B] --size WxH: the window's link test from a
 // script (tried once more when the board answered nothing, see RunLinkTest).
-// Exit 0 when the board echoed the panel's code; 3 when it did not,
-// when the port cannot be opened (the reason on standard error) or when the
-// port was lost during the test; 130 or 143 when Ctrl-C or SIGTERM stopped it.
+// Exit 0 when the board echoed the panel's code; 3 when it did not (no
+// reply, another code, a line that took nothing: the reason on standard
+// error), when the port cannot be opened or when the port was lost during
+// the test; 130 or 143 when Ctrl-C or SIGTERM stopped it.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -32,12 +33,14 @@ int RunTest(const TTestOptions& options) {
   // A stop signal ends the test at its next step, and the port is closed
   // with the settings it had given back.
   TInterruptGuard interrupts;
-  if (RunLinkTest(device, *protocol::LcdSizeCode(options.Size), [] { return Interrupted(); })) {
+  const protocol::TFailure failure =
+      RunLinkTest(device, *protocol::LcdSizeCode(options.Size), [] { return Interrupted(); });
+  if (failure.Kind == protocol::TFailureKind::None) {
     std::cout << "link test passed\n";
     return kExitOk;
   }
   if (Interrupted()) return InterruptedStatus();
-  std::cerr << "lcdpic: " << LinkFailedText(device, options.Size) << '\n';
+  std::cerr << "lcdpic: " << LinkFailedText(device, options.Size, failure) << '\n';
   return kExitPort;
 }
 

@@ -58,18 +58,19 @@ void TCliDownloadHost::PictureDone(int row) {
   Release();
 }
 
-bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const std::string& reason) {
+bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const protocol::TFailure& failure) {
   // A picture cut short by Ctrl-C is neither retried nor counted as failed.
   if (Interrupted()) return false;
   // Nothing more can go out on a line that went away: the run ends here.
   if (FDevice.LineLost()) {
     FPortLost = true;
-    FReport.Failed(Job(row), FAttempt, false, reason);
+    FLostFailure = failure;
+    FReport.Failed(Job(row), FAttempt, false, failure);
     ++FFailed;
     return false;
   }
   const bool again = FAttempt <= FSettings.Retries;
-  FReport.Failed(Job(row), FAttempt, again, reason);
+  FReport.Failed(Job(row), FAttempt, again, failure);
   if (!again) {
     FRows[row].Ticked = false;
     ++FFailed;

@@ -45,7 +45,7 @@ class TCliDownloadHost : public download::TDownloadHost {
   void Progress(int row, std::int32_t sent, std::int32_t total) override;
   void PictureStarting(int row, int attempt) override;
   void PictureDone(int row) override;
-  bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override;
+  bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) override;
   void Pause() override;
 
   // Run from every wait of the transfer: the first Ctrl-C is the stop
@@ -57,6 +57,8 @@ class TCliDownloadHost : public download::TDownloadHost {
   int Failed() const { return FFailed + FLoadFailed; }
   // The line went away during a picture; the run cannot go on.
   bool PortLost() const { return FPortLost; }
+  // The failure of that picture, with the system's reason when known.
+  const protocol::TFailure& LostFailure() const { return FLostFailure; }
 
  private:
   TPictureJob Job(int row) const;
@@ -70,6 +72,7 @@ class TCliDownloadHost : public download::TDownloadHost {
   bool FStopped = false;
   bool FClosed = false;
   bool FPortLost = false;
+  protocol::TFailure FLostFailure;
   int FAttempt = 1;
   int FSent = 0;
   int FFailed = 0;

@@ -6,6 +6,7 @@
 
 #include "download/download_run.h"
 #include "download/transfer_pace.h"
+#include "failure_fields.h"
 
 namespace lcdpic::cli {
 
@@ -23,7 +24,7 @@ class TJsonReport : public TSendReport {
   explicit TJsonReport(std::ostream& out) : FOut(out) {}
 
   void Refused(const std::string& file, const std::string& message) override {
-    Emit({{"event", "picture_failed"}, {"file", file}, {"error", message}});
+    Emit({{"event", "picture_failed"}, {"file", file}, {"kind", "refused"}, {"error", message}});
   }
   // Scripts learn the sizes from the start events.
   void Plan(int, std::int64_t, std::int32_t, int) override {}
@@ -51,9 +52,16 @@ class TJsonReport : public TSendReport {
           {"seconds", Round1(FPace.Seconds(now))},
           {"bytes_per_second", std::lround(FPace.BytesPerSecond(job.Bytes, now))}});
   }
-  void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) override {
-    Emit({{"event", "picture_failed"}, {"file", job.File}, {"number", job.Number}, {"attempt", attempt},
-          {"retrying", retrying}, {"error", reason}});
+  void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) override {
+    nlohmann::ordered_json event = {{"event", "picture_failed"}, {"file", job.File}, {"number", job.Number},
+                                    {"attempt", attempt},        {"retrying", retrying}};
+    AddFailureFields(event, failure);
+    Emit(event);
+  }
+  void LinkTestFailed(const protocol::TFailure& failure) override {
+    nlohmann::ordered_json event = {{"event", "link_test_failed"}};
+    AddFailureFields(event, failure);
+    Emit(event);
   }
   void Finished(int sent, int failed, bool interrupted) override {
     Emit({{"event", "done"}, {"sent", sent}, {"failed", failed}, {"interrupted", interrupted}});
@@ -107,11 +115,13 @@ class TTextReport : public TSendReport {
                   FPace.Seconds(now), RateText(FPace.BytesPerSecond(job.Bytes, now)).c_str());
     FOut << line << std::endl;
   }
-  void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) override {
+  void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) override {
     EndBar();
-    FErr << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "") << "): " << reason
-         << std::endl;
+    FErr << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "")
+         << "): " << failure.Text() << std::endl;
   }
+  // The send's own line on standard error says it.
+  void LinkTestFailed(const protocol::TFailure&) override {}
   void Finished(int sent, int failed, bool interrupted) override {
     EndBar();
     FOut << sent << " sent, " << failed << " failed" << (interrupted ? ", interrupted" : "") << std::endl;

@@ -1,14 +1,16 @@
 // What `lcdpic send` tells its user: the plan (payload and line time) and a
 // progress bar per picture on a terminal (percentage, bytes, kB/s, time
-// left), plain lines otherwise, or JSON lines for GUIs and scripts (start,
-// progress, picture_done, picture_failed, done; the rate in bytes per
-// second).
+// left), plain lines otherwise, or JSON lines for GUIs and scripts
+// (link_test_failed, start, progress, picture_done, picture_failed, done;
+// the rate in bytes per second; a failure's kind and details as fields).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "protocol/failure.h"
 
 namespace lcdpic::cli {
 
@@ -30,7 +32,11 @@ class TSendReport {
   virtual void Start(const TPictureJob& job, int attempt) = 0;
   virtual void Progress(const TPictureJob& job, std::int32_t sent, std::int32_t total) = 0;
   virtual void Done(const TPictureJob& job) = 0;
-  virtual void Failed(const TPictureJob& job, int attempt, bool retrying, const std::string& reason) = 0;
+  // Why the picture failed: its kind and details, the system's reason when
+  // there was one.
+  virtual void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) = 0;
+  // The link test before the first picture failed; nothing is sent.
+  virtual void LinkTestFailed(const protocol::TFailure& failure) = 0;
   virtual void Finished(int sent, int failed, bool interrupted) = 0;
 };
 

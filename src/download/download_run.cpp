@@ -56,7 +56,7 @@ class TRowLoop {
         if (!FHost.Sending()) return TRunResult::Stopped;
         ++FRow;
         attempt = 1;
-      } else if (FHost.AskRetry(FRow, picture, FCommand.Failure().Text())) {
+      } else if (FHost.AskRetry(FRow, picture, FCommand.Failure())) {
         ++attempt;
       } else {
         return TRunResult::Cancelled;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "protocol/constants.h"
+#include "protocol/failure.h"
 
 namespace lcdpic::pictures {
 class TFileInfo;
@@ -59,9 +60,10 @@ class TDownloadHost {
   virtual void PictureStarting(int /*row*/, int /*attempt*/) {}
   // The picture went out whole (not called for a stopped one).
   virtual void PictureDone(int /*row*/) {}
-  // A picture failed: true sends it again from its header, false ends the
-  // run (Cancelled).
-  virtual bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) = 0;
+  // A picture failed for `failure` (its kind, details and the system's
+  // reason when there was one): true sends it again from its header, false
+  // ends the run (Cancelled).
+  virtual bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) = 0;
   // After every successful picture, the last one included. The window
   // sleeps 1000 ms without processing messages.
   virtual void Pause() = 0;

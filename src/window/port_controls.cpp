@@ -9,6 +9,7 @@
 #include "serial/port_list.h"
 #include "window/action_button.h"
 #include "window/dialogs.h"
+#include "window/failure_text.h"
 #include "window/frm_main_layout.h"
 #include "window/port_combo_box.h"
 #include "window/port_controls_text.h"
@@ -104,7 +105,7 @@ void TPortControls::PortLost() {
   FDevice.ClosePort();
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
   FSetState(FState & ~sfPortOpen);
-  ShowInfo(PortLostStatus(QString::fromStdString(FDevice.LastOpen().Path)));
+  ShowInfo(LostPortStatus(QString::fromStdString(FDevice.LastOpen().Path), {}));
 }
 
 void TPortControls::cbbBandRateChange() {
@@ -133,8 +134,10 @@ void TPortControls::ActComTestExecute() {
     // Stored without SetState: a passed test changes no control.
     FState |= sfLinkTested;
   } else {
-    // An earlier pass stays recorded.
-    Tell(kPromptTitle, QStringLiteral("通信失败!"), TMsgIcon::Information);
+    // An earlier pass stays recorded. The box says whether the board was
+    // silent, echoed another code, or the line itself failed.
+    Tell(kPromptTitle, QStringLiteral("通信失败!"), TMsgIcon::Information,
+         FailureReason(command.Failure()));
   }
 }
 

@@ -15,7 +15,7 @@
 #include "window/file_node.h"
 #include "window/frm_main_layout.h"
 #include "window/picture_list.h"
-#include "window/port_controls_text.h"
+#include "window/failure_text.h"
 #include "window/run_status.h"
 
 namespace lcdpic::window {
@@ -81,13 +81,14 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   void PictureDone(int) override { FStatus.PictureDone(); }
   // A retry on a port that is gone can never succeed: the run ends without
   // the question, the row says why.
-  bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override {
+  bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) override {
     if (FOwner.FDevice.LineLost()) {
       FPortLost = true;
+      FLostCause = failure.Cause;
       EndRow(row, TProgressOutcome::Failed, PortLostReason());
       return false;
     }
-    const QString why = QString::fromStdString(reason);
+    const QString why = FailureReason(failure);
     const bool again = FOwner.FDialogs.ShowMessage({QStringLiteral("出错"), RetryQuestion(picture),
                                                     TMsgIcon::Question, TMsgButtons::OkCancel, why}) !=
                        TMsgAnswer::Cancel;
@@ -130,7 +131,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   }
 
   QString PortLostReason() const {
-    return PortLostStatus(QString::fromStdString(FOwner.FDevice.LastOpen().Path));
+    return LostPortStatus(QString::fromStdString(FOwner.FDevice.LastOpen().Path), FLostCause);
   }
 
   TSendControls& FOwner;
@@ -138,6 +139,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   download::TTransferPace FPace;
   TRunStatus FStatus;
   bool FPortLost = false;
+  platform::OsError FLostCause;  // why the line went away, when the system said
 };
 
 TSendControls::TSendControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,

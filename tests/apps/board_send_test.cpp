@@ -3,6 +3,7 @@
 // emulated board and come out as files to compare with what went in.
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -361,6 +362,120 @@ const TFaultCase kFaultCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, BoardFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Each way a link test or a picture fails, as a person reads it on standard
+// error and as a script reads it in the --json event, with the exit status.
+struct TReasonCase {
+  const char* Name;
+  std::vector<std::string> BoardArgs;
+  int BoardSignal;                   // sent to the board before lcdpic runs (0: none)
+  std::vector<std::string> Command;  // after "lcdpic"; port, size, and for send --json and the picture, added
+  std::string Size;
+  int Status;
+  std::string Err;  // the start of standard error, "{port}" and "{file}" replaced
+  json Fields;      // the failure event's fields (send only), each compared exactly
+};
+
+void PrintTo(const TReasonCase& c, std::ostream* out) { *out << c.Name; }
+
+class FailureReasons : public BoardAndSend, public ::testing::WithParamInterface<TReasonCase> {};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST_P(FailureReasons, SaysWhyWithItsStatus) {
+  const TReasonCase& c = GetParam();
+  const std::string port = StartBoard(c.BoardArgs);
+  if (c.BoardSignal != 0) ASSERT_EQ(kill(FBoard.Pid(), c.BoardSignal), 0);
+  std::vector<std::string> args = c.Command;
+  args.insert(args.begin() + 1, {"--port", port, "--size", c.Size});
+  const bool send = args[0] == "send";
+  if (send) args.insert(args.end(), {"--pause-ms", "0", "--json", FPicture});
+  const TProcessRun run = Lcdpic(args);
+
+  EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+  const std::string err = Replaced(Replaced(c.Err, "{port}", port), "{file}", FPicture);
+  EXPECT_EQ(run.Err.substr(0, err.size()), err) << run.Err;
+  if (!send) return;
+  json failure;
+  for (const json& line : JsonLines(run.Out)) {
+    if (line.at("event") == "picture_failed" || line.at("event") == "link_test_failed") failure = line;
+  }
+  ASSERT_FALSE(failure.is_null()) << run.Out;
+  for (const auto& [field, value] : c.Fields.items()) {
+    EXPECT_EQ(failure.value(field, json()), value) << field << " in " << failure.dump();
+  }
+  EXPECT_FALSE(failure.at("error").get<std::string>().empty()) << failure.dump();
+}
+
+const TReasonCase kReasonCases[] = {
+    {"SilentBoardIsNoEcho",
+     {"--silent"},
+     0,
+     {"test"},
+     "320x240",
+     3,
+     "lcdpic: link test for 320x240 failed: no reply to the link test within 1000 ms\n",
+     {}},
+    // 800x480 is code 4; the board sends 5 back.
+    {"WrongEchoNamesBothCodes",
+     {"--wrong-echo"},
+     0,
+     {"test"},
+     "800x480",
+     3,
+     "lcdpic: link test for 800x480 failed: the board echoed code 5 instead of 4\n",
+     {}},
+    {"WrongEchoBeforeASend",
+     {"--wrong-echo"},
+     0,
+     {"send"},
+     "320x240",
+     3,
+     "lcdpic: link test for 320x240 failed: the board echoed code 2 instead of 1\n",
+     {{"event", "link_test_failed"}, {"kind", "wrong_echo"}, {"echoed", 2}, {"expected", 1},
+      {"error", "the board echoed code 2 instead of 1"}}},
+    // The third acknowledgement is the one after 2048 payload bytes.
+    {"DroppedAckSaysWhereItStopped",
+     {"--drop-ack", "3"},
+     0,
+     {"send", "--no-test"},
+     "320x240",
+     1,
+     "",
+     {{"kind", "no_ack"}, {"sent", 2048}, {"total", 153600}, {"limit_ms", 2000}, {"retrying", false},
+      {"error", "no acknowledgement within 2000 ms after byte 2048 of 153600"}}},
+    // A board that stopped reading: the line takes nothing more once its
+    // buffers are full, and without acknowledgements to wait for the
+    // writer is what notices.
+    {"StalledLine",
+     {},
+     SIGSTOP,
+     {"send", "--no-test", "--no-check"},
+     "320x240",
+     1,
+     "",
+     {{"kind", "line_stalled"}, {"limit_ms", 2000}, {"error", "the line accepted nothing for 2000 ms"}}},
+    // The board closes its end mid-picture, as a killed one does. Once the
+    // line's error is carried up, the system's reason follows the text
+    // here: "lcdpic: {port}: the port was lost (read: Input/output error)"
+    // and a "cause" field with call, errno and text.
+    {"LostPortMidPicture",
+     {"--hangup-after", "5000"},
+     0,
+     {"send", "--no-test"},
+     "320x240",
+     3,
+     "lcdpic: {port}: the port was lost",
+     {{"kind", "port_lost"}, {"retrying", false}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, FailureReasons, ::testing::ValuesIn(kReasonCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(BoardAndSend, UsageAndPortErrors) {

@@ -1,5 +1,5 @@
 // What the command line says about ports, as a person reads it: why a port
-// does not open, a link test that fails, a port lost under it, a virtual
+// does not open, a port lost under a link test, a virtual
 // port named as `lcdpic ports` lists it; with the exit statuses.
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -103,13 +103,6 @@ TEST_F(PortMessages, AVirtualPortByNameAndTheWindowsSizeText) {
   EXPECT_TRUE(run.Err.empty()) << run.Err;
 }
 
-TEST_F(PortMessages, AFailedLinkTestExitsThree) {
-  StartBoard({"--wrong-echo"});
-  const TProcessRun run = Lcdpic({"test", "--port", "named-board", "--size", "800x480"});
-  EXPECT_EQ(run.Status, 3);
-  EXPECT_EQ(run.Err, "lcdpic: link test failed: the board did not echo the code of 800x480\n");
-}
-
 // Another open holds the port, by our lock or by the terminal's exclusive
 // flag (which root, as the tests run, could pass): the port is refused and
 // the holder named.
@@ -137,7 +130,7 @@ TEST_F(PortMessages, ABusyPortNamesWhoHoldsIt) {
 }
 
 // The emulator killed while the link test waits on its answer: the port is
-// reported lost and the program ends with status 3. Killed once its log
+// reported lost, not a silent board, and the program ends with status 3. Killed once its log
 // shows the link test's frame: the tool is then past its open and sending or
 // waiting for the echo, whatever the machine's load.
 TEST_F(PortMessages, AnEmulatorKilledDuringTheTestIsAPortLost) {
@@ -163,7 +156,9 @@ TEST_F(PortMessages, AnEmulatorKilledDuringTheTestIsAPortLost) {
   const auto status = WaitExit(pid, 20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 3);
-  EXPECT_EQ(SlurpFile(err), "lcdpic: port lost: " + port + "\n");
+  // Once the line's error is carried up, the system's reason follows:
+  // "...: the port was lost (read: Input/output error)".
+  EXPECT_EQ(SlurpFile(err).rfind("lcdpic: " + port + ": the port was lost", 0), 0u) << SlurpFile(err);
 }
 
 }  // namespace

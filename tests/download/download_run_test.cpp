@@ -61,12 +61,15 @@ class TRecordingHost : public TDownloadHost {
     Note("Done " + std::to_string(row));
     if (OnDone) OnDone(row);
   }
-  bool AskRetry(int row, const pictures::TImgFile& picture, const std::string& reason) override {
+  bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) override {
     Note("AskRetry " + std::to_string(row));
     EXPECT_EQ(&picture, Rows[row].Entry.get()) << "the question names the row's own picture";
-    EXPECT_EQ(reason.rfind("no acknowledgement within " + std::to_string(kShortAckLimitMs) + " ms after byte ", 0),
-              0u)
-        << reason;
+    EXPECT_EQ(failure.Kind, protocol::TFailureKind::NoAck) << failure.Text();
+    EXPECT_EQ(failure.LimitMs, kShortAckLimitMs) << failure.Text();
+    // The one failure the tests cause: the acknowledgement after the
+    // second picture's first 1024 bytes is dropped.
+    EXPECT_EQ(failure.Sent, 1024) << failure.Text();
+    EXPECT_EQ(failure.Total, static_cast<std::int32_t>(picture.FPayload.size())) << failure.Text();
     const bool again = RetryAnswers.front();
     RetryAnswers.pop_front();
     return again;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -267,17 +268,58 @@ TEST_F(PortControls, FailedLinkTestAfterAPassKeepsThePass) {
   EXPECT_TRUE(window.State() & sfLinkTested);
 }
 
-TEST_F(PortControls, LinkTestFailsWithoutAPass) {
-  board::TBoardOptions silent;
-  silent.Silent = true;
-  TBoardPort board("silent", silent);
+// A failed link test keeps its box and says why beside it: a board that
+// stays silent, one that echoes another code, or a line that goes away
+// while the test waits (the status bar then says the port was lost).
+struct TLinkFailureCase {
+  const char* Name;
+  bool Silent;
+  bool WrongEcho;
+  bool VanishDuringTest;
+  int SizeIndex;  // "640 X 480" is code 3
+  const char* Reason;
+};
+
+void PrintTo(const TLinkFailureCase& c, std::ostream* out) { *out << c.Name; }
+
+class LinkTestFailure : public PortControls, public ::testing::WithParamInterface<TLinkFailureCase> {};
+
+TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
+  const TLinkFailureCase& c = GetParam();
+  board::TBoardOptions options;
+  options.Silent = c.Silent;
+  options.WrongEcho = c.WrongEcho;
+  TBoardPort board("failing", options);
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-  ChooseLcdSize(window, 2);
+  ChooseLcdSize(window, c.SizeIndex);
   window.Ui().ActComOpen->trigger();
+  ASSERT_TRUE(window.State() & sfPortOpen);
+  const QString path = board.QPath();
+  // Runs inside the test's own waits, once the frame is on its way.
+  if (c.VanishDuringTest) QTimer::singleShot(50, &window, [&board] { board.Vanish(); });
   window.Ui().ActComTest->trigger();
+
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const QString reason = dialogs.Messages[0].InformativeText;
+  // A lost line's reason may be followed by the system's own text.
+  EXPECT_TRUE(c.VanishDuringTest ? reason.startsWith(QString::fromUtf8(c.Reason))
+                                 : reason == QString::fromUtf8(c.Reason))
+      << reason.toStdString();
   ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
   EXPECT_FALSE(window.State() & sfLinkTested);
+  if (c.VanishDuringTest) {
+    ExpectOpen(window, false);
+    EXPECT_TRUE(window.Ui().rspInfo->text().startsWith(QStringLiteral("端口已断开: ") + path))
+        << window.Ui().rspInfo->text().toStdString();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, LinkTestFailure,
+    ::testing::Values(TLinkFailureCase{"SilentBoard", true, false, false, 2, "下载板 1000 毫秒内没有回应"},
+                      TLinkFailureCase{"WrongCode", false, true, false, 2, "下载板回送的代码是 4，应为 3"},
+                      TLinkFailureCase{"LineGoneMeanwhile", true, false, true, 0, "端口已断开"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
   TBoardPort board("board");

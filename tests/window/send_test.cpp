@@ -281,7 +281,10 @@ TEST_P(RetryRun, ASecondPictureWhoseHeaderGoesUnansweredIsSentAgainOrEndsTheRun)
   EXPECT_EQ(question.Buttons, TMsgButtons::OkCancel);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(Percent(row), c.Percents[row]) << "row " << row;
   EXPECT_FALSE(window.State() & sfSending);
-  EXPECT_FALSE(question.InformativeText.isEmpty()) << "the question says what went wrong";
+  // Beside its own text the question says what went wrong: the second
+  // picture's header was never acknowledged.
+  EXPECT_EQ(question.InformativeText, QStringLiteral("下载板 800 毫秒内没有应答（已发送 0/153600 字节）"))
+      << question.InformativeText.toStdString();
   const bool cancelled = c.Answer == TMsgAnswer::Cancel;
   EXPECT_EQ(list.Model().ProgressOutcome(1), cancelled ? TProgressOutcome::Failed : TProgressOutcome::None);
   if (cancelled) {
