@@ -68,7 +68,7 @@ TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize 
       }
       refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
     } catch (const pictures::LoadError& e) {
-      refusal = e.what();
+      refusal = e.OneLine();
     }
     report.Refused(file.Path, refusal);
     ++checked.Refused;
@@ -93,7 +93,7 @@ std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protoc
     }
     return entry;
   } catch (const pictures::LoadError& e) {
-    refusal = e.what();
+    refusal = e.OneLine();
   }
   return nullptr;
 }
