@@ -126,10 +126,10 @@ TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFileWithAnEnglishKind) {
 
   const TRun failed = RunLcdpic(dir, {"info", bad});
   EXPECT_EQ(failed.Status, 1);
-  EXPECT_EQ(failed.Out, bad + "\terror: Bitmap image is not valid: the file does not start with \"BM\"\n");
+  EXPECT_EQ(failed.Out, bad + "\terror: Bitmap image is not valid: the file is 3 bytes, too short for the headers\n");
   const auto failure = nlohmann::json::parse(RunLcdpic(dir, {"info", "--json", bad}).Out);
   EXPECT_EQ(failure["error"], "Bitmap image is not valid");
-  EXPECT_EQ(failure["detail"], "the file does not start with \"BM\"");
+  EXPECT_EQ(failure["detail"], "the file is 3 bytes, too short for the headers");
 }
 
 TEST(InfoCommand, WalksTheWholeBmpSuite) {
