@@ -7,17 +7,15 @@
 namespace lcdpic::pictures {
 
 LoadError::LoadError(const std::string& text, const std::string& detail)
-    : std::runtime_error(detail.empty() ? text : text + "\n" + detail) {}
+    : std::runtime_error(detail.empty() ? text : text + "\n" + detail), FTextLength(text.size()) {}
 
-std::string LoadError::Text() const {
-  const std::string all = what();
-  return all.substr(0, all.find('\n'));
-}
+// Split where the constructor joined them: a file name in the text may hold
+// a line break of its own.
+std::string LoadError::Text() const { return std::string(what(), FTextLength); }
 
 std::string LoadError::Detail() const {
   const std::string all = what();
-  const std::size_t end = all.find('\n');
-  return end == std::string::npos ? std::string() : all.substr(end + 1);
+  return all.size() > FTextLength ? all.substr(FTextLength + 1) : std::string();
 }
 
 std::string LoadError::OneLine() const {

@@ -5,6 +5,7 @@
 // line of its own, the error's detail.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,9 @@ class LoadError : public std::runtime_error {
   std::string Detail() const;
   // Both on one line, "text: detail", for a line of the command line.
   std::string OneLine() const;
+
+ private:
+  std::size_t FTextLength;  // of what() before the detail's line
 };
 
 // "Cannot open file \"<path>\". <system text>" for the errno of the failed call.

@@ -157,6 +157,21 @@ TEST(OpenErrors, NameThePathAndTheSystemText) {
   }
 }
 
+// A line break in a file's name is part of the system's text, not the start
+// of a detail: the command line's one-line form keeps the whole name.
+TEST(OpenErrors, ALineBreakInTheNameStaysInTheText) {
+  TTempDir dir;
+  const std::string path = (dir.Path() / "two\nlines.bmp").string();
+  try {
+    CreateFileInfo(path);
+    FAIL() << "loaded";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.Text(), "Cannot open file \"" + path + "\". " + NoSuchFileText());
+    EXPECT_EQ(e.Detail(), "");
+    EXPECT_EQ(e.OneLine(), e.Text());
+  }
+}
+
 // Sizes travel as 32-bit signed integers; a larger file must not turn into
 // a negative size or payload length.
 TEST(OpenErrors, AFileOf2GiBOrMoreIsTooLarge) {
