@@ -21,7 +21,6 @@
 #include "board_link.h"
 #include "commands.h"
 #include "download/download_run.h"
-#include "download/picture_rules.h"
 #include "fit_options.h"
 #include "interrupts.h"
 #include "platform/process_messages.h"
@@ -133,7 +132,7 @@ std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& re
   if (options.ListFile.empty()) {
     TSendRows rows = CheckSendRows(FilesFromArguments(options.Files), panel, report, options.Fit);
     const int last = NumberPictures(rows, options.FirstNumber);
-    if (!download::IsPictureNumber(last)) {
+    if (last > kMaxPictureNumber) {
       std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
                 << kMaxPictureNumber << "\n";
       status = kExitUsage;
