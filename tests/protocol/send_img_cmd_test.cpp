@@ -299,7 +299,9 @@ TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
 
 const TUnansweredCase kUnansweredCases[] = {
     {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072", protocol::kAckTimeoutMs},
-    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 200},
+    // Long enough for the stray bytes to arrive on a busy machine: the wait
+    // runs to its limit either way.
+    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 600},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, SendImgUnanswered, ::testing::ValuesIn(kUnansweredCases),
