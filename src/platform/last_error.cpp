@@ -1,10 +1,34 @@
-// The last-error code that stands for an errno value, shared by every
-// system: the C library's errno exists everywhere.
+// The last-error code that stands for an errno value, and the failure kept
+// beside the code, shared by every system: the C library's errno exists
+// everywhere.
 #include "platform/last_error.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace lcdpic::platform {
+namespace {
+
+// The failure given with the code, and the code it was given with: a later
+// SetLastError (also the system's own, on Windows) leaves another code, and
+// the kept failure no longer applies.
+thread_local OsError t_why;
+thread_local std::uint32_t t_why_code = kErrorSuccess;
+
+}  // namespace
+
+void SetLastError(std::uint32_t code, OsError why) {
+  SetLastError(code);
+  t_why = std::move(why);
+  t_why_code = code;
+}
+
+OsError LastOsError() {
+  const std::uint32_t code = GetLastError();
+  if (code == kErrorSuccess) return {};
+  if (code == t_why_code && t_why) return t_why;
+  return OsError{static_cast<int>(code), "", LastErrorText(code)};
+}
 
 std::uint32_t ErrorFromErrno(int errnum) {
   switch (errnum) {

@@ -184,7 +184,7 @@ bool PostThreadMessage(ThreadId id, Message message) {
 
 bool PostThreadMessage(ThreadId id, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam, Block block) {
-  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block)});
+  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block), {}});
 }
 
 ThreadId CurrentThreadId() {

@@ -316,7 +316,8 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), received.end() - data.size()))
       << "the refused piece was sent again, whole and in order";
   ASSERT_FALSE(boxes.texts.empty());
-  EXPECT_EQ(boxes.texts.back(), "PostThreadMessage GetLastError=1816");
+  EXPECT_EQ(boxes.texts.back(), "写请求未能交给写线程 (PostThreadMessage: the queue is full)")
+      << "the refusal in words, never a bare code";
 }
 
 TEST_F(CommDeviceTest, ReceivedBlocksGoToTheReplyHandler) {
