@@ -436,7 +436,7 @@ ChunkStatus ReadChunk(int fd, std::uint8_t* data, std::size_t room, std::size_t*
       return ChunkStatus::kData;
     }
     if (n == 0) {
-      *error = OsError{0, "read", "end of file"};
+      *error = OsError{0, "read", "end of file, the other end hung up"};
       return ChunkStatus::kHangup;
     }
     if (errno == EINTR) {

@@ -126,6 +126,13 @@ bool TCommDevice::LineWentAway() {
 
 const platform::OsError& TCommDevice::LineError() { return GetComm()->LineError(); }
 
+// The writer is gone: its hang-up notice, which says why, is handled first
+// (as LineWentAway waits for it) when the line went away.
+platform::OsError TCommDevice::LostLineError() {
+  (void)LineWentAway();
+  return LineError();
+}
+
 bool TCommDevice::LineLost() { return FPortLost || FPortState != kPortOpen || LineWentAway(); }
 
 // Woken by the writer's idle notice, a reply or the hang-up notice; a line
@@ -146,8 +153,9 @@ TDrainResult TCommDevice::WaitUntilDrained() {
     // A stop first: the writer gives up its block and reports itself idle,
     // which is no sign that the block went out.
     if (FStopFlag) return TDrainResult::Stopped;
-    if (comm->FSendEmpty.load()) return TDrainResult::Drained;
+    // A writer that ended leaves the flag true with its blocks unwritten.
     if (!WriterAlive()) return TDrainResult::WriterGone;
+    if (comm->FSendEmpty.load()) return TDrainResult::Drained;
     if (comm->BytesWritten() == written) return TDrainResult::Stalled;
     written = comm->BytesWritten();
     progress_at = platform::GetTickCount();
@@ -178,7 +186,7 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     // only say that the writer has ended, where the line's error says why.
     if (!WriterAlive()) {
       FLastDrain = TDrainResult::WriterGone;
-      FLastCause = LineError();
+      FLastCause = LostLineError();
       break;
     }
     const auto piece = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, kSendPieceSize));
@@ -198,7 +206,7 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     // A stuck line or a lost writer ends the write here; the caller finds
     // the writer not drained and says why.
     FLastDrain = WaitUntilDrained();
-    if (FLastDrain == TDrainResult::WriterGone) FLastCause = LineError();
+    if (FLastDrain == TDrainResult::WriterGone) FLastCause = LostLineError();
     if (FLastDrain != TDrainResult::Drained) break;
     Pause(FSendDelay);
   }

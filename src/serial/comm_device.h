@@ -133,6 +133,7 @@ class TCommDevice {
  private:
   void ApplyDeviceSettings(TComm& comm, const std::string& name);
   void Pause(std::int32_t ms);
+  platform::OsError LostLineError();
 
   std::string FPortName;
   std::string FOpenName;
