@@ -51,17 +51,15 @@ class NoticeQueue {
   bool Post(Message notice) {
     std::lock_guard lock(mutex_);
     if (closed_) {
-      SetLastError(kErrorInvalidWindowHandle);
-      return false;
+      return Refuse(kErrorInvalidWindowHandle, "PostMessage");
     }
     if (pending_ >= kDefaultQueueCapacity) {
-      SetLastError(kErrorNotEnoughQuota);
-      return false;
+      return Refuse(kErrorNotEnoughQuota, "PostMessage");
     }
     auto* carried = new Message(std::move(notice));
     if (!PostMessageW(window_, kCarrier, 0, reinterpret_cast<LPARAM>(carried))) {
-      delete carried;  // the system has set the last error
-      return false;
+      delete carried;
+      return KeepLastError("PostMessage");
     }
     ++pending_;
     return true;
@@ -172,8 +170,7 @@ bool SleepUntilNotice(std::uint32_t ms) {
 
 bool NotifyHandle::Post(Message notice) const {
   if (!queue_) {
-    SetLastError(kErrorInvalidWindowHandle);
-    return false;
+    return Refuse(kErrorInvalidWindowHandle, "PostMessage");
   }
   return queue_->Post(std::move(notice));
 }

@@ -127,6 +127,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
     return FailOpen(kOpenNotCharDevice, ErrorText);
   }
   if (!port->Setup(kInputQueueSize, kOutputQueueSize)) {
+    FOpenError = platform::LastOsError();
     return FailOpen(kOpenNoBuffers, ErrorText);
   }
   FPortHandle = std::move(port);
@@ -155,6 +156,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   FLineError = {};
   FReadThread = std::make_unique<TReadThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle());
   if (!FReadThread->Create()) {
+    FOpenError = platform::LastOsError();
     FReadThread.reset();
     FCloseEvent.reset();
     FAbortEvent.reset();
@@ -165,6 +167,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, *FAbortEvent,
                                                 FNotifyWnd->Handle(), FSendEmpty);
   if (!FWriteThread->Create()) {
+    FOpenError = platform::LastOsError();
     StopReader();
     FWriteThread.reset();
     FCloseEvent.reset();
