@@ -17,17 +17,22 @@ thread_local std::uint32_t t_why_code = kErrorSuccess;
 
 }  // namespace
 
+// The code is set last and restored after reading: on Windows, reaching a
+// thread-local or asking the system for a text may clear the system's own
+// last error, which is the code.
 void SetLastError(std::uint32_t code, OsError why) {
-  SetLastError(code);
   t_why = std::move(why);
   t_why_code = code;
+  SetLastError(code);
 }
 
 OsError LastOsError() {
   const std::uint32_t code = GetLastError();
   if (code == kErrorSuccess) return {};
-  if (code == t_why_code && t_why) return t_why;
-  return OsError{static_cast<int>(code), "", LastErrorText(code)};
+  OsError why = code == t_why_code && t_why ? t_why
+                                            : OsError{static_cast<int>(code), "", LastErrorText(code)};
+  SetLastError(code);
+  return why;
 }
 
 std::uint32_t ErrorFromErrno(int errnum) {

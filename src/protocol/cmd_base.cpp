@@ -39,6 +39,9 @@ bool TCmdBase::Fail(TFailure failure) {
 
 TFailure TCmdBase::PortLost(const platform::OsError& fallback) const {
   TFailure lost{TFailureKind::PortLost};
+  // A line that went away has its hang-up notice, which says why, handled
+  // first.
+  (void)FDevice.LineWentAway();
   const platform::OsError& line = FDevice.LineError();
   lost.Cause = line ? line : fallback;
   return lost;

@@ -155,8 +155,8 @@ class TWriterEndingDevice : public serial::TCommDevice {
 
 // The frame's one piece is refused by a writer that ended just as it was
 // queued (the component's third use in the write: port open, writer alive,
-// queue the piece). The test fails at once with the refusal's reason; it
-// does not wait for an echo to a frame that never left.
+// queue the piece). The test fails at once saying why; it does not wait for
+// an echo to a frame that never left.
 TEST_F(LinkTestWire, AFrameTheWriterRefusesFailsAtOnceSayingWhy) {
   FDevice.ClosePort();
   TWriterEndingDevice device("", false);
@@ -172,8 +172,9 @@ TEST_F(LinkTestWire, AFrameTheWriterRefusesFailsAtOnceSayingWhy) {
   EXPECT_EQ(device.CallsLeft, 0);
   EXPECT_FALSE(passed);
   EXPECT_LT(ms, protocol::kEchoWaitLimitMs);
-  EXPECT_EQ(command.Failure().Kind, TFailureKind::PortLost) << command.Failure().Text();
-  EXPECT_EQ(command.Failure().Cause.call, "PostThreadMessage") << command.Failure().Text();
+  // The line's own reason says more than the refusal's "the thread has
+  // ended", and it is known by the time the failure is told.
+  ExpectLostWithLinesReason(command.Failure());
 }
 
 }  // namespace
