@@ -196,9 +196,12 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
         continue;
       }
       // The piece never reaches the line: it is not counted, and nothing
-      // after it may go either.
+      // after it may go either. A writer that ended with its line refused
+      // it for that reason, which the line's error tells.
       FLastDrain = TDrainResult::Refused;
-      FLastCause = platform::LastOsError();
+      const platform::OsError refusal = platform::LastOsError();
+      const platform::OsError line = LostLineError();
+      FLastCause = line ? line : refusal;
       break;
     }
     offset += piece;

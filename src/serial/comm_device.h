@@ -98,8 +98,9 @@ class TCommDevice {
   // How the last SendBytes ended its last drain wait (Drained when it had
   // nothing to write).
   TDrainResult LastDrain() const { return FLastDrain; }
-  // The system's reason behind LastDrain(): the refusal's (Refused), the
-  // line's error when one is known (WriterGone); empty otherwise.
+  // The system's reason behind LastDrain(): the line's error when the line
+  // went away (WriterGone, Refused), else the refusal's own (Refused);
+  // empty otherwise.
   const platform::OsError& LastCause() const { return FLastCause; }
   // Why the line went away (the failed read's or write's error), as the
   // first hang-up notice of the port's last open said; empty when nothing

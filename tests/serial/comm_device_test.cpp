@@ -361,8 +361,9 @@ TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedWithTheRefusal)
   EXPECT_TRUE(device.SendBytes(frame, 7));
   ASSERT_EQ(device.calls_left, 0) << "the writer ended as the piece was queued";
   EXPECT_EQ(device.LastDrain(), TDrainResult::Refused);
-  EXPECT_EQ(device.LastCause().call, "PostThreadMessage");
-  EXPECT_EQ(device.LastCause().text, "the thread has ended");
+  // The writer ended with its line: the line's error, not "the thread has
+  // ended", says why.
+  testing::ExpectLineGone(device.LastCause(), {"read", "write"});
   EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "the writer had ended: no box";
 }
 
@@ -381,7 +382,11 @@ TEST_F(CommDeviceTest, ALineLostMidWriteEndsItWithTheSystemsReason) {
   EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())));
   platform::SetProcessMessagesHook(std::move(previous));
   ASSERT_TRUE(hung_up);
-  EXPECT_EQ(device_.LastDrain(), TDrainResult::WriterGone);
+  // Found gone in a drain wait, or (when it ends just then) refusing the
+  // next piece: the same reason either way.
+  EXPECT_TRUE(device_.LastDrain() == TDrainResult::WriterGone ||
+              device_.LastDrain() == TDrainResult::Refused)
+      << static_cast<int>(device_.LastDrain());
   testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
   EXPECT_TRUE(device_.PortLost());
   testing::ExpectLineGone(device_.LineError(), {"read", "write"});
