@@ -350,7 +350,7 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
 // to see the port open, to see the writer alive, and to queue the piece.
 // The writer ends between the last two, so the post is refused: the piece
 // never reached the line and must not count as written.
-TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedWithTheRefusal) {
+TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
   WriterEndingDevice device("", false);
   device.FBaudRate = 115200;
   ASSERT_TRUE(device.OpenPort(board_.PortPath()));
