@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "pictures/row_id.h"
 #include "protocol/constants.h"
 #include "protocol/failure.h"
 
@@ -27,7 +28,7 @@ namespace lcdpic::protocol {
 
 // Progress of a picture transfer: the list row of the entry being sent (the
 // entry's FNode), payload bytes sent so far, payload length.
-using TSendProgressEvent = std::function<void(void* Row, std::int32_t Sent, std::int32_t Total)>;
+using TSendProgressEvent = std::function<void(pictures::TRowId Row, std::int32_t Sent, std::int32_t Total)>;
 
 class TCmdBase {
  public:
