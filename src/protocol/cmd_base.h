@@ -21,6 +21,7 @@
 namespace lcdpic::serial {
 class TComm;
 class TCommDevice;
+enum class TDrainResult : std::uint8_t;
 }  // namespace lcdpic::serial
 
 namespace lcdpic::protocol {
@@ -60,6 +61,17 @@ class TCmdBase {
   // Records why Execute ends without success; returns false for the caller
   // to return.
   bool Fail(TFailure failure);
+
+  // What a write's end means: Kind None when it drained, Stopped for the
+  // operator's stop, else why the write failed with the system's reason
+  // where there is one (a refused piece, a line that went away).
+  TFailure DrainFailure(serial::TDrainResult drain) const;
+  // The port was lost: with the line's own reason (the failed read or
+  // write) when the device knows it, else with `fallback`.
+  TFailure PortLost(const platform::OsError& fallback = {}) const;
+  // The port could not be opened, with the system's error at the failing
+  // call.
+  TFailure NotOpen() const;
 
   TFailure FFailure;
 };

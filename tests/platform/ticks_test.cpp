@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace lcdpic::platform {
 namespace {
@@ -29,20 +30,22 @@ TEST(TickDiffTest, MeasuresAcrossTheWrap) {
 }
 
 // The counter moves in steps of the system's clock: 1 ms on Linux, about
-// 16 ms on Windows. Measured between two consecutive steps, the smallest of
+// 16 ms on Windows. Measured between two consecutive steps, the median of
 // several tries: a busy machine may take the processor away between two
-// reads, which makes one step look much longer than it is.
+// reads, which makes one step look much longer than it is, and Windows'
+// counter does not always move by its full step.
 std::uint32_t CounterStep() {
-  std::uint32_t step = UINT32_MAX;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  std::vector<std::uint32_t> steps;
+  for (int attempt = 0; attempt < 7; ++attempt) {
     const std::uint32_t first = GetTickCount();
     std::uint32_t second = first;
     while (second == first) second = GetTickCount();
     std::uint32_t third = second;
     while (third == second) third = GetTickCount();
-    step = std::min(step, TickDiff(third, second));
+    steps.push_back(TickDiff(third, second));
   }
-  return step;
+  std::nth_element(steps.begin(), steps.begin() + 3, steps.end());
+  return steps[3];
 }
 
 TEST(TickCountTest, SleepAdvancesTheCounterAtLeastAsFar) {

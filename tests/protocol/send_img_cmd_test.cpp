@@ -546,7 +546,7 @@ TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   EXPECT_LE(ms, 10000);
   // Not a time-out: the hang-up itself ends the picture, and no raw post
   // error is shown for it.
-  EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::PortLost) << FCommand->Failure().Text();
+  ExpectLostWithLinesReason(FCommand->Failure());
   EXPECT_EQ(FBoxes.texts, std::vector<std::string>{});
   StopEmulator();
   EXPECT_EQ(FLineResult.End, board::TLineResult::TEnd::HungUp);
