@@ -83,17 +83,18 @@ protocol::TFailure RunLinkTest(serial::TCommDevice& device, std::uint8_t code,
   }
 }
 
-std::string PortLostText(const serial::TCommDevice& device, const protocol::TFailure& failure) {
+std::string PortLostText(serial::TCommDevice& device) {
   protocol::TFailure lost{protocol::TFailureKind::PortLost};
-  if (failure.Kind == protocol::TFailureKind::PortLost) lost.Cause = failure.Cause;
+  lost.Cause = device.LineError();
   return device.LastOpen().Path + ": " + lost.Text();
 }
 
-std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size,
+std::string LinkFailedText(serial::TCommDevice& device, const std::string& size,
                            const protocol::TFailure& failure) {
-  if (failure.Kind == protocol::TFailureKind::PortLost || device.PortLost()) {
-    return PortLostText(device, failure);
-  }
+  // The failure's own reason, when it is the lost port's, may be a refused
+  // write's rather than the line's.
+  if (failure.Kind == protocol::TFailureKind::PortLost) return device.LastOpen().Path + ": " + failure.Text();
+  if (device.PortLost()) return PortLostText(device);
   return "link test for " + size + " failed: " + failure.Text();
 }
 

@@ -59,13 +59,12 @@ protocol::TFailure RunLinkTest(serial::TCommDevice& device, std::uint8_t code,
                                const std::function<bool()>& stopped);
 
 // "PATH: the port was lost (read: Input/output error)", for a device whose
-// line went away; the system's reason comes from `failure` when it is the
-// lost port's.
-std::string PortLostText(const serial::TCommDevice& device, const protocol::TFailure& failure);
+// line went away, with the system's reason when it gave one.
+std::string PortLostText(serial::TCommDevice& device);
 // Why the link test on `device` for the panel `size` failed: the port was
 // lost, or "link test for 800x480 failed: " and the failure's own words (no
 // reply, the code echoed instead, a line that took nothing).
-std::string LinkFailedText(const serial::TCommDevice& device, const std::string& size,
+std::string LinkFailedText(serial::TCommDevice& device, const std::string& size,
                            const protocol::TFailure& failure);
 
 // The serial layer's message boxes as lines on standard error, each

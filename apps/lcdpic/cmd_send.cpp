@@ -100,7 +100,7 @@ class TSendRun {
     FReport.Finished(host.Sent(), failed, Interrupted());
     if (Interrupted()) return InterruptedStatus();
     if (host.PortLost()) {
-      std::cerr << "lcdpic: " << PortLostText(FDevice, host.LostFailure()) << '\n';
+      std::cerr << "lcdpic: " << PortLostText(FDevice) << '\n';
       return kExitPort;
     }
     return failed > 0 ? kExitFailed : kExitOk;

@@ -64,7 +64,6 @@ bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const protoc
   // Nothing more can go out on a line that went away: the run ends here.
   if (FDevice.LineLost()) {
     FPortLost = true;
-    FLostFailure = failure;
     FReport.Failed(Job(row), FAttempt, false, failure);
     ++FFailed;
     return false;

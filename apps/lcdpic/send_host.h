@@ -57,8 +57,6 @@ class TCliDownloadHost : public download::TDownloadHost {
   int Failed() const { return FFailed + FLoadFailed; }
   // The line went away during a picture; the run cannot go on.
   bool PortLost() const { return FPortLost; }
-  // The failure of that picture, with the system's reason when known.
-  const protocol::TFailure& LostFailure() const { return FLostFailure; }
 
  private:
   TPictureJob Job(int row) const;
@@ -72,7 +70,6 @@ class TCliDownloadHost : public download::TDownloadHost {
   bool FStopped = false;
   bool FClosed = false;
   bool FPortLost = false;
-  protocol::TFailure FLostFailure;
   int FAttempt = 1;
   int FSent = 0;
   int FFailed = 0;

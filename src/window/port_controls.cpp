@@ -105,7 +105,7 @@ void TPortControls::PortLost() {
   FDevice.ClosePort();
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
   FSetState(FState & ~sfPortOpen);
-  ShowInfo(LostPortStatus(QString::fromStdString(FDevice.LastOpen().Path), {}));
+  ShowInfo(LostPortStatus(QString::fromStdString(FDevice.LastOpen().Path), FDevice.LineError()));
 }
 
 void TPortControls::cbbBandRateChange() {

@@ -84,7 +84,6 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) override {
     if (FOwner.FDevice.LineLost()) {
       FPortLost = true;
-      FLostCause = failure.Cause;
       EndRow(row, TProgressOutcome::Failed, PortLostReason());
       return false;
     }
@@ -131,7 +130,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   }
 
   QString PortLostReason() const {
-    return LostPortStatus(QString::fromStdString(FOwner.FDevice.LastOpen().Path), FLostCause);
+    return LostPortStatus(QString::fromStdString(FOwner.FDevice.LastOpen().Path), FOwner.FDevice.LineError());
   }
 
   TSendControls& FOwner;
@@ -139,7 +138,6 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   download::TTransferPace FPace;
   TRunStatus FStatus;
   bool FPortLost = false;
-  platform::OsError FLostCause;  // why the line went away, when the system said
 };
 
 TSendControls::TSendControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,

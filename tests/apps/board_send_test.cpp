@@ -373,8 +373,9 @@ struct TReasonCase {
   std::vector<std::string> Command;  // after "lcdpic"; port, size, and for send --json and the picture, added
   std::string Size;
   int Status;
-  std::string Err;  // the start of standard error, "{port}" and "{file}" replaced
+  std::string Err;  // the start of standard error, "{port}" replaced
   json Fields;      // the failure event's fields (send only), each compared exactly
+  bool Cause = false;  // the system's reason follows Err and is in the event
 };
 
 void PrintTo(const TReasonCase& c, std::ostream* out) { *out << c.Name; }
@@ -399,7 +400,7 @@ TEST_P(FailureReasons, SaysWhyWithItsStatus) {
   const TProcessRun run = Lcdpic(args);
 
   EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
-  const std::string err = Replaced(Replaced(c.Err, "{port}", port), "{file}", FPicture);
+  const std::string err = Replaced(c.Err, "{port}", port);
   EXPECT_EQ(run.Err.substr(0, err.size()), err) << run.Err;
   if (!send) return;
   json failure;
@@ -411,6 +412,15 @@ TEST_P(FailureReasons, SaysWhyWithItsStatus) {
     EXPECT_EQ(failure.value(field, json()), value) << field << " in " << failure.dump();
   }
   EXPECT_FALSE(failure.at("error").get<std::string>().empty()) << failure.dump();
+  EXPECT_EQ(failure.contains("cause"), c.Cause) << failure.dump();
+  if (c.Cause && failure.contains("cause")) {
+    // The call that failed as the line went away, and the system's words.
+    const std::string call = failure["cause"].value("call", "");
+    EXPECT_TRUE(call == "read" || call == "write") << failure.dump();
+    const std::string reason = " (" + call + ": " + failure["cause"].value("text", "") + ")";
+    EXPECT_EQ(run.Err, err + reason + "\n");
+    EXPECT_EQ(failure.at("error"), "the port was lost" + reason);
+  }
 }
 
 const TReasonCase kReasonCases[] = {
@@ -461,10 +471,8 @@ const TReasonCase kReasonCases[] = {
      1,
      "",
      {{"kind", "line_stalled"}, {"limit_ms", 2000}, {"error", "the line accepted nothing for 2000 ms"}}},
-    // The board closes its end mid-picture, as a killed one does. Once the
-    // line's error is carried up, the system's reason follows the text
-    // here: "lcdpic: {port}: the port was lost (read: Input/output error)"
-    // and a "cause" field with call, errno and text.
+    // The board closes its end mid-picture, as a killed one does: the
+    // system's reason follows the text, and the event has it as "cause".
     {"LostPortMidPicture",
      {"--hangup-after", "5000"},
      0,
@@ -472,7 +480,8 @@ const TReasonCase kReasonCases[] = {
      "320x240",
      3,
      "lcdpic: {port}: the port was lost",
-     {{"kind", "port_lost"}, {"retrying", false}}},
+     {{"kind", "port_lost"}, {"retrying", false}},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, FailureReasons, ::testing::ValuesIn(kReasonCases),

@@ -156,9 +156,13 @@ TEST_F(PortMessages, AnEmulatorKilledDuringTheTestIsAPortLost) {
   const auto status = WaitExit(pid, 20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 3);
-  // Once the line's error is carried up, the system's reason follows:
-  // "...: the port was lost (read: Input/output error)".
-  EXPECT_EQ(SlurpFile(err).rfind("lcdpic: " + port + ": the port was lost", 0), 0u) << SlurpFile(err);
+  // The reader is what finds the line gone, and the system's reason for
+  // it follows.
+  const std::string said = SlurpFile(err);
+  const std::string lost = "lcdpic: " + port + ": the port was lost (read: ";
+  EXPECT_EQ(said.rfind(lost, 0), 0u) << said;
+  EXPECT_GT(said.size(), lost.size() + 2) << said;
+  EXPECT_EQ(said.substr(said.size() - 2), ")\n") << said;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -86,6 +88,13 @@ inline int OpenDescriptors(const std::string& path) {
     if (fs::read_symlink(entry.path(), error) == target) ++count;
   }
   return count;
+}
+
+// `text` is `start` followed by the system's reason for a line's end, as
+// the read or write that failed on it gave it: "端口已断开: PATH (read: ...)".
+inline bool LostWithReason(const QString& text, const QString& start) {
+  static const QRegularExpression reason(QStringLiteral("^ \\((read|write): .+\\)$"));
+  return text.startsWith(start) && reason.match(text.mid(start.size())).hasMatch();
 }
 
 // The window's port list narrowed to the virtual ports, so that the serial

@@ -27,6 +27,7 @@ using testing::Describe;
 using testing::OpenDescriptors;
 using testing::TBoardPort;
 using testing::TBrokenPort;
+using testing::LostWithReason;
 using testing::TScriptedDialogs;
 
 class PortControls : public ::testing::Test {
@@ -205,7 +206,9 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !(window.State() & sfPortOpen); }, 20000));
   ExpectOpen(window, false);
   EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
-  EXPECT_EQ(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path));
+  // The status bar's text, then the system's reason for the line's end.
+  EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path)))
+      << window.Ui().rspInfo->text().toStdString();
   EXPECT_TRUE(window.State() & sfLinkTested) << "as after the close action";
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
@@ -301,15 +304,15 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
 
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const QString reason = dialogs.Messages[0].InformativeText;
-  // A lost line's reason may be followed by the system's own text.
-  EXPECT_TRUE(c.VanishDuringTest ? reason.startsWith(QString::fromUtf8(c.Reason))
+  // A lost line's reason is followed by the system's own text.
+  EXPECT_TRUE(c.VanishDuringTest ? LostWithReason(reason, QString::fromUtf8(c.Reason))
                                  : reason == QString::fromUtf8(c.Reason))
       << reason.toStdString();
   ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
   EXPECT_FALSE(window.State() & sfLinkTested);
   if (c.VanishDuringTest) {
     ExpectOpen(window, false);
-    EXPECT_TRUE(window.Ui().rspInfo->text().startsWith(QStringLiteral("端口已断开: ") + path))
+    EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + path))
         << window.Ui().rspInfo->text().toStdString();
   }
 }

@@ -323,7 +323,8 @@ TEST_F(SendRun, ABoardLostMidPictureEndsTheRunWithoutARetryQuestion) {
 
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Failed);
-  EXPECT_TRUE(list.Model().ProgressOutcomeReason(0).startsWith(QStringLiteral("端口已断开")))
+  const QString lost = QStringLiteral("端口已断开: ") + QString::fromStdString(path);
+  EXPECT_TRUE(testing::LostWithReason(list.Model().ProgressOutcomeReason(0), lost))
       << list.Model().ProgressOutcomeReason(0).toStdString();
   EXPECT_EQ(list.Model().ProgressOutcome(1), TProgressOutcome::None);
   EXPECT_EQ(Percent(1), 0);
@@ -331,7 +332,7 @@ TEST_F(SendRun, ABoardLostMidPictureEndsTheRunWithoutARetryQuestion) {
   EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
   const QString info = ui.rspInfo->text();
-  EXPECT_TRUE(info.startsWith(QStringLiteral("端口已断开: ") + QString::fromStdString(path))) << info.toStdString();
+  EXPECT_TRUE(testing::LostWithReason(info.section(QStringLiteral("；"), 0, 0), lost)) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("成功 0 张，失败 1 张"))) << info.toStdString();
 }
 
