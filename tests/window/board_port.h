@@ -6,6 +6,10 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,6 +56,37 @@ class TBoardPort {
 
  private:
   std::unique_ptr<board::TVirtualBoard> FBoard;
+};
+
+// The tool's output on a line held, as a board's XOFF holds it, for as long
+// as this lives. The hold is taken at once on a descriptor of our own on the
+// line (an XOFF sent from the board's end would take effect only when the
+// kernel gets round to it); open it before the window opens the port.
+class TOutputHold {
+ public:
+  explicit TOutputHold(const std::string& path) : FFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    if (FFd < 0) ADD_FAILURE() << "cannot open " << path;
+  }
+  ~TOutputHold() {
+    if (FFd < 0) return;
+    if (FHeld) Release();
+    ::close(FFd);
+  }
+  TOutputHold(const TOutputHold&) = delete;
+  TOutputHold& operator=(const TOutputHold&) = delete;
+
+  void Hold() {
+    if (FFd >= 0) EXPECT_EQ(tcflow(FFd, TCOOFF), 0);
+    FHeld = true;
+  }
+  void Release() {
+    if (FFd >= 0) EXPECT_EQ(tcflow(FFd, TCOON), 0);
+    FHeld = false;
+  }
+
+ private:
+  int FFd;
+  bool FHeld = false;
 };
 
 // A registered port that cannot be opened as a serial line: its link points

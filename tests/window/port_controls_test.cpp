@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "board_port.h"
 #include "scripted_dialogs.h"
@@ -272,16 +273,21 @@ TEST_F(PortControls, FailedLinkTestAfterAPassKeepsThePass) {
 }
 
 // A failed link test keeps its box and says why beside it: a board that
-// stays silent, one that echoes another code, or a line that goes away
-// while the test waits (the status bar then says the port was lost).
+// stays silent, one that echoes another code, a line that takes nothing (its
+// output held as by XOFF), or a line that goes away while the test waits
+// (the status bar then says the port was lost).
+enum class TLineFault { None, Held, Vanish };
+
 struct TLinkFailureCase {
   const char* Name;
   bool Silent;
   bool WrongEcho;
-  bool VanishDuringTest;
+  TLineFault Fault;
   int SizeIndex;  // "640 X 480" is code 3
   const char* Reason;
 };
+
+constexpr std::uint32_t kShortStallMs = 300;
 
 void PrintTo(const TLinkFailureCase& c, std::ostream* out) { *out << c.Name; }
 
@@ -293,24 +299,34 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
   options.Silent = c.Silent;
   options.WrongEcho = c.WrongEcho;
   TBoardPort board("failing", options);
+  std::optional<testing::TOutputHold> hold;
+  if (c.Fault == TLineFault::Held) hold.emplace(board.Path());
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, c.SizeIndex);
   window.Ui().ActComOpen->trigger();
   ASSERT_TRUE(window.State() & sfPortOpen);
   const QString path = board.QPath();
+  const bool vanish = c.Fault == TLineFault::Vanish;
+  if (hold) {
+    // A passed test first: the port's writer has settled into its wait, so
+    // that the frame is what meets the held line.
+    PassLinkTest(window);
+    hold->Hold();
+    window.CommDevice().FStallLimitMs = kShortStallMs;
+  }
   // Runs inside the test's own waits, once the frame is on its way.
-  if (c.VanishDuringTest) QTimer::singleShot(50, &window, [&board] { board.Vanish(); });
+  if (vanish) QTimer::singleShot(50, &window, [&board] { board.Vanish(); });
   window.Ui().ActComTest->trigger();
+  if (hold) hold->Release();
 
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const QString reason = dialogs.Messages[0].InformativeText;
   // A lost line's reason is followed by the system's own text.
-  EXPECT_TRUE(c.VanishDuringTest ? LostWithReason(reason, QString::fromUtf8(c.Reason))
-                                 : reason == QString::fromUtf8(c.Reason))
+  EXPECT_TRUE(vanish ? LostWithReason(reason, QString::fromUtf8(c.Reason)) : reason == QString::fromUtf8(c.Reason))
       << reason.toStdString();
   ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
-  EXPECT_FALSE(window.State() & sfLinkTested);
-  if (c.VanishDuringTest) {
+  EXPECT_EQ(bool(window.State() & sfLinkTested), hold.has_value()) << "only a pass before stays recorded";
+  if (vanish) {
     ExpectOpen(window, false);
     EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + path))
         << window.Ui().rspInfo->text().toStdString();
@@ -319,9 +335,11 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, LinkTestFailure,
-    ::testing::Values(TLinkFailureCase{"SilentBoard", true, false, false, 2, "下载板 1000 毫秒内没有回应"},
-                      TLinkFailureCase{"WrongCode", false, true, false, 2, "下载板回送的代码是 4，应为 3"},
-                      TLinkFailureCase{"LineGoneMeanwhile", true, false, true, 0, "端口已断开"}),
+    ::testing::Values(
+        TLinkFailureCase{"SilentBoard", true, false, TLineFault::None, 2, "下载板 1000 毫秒内没有回应"},
+        TLinkFailureCase{"WrongCode", false, true, TLineFault::None, 2, "下载板回送的代码是 4，应为 3"},
+        TLinkFailureCase{"StalledLine", false, false, TLineFault::Held, 0, "串口线路阻塞，300 毫秒内没有发出任何数据"},
+        TLinkFailureCase{"LineGoneMeanwhile", true, false, TLineFault::Vanish, 0, "端口已断开"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
