@@ -29,14 +29,20 @@ TEST(TickDiffTest, MeasuresAcrossTheWrap) {
 }
 
 // The counter moves in steps of the system's clock: 1 ms on Linux, about
-// 16 ms on Windows. Measured between two consecutive steps.
+// 16 ms on Windows. Measured between two consecutive steps, the smallest of
+// several tries: a busy machine may take the processor away between two
+// reads, which makes one step look much longer than it is.
 std::uint32_t CounterStep() {
-  const std::uint32_t first = GetTickCount();
-  std::uint32_t second = first;
-  while (second == first) second = GetTickCount();
-  std::uint32_t third = second;
-  while (third == second) third = GetTickCount();
-  return TickDiff(third, second);
+  std::uint32_t step = UINT32_MAX;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::uint32_t first = GetTickCount();
+    std::uint32_t second = first;
+    while (second == first) second = GetTickCount();
+    std::uint32_t third = second;
+    while (third == second) third = GetTickCount();
+    step = std::min(step, TickDiff(third, second));
+  }
+  return step;
 }
 
 TEST(TickCountTest, SleepAdvancesTheCounterAtLeastAsFar) {
