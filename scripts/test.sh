@@ -119,13 +119,17 @@ suite() {
 }
 
 # Neither test build makes the benchmarks (see the README for them). The
-# sanitizer build looks for faults, not speed: -Og with line tables only
-# compiles about three times faster under the sanitizers than -O2 with full
-# debug information, and its reports still name file and line. It builds
-# only the test programs and what they run.
-# The plain build is the one scripts/run.sh makes without the tests; the
-# tests are switched on here.
-plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF)
+# plain build keeps a release's optimisation with line tables only for
+# debug information: a quarter less to compile, and a failure's stack still
+# names file and line. The sanitizer build looks for faults, not speed: -Og
+# with line tables only compiles about three times faster under the
+# sanitizers than -O2 with full debug information, and its reports still
+# name file and line. It builds only the test programs and what they run.
+# The plain build is in the folder scripts/run.sh builds the programs in
+# without the tests; both test builds switch the tests on.
+plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
+       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG"
           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG")

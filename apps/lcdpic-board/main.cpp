@@ -39,8 +39,15 @@ constexpr int kExitUsage = 2;
 constexpr int kExitPort = 3;
 
 std::atomic<board::TVirtualBoard*> gBoard{nullptr};
+// A stop signal that came before the board ran: the board stops as soon as
+// it starts, instead of the signal being lost or killing the program
+// before it could put the line back.
+std::atomic<bool> gStopPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<board::TVirtualBoard*>::is_always_lock_free,
+              "used from a signal handler");
 
 extern "C" void OnStopSignal(int) {
+  gStopPending = true;
   if (board::TVirtualBoard* running = gBoard.load()) running->RequestStop();
 }
 
@@ -117,6 +124,8 @@ class TBoardProgram {
       : FSettings(settings), FArgc(argc), FArgv(argv), FOut(STDOUT_FILENO) {}
 
   int Run() {
+    // Before the port is announced: whoever read it may stop the board at once.
+    InstallStopSignals();
     if (!PrepareOutput()) return kExitUsage;
     if (!OpenLine()) return kExitPort;
     const bool show = FSettings.Show && PanelPossible();
@@ -129,8 +138,7 @@ class TBoardProgram {
     FOut.Print(FBoard->PortPath());
     FBoard->Start(FSettings.Options, FSettings.PaceBaud);
     gBoard = FBoard.get();
-    // From here a stop signal reaches the board.
-    InstallStopSignals();
+    if (gStopPending) FBoard->RequestStop();
     int status = kExitOk;
     if (show) status = board_app::ShowPanel(FArgc, FArgv, *FBoard, *screen);
     const board::TLineResult result = FBoard->Wait();

@@ -11,6 +11,7 @@
 #include "protocol/com_test_cmd.h"
 #include "protocol/lcd_size.h"
 #include "serial/comm_device.h"
+#include "serial/open_hint.h"
 #include "serial/port_list.h"
 
 namespace lcdpic::cli {
@@ -18,42 +19,6 @@ namespace {
 
 std::string NotPanelSize(const std::string& text) {
   return "not a panel size: " + text + " (" + protocol::PanelListText() + ")";
-}
-
-std::string Holders(const std::vector<platform::DeviceHolder>& holders) {
-  std::string text;
-  for (const platform::DeviceHolder& holder : holders) {
-    if (!text.empty()) text += ", ";
-    text += "process " + std::to_string(holder.pid);
-    if (!holder.name.empty()) text += " (" + holder.name + ")";
-  }
-  return text;
-}
-
-// What a person can do about it, where the system tells us enough.
-std::string Hint(const serial::TOpenReport& report) {
-  using serial::TOpenProblem;
-  switch (report.Problem) {
-    case TOpenProblem::kMissing:
-      return "no such port; is the adapter plugged in and the name right? (lcdpic ports lists them)";
-    case TOpenProblem::kNoPermission:
-      return report.Group.empty() ? std::string()
-                                  : "you are not in the group '" + report.Group +
-                                        "' that owns the device; join it and log in again";
-    case TOpenProblem::kBusy:
-      return report.Holders.empty() ? "held by another program"
-                                    : "held by " + Holders(report.Holders);
-    case TOpenProblem::kNotTerminal:
-      return "not a serial port";
-    case TOpenProblem::kSettings:
-      return "the device refused the line settings";
-    case TOpenProblem::kAlreadyOpen:
-      return "the port is open already";
-    case TOpenProblem::kNone:
-    case TOpenProblem::kOther:
-      break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -84,7 +49,8 @@ std::string OpenFailureText(const serial::TOpenReport& report) {
   if (report.Error) {
     text += ": " + report.Error.text + " (" + report.Error.call + ")";
   }
-  if (const std::string hint = Hint(report); !hint.empty()) {
+  // What a person can do about it, where the system tells us enough.
+  if (const std::string hint = serial::OpenFailureHint(report, serial::THintLanguage::CommandLine); !hint.empty()) {
     text += "; " + hint;
   }
   return text;

@@ -16,6 +16,7 @@
 #include "download/list_file.h"
 #include "fit_options.h"
 #include "pictures/file_info.h"
+#include "pictures/load_error.h"
 #include "pictures/panel_bmp.h"
 #include "pictures/picture_header.h"
 #include "pictures/preview_png.h"
@@ -102,7 +103,10 @@ int RunConvert(const TConvertOptions& options) {
       download::WriteFileAtomically(options.Bmp,
                                     pictures::PanelBmpBytes(picture.FPayload, picture.FWidth, picture.FHeight));
     }
-  } catch (const std::runtime_error& e) {  // LoadError, or the files' own errors
+  } catch (const pictures::LoadError& e) {
+    std::cerr << "lcdpic: " << e.OneLine() << '\n';
+    return kExitFailed;
+  } catch (const std::runtime_error& e) {  // the files' own errors
     std::cerr << "lcdpic: " << e.what() << '\n';
     return kExitFailed;
   }

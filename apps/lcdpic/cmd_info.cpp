@@ -5,6 +5,7 @@
 // with --size, whether it needs fitting (--fit) to be sent to that panel.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "board_link.h"
 #include "commands.h"
 #include "pictures/file_info.h"
+#include "pictures/load_error.h"
 #include "protocol/lcd_size.h"
 
 namespace lcdpic::cli {
@@ -73,6 +75,13 @@ std::string Dump(const nlohmann::ordered_json& line) {
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The error's first line, and what exactly is wrong where the decoder says.
+nlohmann::ordered_json FailureJson(const std::string& file, const pictures::LoadError& error) {
+  nlohmann::ordered_json failure{{"file", file}, {"error", error.Text()}};
+  if (const std::string detail = error.Detail(); !detail.empty()) failure["detail"] = detail;
+  return failure;
+}
+
 void PrintText(const pictures::TFileInfo& entry, std::ostream& out) {
   out << entry.FFileName << '\t' << EnglishKind(entry.Class()) << '\t' << entry.GetSizeText() << '\t'
       << entry.FPixelSize << '\t' << entry.FPayload.size() << '\n';
@@ -82,19 +91,19 @@ int RunInfo(const TInfoOptions& options, std::ostream& out) {
   int status = kExitOk;
   for (const std::string& file : options.Files) {
     std::unique_ptr<pictures::TFileInfo> entry;
-    std::string error;
+    std::optional<pictures::LoadError> error;
     try {
       entry = pictures::CreateFileInfo(file);
     } catch (const pictures::LoadError& e) {
-      error = e.what();
+      error = e;
       status = kExitFailed;
     }
     if (options.Json) {
-      out << Dump(entry ? Describe(*entry, options.Size) : nlohmann::ordered_json{{"file", file}, {"error", error}}) << '\n';
+      out << Dump(entry ? Describe(*entry, options.Size) : FailureJson(file, *error)) << '\n';
     } else if (entry) {
       PrintText(*entry, out);
     } else {
-      out << file << "\terror: " << error << '\n';
+      out << file << "\terror: " << error->OneLine() << '\n';
     }
   }
   return status;

@@ -27,6 +27,7 @@
 #include "board_link.h"
 #include "commands.h"
 #include "download/list_file.h"
+#include "download/picture_rules.h"
 
 namespace lcdpic::cli {
 namespace {
@@ -83,7 +84,7 @@ download::TPlsRecord ParseEntry(const std::string& arg) {
     if (std::filesystem::exists(arg, error)) return {arg, 0};
     throw CLI::ValidationError("FILE:NUMBER", "not a picture number: " + digits + " in " + arg + " (1 to 255)");
   }
-  if (digits.size() > 3 || std::stoi(digits) < kMinPictureNumber || std::stoi(digits) > kMaxPictureNumber) {
+  if (digits.size() > 3 || !download::IsPictureNumber(std::stoi(digits))) {
     throw CLI::ValidationError("FILE:NUMBER", "picture number out of range in " + arg + " (1 to 255)");
   }
   return {arg.substr(0, colon), std::stoi(digits)};
@@ -105,7 +106,7 @@ std::string Refusal(const std::string& path) {
 // The records, or nothing when a file was refused (each refusal is printed).
 std::optional<std::vector<download::TPlsRecord>> MakeRecords(const std::vector<std::string>& args) {
   std::vector<download::TPlsRecord> records;
-  std::int32_t largest = 0;
+  std::vector<std::int32_t> numbers;
   bool refused = false;
   for (const std::string& arg : args) {
     download::TPlsRecord record = ParseEntry(arg);
@@ -114,8 +115,8 @@ std::optional<std::vector<download::TPlsRecord>> MakeRecords(const std::vector<s
       std::cerr << "lcdpic: cannot list \"" << record.Name << "\": " << reason << '\n';
       refused = true;
     }
-    if (record.Number == 0) record.Number = std::min(largest + 1, kMaxPictureNumber);
-    largest = std::max(largest, record.Number);
+    if (record.Number == 0) record.Number = download::NextPictureNumber(numbers);
+    numbers.push_back(record.Number);
     records.push_back(std::move(record));
   }
   if (refused) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "download/list_file.h"
+#include "download/picture_rules.h"
 #include "pictures/load_error.h"
 #include "pictures/picture_header.h"
 #include "protocol/constants.h"
@@ -38,7 +39,7 @@ std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendRepor
     }
     // The board refuses such a header and would leave the run waiting for
     // an acknowledgement that never comes.
-    if (record.Number < protocol::kMinPictureNumber || record.Number > protocol::kMaxPictureNumber) {
+    if (!download::IsPictureNumber(record.Number)) {
       report.Refused(record.Name, NumberRefusalText(record.Number));
       ++refused;
       continue;
@@ -61,14 +62,14 @@ TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize 
         continue;
       }
       // What the fit does not refuse goes out at the panel's size.
-      if (!pictures::RefusedForPanel(OwnSize(header), panelFit)) {
+      if (download::FitsPanel(OwnSize(header), panel, fit)) {
         const std::int32_t bytes = panel.Width * panel.Height * protocol::kBytesPerPixel;
         checked.Rows.push_back({file.Path, file.Number, bytes});
         continue;
       }
       refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
     } catch (const pictures::LoadError& e) {
-      refusal = e.what();
+      refusal = e.OneLine();
     }
     report.Refused(file.Path, refusal);
     ++checked.Refused;
@@ -82,7 +83,7 @@ std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protoc
   try {
     // The file may have changed since it was checked.
     const pictures::TPictureHeader header = pictures::ReadPictureHeader(row.Path);
-    if (!header.IsPicture || pictures::RefusedForPanel(OwnSize(header), panelFit)) {
+    if (!header.IsPicture || !download::FitsPanel(OwnSize(header), panel, fit)) {
       refusal = header.IsPicture ? pictures::PanelRefusalText(OwnSize(header), panelFit) : "no longer a picture";
       return nullptr;
     }
@@ -93,7 +94,7 @@ std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protoc
     }
     return entry;
   } catch (const pictures::LoadError& e) {
-    refusal = e.what();
+    refusal = e.OneLine();
   }
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "pictures/bmp_rle.h"
 #include "pictures/load_error.h"
@@ -42,9 +43,13 @@ class TLeReader {
   std::span<const std::uint8_t> FBytes;
 };
 
-void Require(bool condition) {
-  if (!condition) throw InvalidBitmapError();
+// A header check: what is wrong is built only when the check fails.
+template <typename TDetail>
+void Require(bool condition, TDetail detail) {
+  if (!condition) throw InvalidBitmapError(detail());
 }
+
+std::string Bytes(std::uint64_t count) { return std::to_string(count) + " bytes"; }
 
 bool CompressionFits(std::uint32_t compression, int bitsPerPixel) {
   switch (compression) {
@@ -87,7 +92,7 @@ std::size_t ReadMasks(const TLeReader& in, std::uint32_t headerSize, TPixelForma
     at = next;
     next += 12;
   }
-  Require(in.Has(at + 12));
+  Require(in.Has(at + 12), [] { return std::string("the file ends inside its colour masks"); });
   format.RedMask = in.U32(at);
   format.GreenMask = in.U32(at + 4);
   format.BlueMask = in.U32(at + 8);
@@ -105,7 +110,7 @@ std::vector<TRgbQuad> ReadPalette(const TLeReader& in, std::size_t at, std::size
   const std::uint32_t most = 1u << bitsPerPixel;
   std::uint32_t count = (colorsUsed == 0 || colorsUsed > most) ? most : colorsUsed;
   count = static_cast<std::uint32_t>(std::min<std::size_t>(count, (pixelOffset - at) / entrySize));
-  Require(in.Has(at + count * entrySize));
+  Require(in.Has(at + count * entrySize), [] { return std::string("the file ends inside its colour table"); });
   std::vector<TRgbQuad> palette(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t p = at + i * entrySize;
@@ -116,27 +121,40 @@ std::vector<TRgbQuad> ReadPalette(const TLeReader& in, std::size_t at, std::size
 
 // Whether the pixel data the headers promise lies inside the file.
 void CheckPixelData(const TBmpHeaders& h, std::uint64_t fileSize) {
-  Require(h.PixelOffset <= fileSize);
-  Require(!ExceedsPictureLimits(static_cast<std::uint64_t>(h.Width), static_cast<std::uint64_t>(h.Height)));
+  Require(h.PixelOffset <= fileSize, [&] {
+    return "pixel data offset " + std::to_string(h.PixelOffset) + " is beyond the end of the file (" +
+           Bytes(fileSize) + ")";
+  });
+  Require(!ExceedsPictureLimits(static_cast<std::uint64_t>(h.Width), static_cast<std::uint64_t>(h.Height)), [&] {
+    return std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels is more than a picture may have (" +
+           std::to_string(kMaxPictureSide) + " a side, " + std::to_string(kMaxPicturePixels) + " in all)";
+  });
   const std::uint64_t available = fileSize - h.PixelOffset;
   const std::uint64_t pixels = static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Height);
   if (h.Format.Compression == kBiRle8 || h.Format.Compression == kBiRle4) {
-    Require(pixels <= kMaxRlePixelsPerByte * available);
+    Require(pixels <= kMaxRlePixelsPerByte * available, [&] {
+      return "run-length data of " + Bytes(available) + " cannot hold " + std::to_string(pixels) + " pixels";
+    });
     return;
   }
   // The last row may come without its padding.
   const std::uint64_t stride = TBitmap::StrideFor(h.Width, h.Format.BitsPerPixel);
   const std::uint64_t lastRow =
       (static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Format.BitsPerPixel) + 7) / 8;
-  Require(stride * static_cast<std::uint64_t>(h.Height - 1) + lastRow <= available);
+  const std::uint64_t needed = stride * static_cast<std::uint64_t>(h.Height - 1) + lastRow;
+  Require(needed <= available, [&] {
+    return "the pixel rows need " + Bytes(needed) + ", the file holds " + Bytes(available) + " after offset " +
+           std::to_string(h.PixelOffset);
+  });
 }
 
 }  // namespace
 
 TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
   const TLeReader in(head);
-  Require(in.Has(kFileHeaderSize + 4));
-  Require(head[0] == 'B' && head[1] == 'M');
+  Require(in.Has(kFileHeaderSize + 4),
+          [&] { return "the file is " + Bytes(fileSize) + ", too short for the headers"; });
+  Require(head[0] == 'B' && head[1] == 'M', [] { return std::string("the file does not start with \"BM\""); });
   const std::uint32_t headerSize = in.U32(kFileHeaderSize);
 
   TBmpHeaders h;
@@ -146,15 +164,17 @@ TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fil
   std::size_t paletteEntry = 4;
   int planes = 0;
   if (headerSize == kCoreHeaderSize) {
-    Require(in.Has(kFileHeaderSize + kCoreHeaderSize));
+    Require(in.Has(kFileHeaderSize + kCoreHeaderSize), [] { return std::string("the file ends inside its info header"); });
     width = in.U16(18);
     height = in.U16(20);
     planes = in.U16(22);
     h.Format.BitsPerPixel = in.U16(24);
     paletteEntry = 3;
   } else {
-    Require(headerSize >= kInfoHeaderSize && headerSize <= kV5HeaderSize);
-    Require(in.Has(kFileHeaderSize + headerSize));
+    Require(headerSize >= kInfoHeaderSize && headerSize <= kV5HeaderSize, [&] {
+      return "bad info header size field: " + Bytes(headerSize) + " (12, or 40 to 124)";
+    });
+    Require(in.Has(kFileHeaderSize + headerSize), [] { return std::string("the file ends inside its info header"); });
     width = in.S32(18);
     height = in.S32(22);
     planes = in.U16(26);
@@ -162,20 +182,30 @@ TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fil
     h.Format.Compression = in.U32(30);
     colorsUsed = in.U32(46);
   }
-  Require(planes == 1);
-  Require(width > 0 && height != 0 && height != INT32_MIN);
+  Require(planes == 1, [&] { return "bad planes field: " + std::to_string(planes) + ", not 1"; });
+  Require(width > 0 && height != 0 && height != INT32_MIN, [&] {
+    return "bad size field: width " + std::to_string(width) + ", height " + std::to_string(height);
+  });
   const int bpp = h.Format.BitsPerPixel;
-  Require(bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
-  Require(CompressionFits(h.Format.Compression, bpp));
+  Require(bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32,
+          [&] { return "unsupported bits per pixel: " + std::to_string(bpp); });
+  Require(CompressionFits(h.Format.Compression, bpp), [&] {
+    return "unsupported compression " + std::to_string(h.Format.Compression) + " at " + std::to_string(bpp) +
+           " bits per pixel";
+  });
   h.Width = width;
   h.Height = height < 0 ? -height : height;
   h.TopDown = height < 0;
   const bool runLength = h.Format.Compression == kBiRle8 || h.Format.Compression == kBiRle4;
-  Require(!(runLength && h.TopDown));  // runs count rows from the bottom
+  // Runs count rows from the bottom.
+  Require(!(runLength && h.TopDown), [] { return std::string("run-length pixels stored top-down"); });
 
   const std::size_t paletteAt = ReadMasks(in, headerSize, h.Format);
   h.PixelOffset = in.U32(10);
-  Require(h.PixelOffset >= paletteAt);
+  Require(h.PixelOffset >= paletteAt, [&] {
+    return "pixel data offset " + std::to_string(h.PixelOffset) + " lies inside the headers, which end at " +
+           std::to_string(paletteAt);
+  });
   h.Palette = ReadPalette(in, paletteAt, h.PixelOffset, bpp, colorsUsed, paletteEntry);
   CheckPixelData(h, fileSize);
   return h;

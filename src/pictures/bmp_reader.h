@@ -5,7 +5,8 @@
 // uncompressed, RLE8, RLE4 and bit-field pixels; colour tables; rows stored
 // bottom-up or top-down. Anything else, and any header whose sizes do not fit
 // the file, is "Bitmap image is not valid", found before pixel memory is
-// allocated.
+// allocated, with the field or the part of the file that is wrong as the
+// error's detail ("bad size field: width 0, height 5").
 #pragma once
 
 #include <cstddef>

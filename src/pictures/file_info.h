@@ -19,6 +19,7 @@
 #include "pictures/bitmap.h"
 #include "pictures/load_error.h"
 #include "pictures/panel_fit.h"
+#include "pictures/row_id.h"
 
 namespace lcdpic::pictures {
 
@@ -76,7 +77,7 @@ class TFileInfo {
   std::vector<std::uint8_t> FPayload;  // the bytes the board receives
   // The list row that owns this entry, stored by the row itself. The entry
   // never reads it; the transfer hands it back in its progress reports.
-  void* FNode = nullptr;
+  TRowId FNode = TRowId::None;
 
  protected:
   // Fills the entry from FStream. Every override runs its parent's first.

@@ -1,6 +1,7 @@
 // Load steps of the picture entries: decode into FBitmap, then pack.
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "pictures/bmp_class.h"
@@ -71,7 +72,10 @@ namespace {
 // not let a packer walk rows of another pixel size.
 void Pack(TImgFile& entry, const char* kind, void (*packer)(const TBitmap&, std::vector<std::uint8_t>&)) {
   entry.FFileType = kind;
-  if (BmpClassFor(entry.FBitmap.Format()) != entry.Class()) throw InvalidBitmapError();
+  if (BmpClassFor(entry.FBitmap.Format()) != entry.Class()) {
+    throw InvalidBitmapError(std::to_string(entry.FBitmap.Format().BitsPerPixel) +
+                             " bits per pixel, not the pixel format its kind was chosen for");
+  }
   packer(entry.FBitmap, entry.FPayload);
 }
 }  // namespace

@@ -20,9 +20,9 @@ namespace {
 
 // Why the decoder was stopped.
 enum class TStop {
-  Error,        // libjpeg's error_exit: "JPEG error #n"
-  DataMissing,  // a warning that data is missing or corrupt: libjpeg's text
-  TooManyScans, // more scans than kMaxJpegScans
+  Decoder,       // libjpeg's error_exit, or its warning that data is missing
+                 // or corrupt: "JPEG error #n: " and libjpeg's text
+  TooManyScans,  // more scans than kMaxJpegScans
 };
 
 // libjpeg reports a fatal error by calling error_exit, which must not
@@ -39,8 +39,9 @@ enum class TStop {
 struct TJpegErrors {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
-  TStop Stop = TStop::Error;
-  char Text[JMSG_LENGTH_MAX] = {};
+  TStop Stop = TStop::Decoder;
+  int Code = 0;                     // libjpeg's message number
+  char Text[JMSG_LENGTH_MAX] = {};  // and its words for it
 };
 
 TJpegErrors* ErrorsOf(j_common_ptr info) { return reinterpret_cast<TJpegErrors*>(info->err); }
@@ -50,7 +51,15 @@ TJpegErrors* ErrorsOf(j_common_ptr info) { return reinterpret_cast<TJpegErrors*>
   std::longjmp(ErrorsOf(info)->Jump, 1);
 }
 
-void JumpOnError(j_common_ptr info) { StopDecoder(info, TStop::Error); }
+// Keeps the message number and libjpeg's words for it, formatted with the
+// parameters of the moment, before the jump leaves the decoder.
+[[noreturn]] void StopOnMessage(j_common_ptr info) {
+  ErrorsOf(info)->Code = info->err->msg_code;
+  (*info->err->format_message)(info, ErrorsOf(info)->Text);
+  StopDecoder(info, TStop::Decoder);
+}
+
+void JumpOnError(j_common_ptr info) { StopOnMessage(info); }
 
 // The warnings by which libjpeg says that picture data is missing or
 // corrupt. It carries on past them by default, filling in what it lacks
@@ -78,8 +87,7 @@ bool IsDataWarning(int code) {
 // print.
 void StopOnDataWarning(j_common_ptr info, int level) {
   if (level >= 0 || !IsDataWarning(info->err->msg_code)) return;
-  (*info->err->format_message)(info, ErrorsOf(info)->Text);
-  StopDecoder(info, TStop::DataMissing);
+  StopOnMessage(info);
 }
 
 // Called before each piece of input the decoder takes in, so a file of
@@ -104,15 +112,8 @@ class TJpegSession {
 
   // What stopped the decoder, as the operator reads it.
   LoadError Failure() const {
-    switch (Errors.Stop) {
-      case TStop::DataMissing:
-        return LoadError(Errors.Text);
-      case TStop::TooManyScans:
-        return JpegScanLimitError();
-      case TStop::Error:
-        break;
-    }
-    return JpegError(Errors.Manager.msg_code);
+    if (Errors.Stop == TStop::TooManyScans) return JpegScanLimitError();
+    return JpegError(Errors.Code, Errors.Text);
   }
 
   jpeg_decompress_struct Info{};
@@ -134,8 +135,13 @@ bool ReadHeader(TJpegSession* session) {
   // Checked before start, which is where the decoder allocates whole-image
   // buffers.
   if (ExceedsPictureLimits(info->output_width, info->output_height)) {
-    session->Errors.Stop = TStop::Error;
-    session->Errors.Manager.msg_code = JERR_IMAGE_TOO_BIG;
+    TJpegErrors& errors = session->Errors;
+    errors.Stop = TStop::Decoder;
+    errors.Code = JERR_IMAGE_TOO_BIG;
+    std::snprintf(errors.Text, sizeof errors.Text,
+                  "%u x %u pixels is more than a picture may have (%llu a side, %llu in all)",
+                  static_cast<unsigned>(info->output_width), static_cast<unsigned>(info->output_height),
+                  static_cast<unsigned long long>(kMaxPictureSide), static_cast<unsigned long long>(kMaxPicturePixels));
     return false;
   }
   return true;

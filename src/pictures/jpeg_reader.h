@@ -20,12 +20,12 @@ using TJpegRowDone = std::function<void(const TBitmap& bitmap, int y)>;
 
 // Reads the file through readAt a piece at a time, never whole, and no
 // further than the end of the image. Throws LoadError:
-// - "JPEG error #n" with the decoder's message number when it stops on bad
-//   data, or with JERR_IMAGE_TOO_BIG's number when the picture exceeds the
-//   picture limits (picture_limits.h);
-// - libjpeg's own text ("Premature end of JPEG file", "Corrupt JPEG data:
-//   ...") when it warns that picture data is missing or corrupt, which it
-//   would otherwise fill in and carry on past;
+// - "JPEG error #n: " and libjpeg's own text for message n when the decoder
+//   stops on bad data ("Not a JPEG file: starts with 0x42 0x4d"), and when
+//   it warns that picture data is missing or corrupt ("Premature end of JPEG
+//   file", "Corrupt JPEG data: ..."), which it would otherwise fill in and
+//   carry on past; JERR_IMAGE_TOO_BIG's number with the size and the limits
+//   when the picture exceeds the picture limits (picture_limits.h);
 // - "JPEG error: more than N scans" past kMaxJpegScans;
 // - a read error from readAt, unchanged.
 // Rows already handed to rowDone before an error stay handed: the caller

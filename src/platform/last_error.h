@@ -1,9 +1,14 @@
 // The thread's last error, in the numbering the serial component's callers
 // test for (a full writer queue is 1816, a port closed under a thread is 6).
-// Every thread has its own value; platform calls that fail set it.
+// Every thread has its own value; platform calls that fail set it, and beside
+// it the failure in full (the call, the system's code and its text), so the
+// reason survives where a caller's interface keeps only the code.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/os_error.h"
 
 namespace lcdpic::platform {
 
@@ -23,7 +28,19 @@ inline constexpr std::uint32_t kErrorInvalidThreadId = 1444;
 inline constexpr std::uint32_t kErrorNotEnoughQuota = 1816;
 
 std::uint32_t GetLastError();
+// Sets the code alone: LastOsError() then tells the code's own text.
 void SetLastError(std::uint32_t code);
+// Sets the code and the failure behind it.
+void SetLastError(std::uint32_t code, OsError why);
+
+// The failure behind the thread's last error: what the failing call left
+// with SetLastError(code, why), or, when the code was set alone, the code
+// with its text. Empty while the last error is kErrorSuccess.
+OsError LastOsError();
+
+// Words for a last-error code: the system's own text on Windows, ours for
+// the codes this layer sets on POSIX.
+std::string LastErrorText(std::uint32_t code);
 
 // The last-error code that stands for an errno value (EBADF is an invalid
 // handle, ENOMEM not enough memory, EIO a device failure, ...).

@@ -3,6 +3,7 @@
 // ones the system sets.
 #include "platform/last_error.h"
 
+#include "platform/os_error_win32.h"
 #include "platform/windows_api.h"
 
 namespace lcdpic::platform {
@@ -10,5 +11,7 @@ namespace lcdpic::platform {
 std::uint32_t GetLastError() { return ::GetLastError(); }
 
 void SetLastError(std::uint32_t code) { ::SetLastError(code); }
+
+std::string LastErrorText(std::uint32_t code) { return code == 0 ? "" : SystemErrorText(code); }
 
 }  // namespace lcdpic::platform

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/os_error.h"
+
 namespace lcdpic::platform {
 
 inline constexpr std::uint32_t kWmUser = 1024;
@@ -18,6 +20,9 @@ struct Message {
   std::uintptr_t wParam = 0;
   std::intptr_t lParam = 0;
   Block block;
+  // The failure a notice reports (a thread's hang-up notice carries the
+  // read's or the write's error); empty for every other message.
+  OsError error;
 };
 
 }  // namespace lcdpic::platform

@@ -20,7 +20,8 @@ std::vector<std::shared_ptr<NoticeQueue>> TargetsOwnedBy(ThreadId owner);
 ThreadId OwnerOf(const NoticeQueue& target);
 void DispatchTarget(NoticeQueue& target);
 // Sleeps until a notice is pending for a target the calling thread owns, or
-// `ms` passes.
-void SleepUntilNotice(std::uint32_t ms);
+// `ms` passes. False when the wait itself failed (the last error says why)
+// and returned at once without sleeping.
+bool SleepUntilNotice(std::uint32_t ms);
 
 }  // namespace lcdpic::platform::detail

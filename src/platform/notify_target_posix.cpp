@@ -14,6 +14,16 @@
 namespace lcdpic::platform {
 namespace detail {
 
+namespace {
+
+// A refused notice: the code, and the same in words.
+bool RefusePost(std::uint32_t code) {
+  SetLastError(code, OsError{static_cast<int>(code), "PostMessage", LastErrorText(code)});
+  return false;
+}
+
+}  // namespace
+
 class NoticeQueue {
  public:
   NoticeQueue(std::shared_ptr<QueueState> queue, ThreadId owner, NoticeHandler handler)
@@ -24,13 +34,11 @@ class NoticeQueue {
       case PushResult::kQueued:
         return true;
       case PushResult::kFull:
-        SetLastError(kErrorNotEnoughQuota);
-        return false;
+        return RefusePost(kErrorNotEnoughQuota);
       case PushResult::kClosed:
         break;
     }
-    SetLastError(kErrorInvalidWindowHandle);
-    return false;
+    return RefusePost(kErrorInvalidWindowHandle);
   }
 
   // One notice at a time, with no lock held while the handler runs, so a
@@ -60,25 +68,24 @@ ThreadId OwnerOf(const NoticeQueue& target) { return target.Owner(); }
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
-void SleepUntilNotice(std::uint32_t ms) {
+bool SleepUntilNotice(std::uint32_t ms) {
   std::vector<Waitable> wakes;
   for (const auto& target : TargetsOwnedBy(CurrentThreadId())) wakes.push_back(target->Wake());
-  (void)WaitForMultipleObjects(wakes, ms);
+  return WaitForMultipleObjects(wakes, ms) != kWaitFailed;
 }
 
 }  // namespace detail
 
 bool NotifyHandle::Post(Message notice) const {
   if (!queue_) {
-    SetLastError(kErrorInvalidWindowHandle);
-    return false;
+    return detail::RefusePost(kErrorInvalidWindowHandle);
   }
   return queue_->Post(std::move(notice));
 }
 
 bool NotifyHandle::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                         Block block) const {
-  return Post(Message{message, wParam, lParam, std::move(block)});
+  return Post(Message{message, wParam, lParam, std::move(block), {}});
 }
 
 std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {

@@ -15,6 +15,7 @@
 
 #include "platform/last_error.h"
 #include "platform/notice_registry.h"
+#include "platform/os_error_win32.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -50,17 +51,15 @@ class NoticeQueue {
   bool Post(Message notice) {
     std::lock_guard lock(mutex_);
     if (closed_) {
-      SetLastError(kErrorInvalidWindowHandle);
-      return false;
+      return Refuse(kErrorInvalidWindowHandle, "PostMessage");
     }
     if (pending_ >= kDefaultQueueCapacity) {
-      SetLastError(kErrorNotEnoughQuota);
-      return false;
+      return Refuse(kErrorNotEnoughQuota, "PostMessage");
     }
     auto* carried = new Message(std::move(notice));
     if (!PostMessageW(window_, kCarrier, 0, reinterpret_cast<LPARAM>(carried))) {
-      delete carried;  // the system has set the last error
-      return false;
+      delete carried;
+      return KeepLastError("PostMessage");
     }
     ++pending_;
     return true;
@@ -156,24 +155,29 @@ ThreadId OwnerOf(const NoticeQueue& target) { return target.Owner(); }
 
 void DispatchTarget(NoticeQueue& target) { target.Dispatch(); }
 
-void SleepUntilNotice(std::uint32_t ms) {
+bool SleepUntilNotice(std::uint32_t ms) {
   // Posted messages of the thread, which include its targets' notices.
-  (void)MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE);
+  if (MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE) !=
+      WAIT_FAILED) {
+    return true;
+  }
+  const OsError why = CaptureLastError("MsgWaitForMultipleObjectsEx");
+  SetLastError(static_cast<std::uint32_t>(why.number), why);
+  return false;
 }
 
 }  // namespace detail
 
 bool NotifyHandle::Post(Message notice) const {
   if (!queue_) {
-    SetLastError(kErrorInvalidWindowHandle);
-    return false;
+    return Refuse(kErrorInvalidWindowHandle, "PostMessage");
   }
   return queue_->Post(std::move(notice));
 }
 
 bool NotifyHandle::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                         Block block) const {
-  return Post(Message{message, wParam, lParam, std::move(block)});
+  return Post(Message{message, wParam, lParam, std::move(block), {}});
 }
 
 std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "platform/last_error.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_api.h"
 
@@ -41,6 +43,18 @@ std::string SystemErrorText(std::uint32_t code) {
 OsError CaptureLastError(const char* call) {
   const DWORD code = ::GetLastError();
   return OsError{static_cast<int>(code), call, SystemErrorText(code)};
+}
+
+bool KeepLastError(const char* call) {
+  OsError why = CaptureLastError(call);
+  const auto code = static_cast<std::uint32_t>(why.number);
+  SetLastError(code, std::move(why));
+  return false;
+}
+
+bool Refuse(std::uint32_t code, const char* call) {
+  SetLastError(code, OsError{static_cast<int>(code), call, SystemErrorText(code)});
+  return false;
 }
 
 OsError ErrorAt(std::uint32_t code, const char* call) {

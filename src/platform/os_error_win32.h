@@ -18,4 +18,12 @@ OsError CaptureLastError(const char* call);
 // An OsError for `code` at `call`; also makes `code` the thread's last error.
 OsError ErrorAt(std::uint32_t code, const char* call);
 
+// Keeps the system's last error of the failed `call` as the thread's last
+// failure (LastOsError), code and words; false, for the caller to return.
+bool KeepLastError(const char* call);
+
+// A refusal of our own at `call`: sets `code` with its system text beside
+// it; false, for the caller to return.
+bool Refuse(std::uint32_t code, const char* call);
+
 }  // namespace lcdpic::platform

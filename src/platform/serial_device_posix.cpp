@@ -57,15 +57,11 @@ std::optional<speed_t> RateConstantFor(std::uint32_t rate) {
   return std::nullopt;
 }
 
-std::uint32_t SetLastErrorFromErrno() {
-  const std::uint32_t code = ErrorFromErrno(errno);
-  SetLastError(code);
-  return code;
-}
-
+// The failure of `call` from errno, also made the thread's last error.
 OsError Failure(const char* call) {
-  SetLastErrorFromErrno();
-  return CaptureErrno(call);
+  OsError why = CaptureErrno(call);
+  SetLastError(ErrorFromErrno(why.number), why);
+  return why;
 }
 
 tcflag_t ByteSizeBits(std::uint8_t byte_size) {
@@ -298,7 +294,7 @@ bool SerialDevice::Purge(std::uint32_t flags) {
   }
   const int queue = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
   if (tcflush(backend_->fd, queue) != 0) {
-    SetLastErrorFromErrno();
+    (void)Failure("tcflush");
     return false;
   }
   return true;
@@ -307,7 +303,7 @@ bool SerialDevice::Purge(std::uint32_t flags) {
 bool SerialDevice::GetState(CommState* state) const {
   termios tio{};
   if (tcgetattr(backend_->fd, &tio) != 0) {
-    SetLastErrorFromErrno();
+    (void)Failure("tcgetattr");
     return false;
   }
   *state = backend_->requested;
@@ -440,6 +436,7 @@ ChunkStatus ReadChunk(int fd, std::uint8_t* data, std::size_t room, std::size_t*
       return ChunkStatus::kData;
     }
     if (n == 0) {
+      *error = OsError{0, "read", "end of file, the other end hung up"};
       return ChunkStatus::kHangup;
     }
     if (errno == EINTR) {
@@ -462,7 +459,7 @@ bool EndedByWait(int ready, Result& result) {
     return true;
   }
   if (ready == kWaitFailed) {
-    result.error = CaptureErrno("poll");
+    result.error = LastOsError();
     result.status = IoStatus::kFailed;
     return true;
   }
@@ -553,7 +550,10 @@ bool SerialDevice::ClearError(std::uint32_t* errors) {
   *errors = 0;
   serial_icounter_struct now{};
   if (ioctl(backend_->fd, TIOCGICOUNT, &now) != 0) {
-    return errno == ENOTTY || errno == EINVAL || (SetLastErrorFromErrno(), false);
+    // A line without error counters (a pseudo-terminal) has none to clear.
+    if (errno == ENOTTY || errno == EINVAL) return true;
+    (void)Failure("ioctl(TIOCGICOUNT)");
+    return false;
   }
   const serial_icounter_struct& was = backend_->errors_base;
   if (now.frame != was.frame) *errors |= kCeFrame;

@@ -201,14 +201,16 @@ bool SerialDevice::IsCharacterDevice() const { return backend_->is_char; }
 const OsError& SerialDevice::NotTerminalError() const { return backend_->not_terminal; }
 
 bool SerialDevice::Setup(std::uint32_t input_queue, std::uint32_t output_queue) {
-  return SetupComm(backend_->port, input_queue, output_queue) != 0;
+  return SetupComm(backend_->port, input_queue, output_queue) != 0 || KeepLastError("SetupComm");
 }
 
-bool SerialDevice::Purge(std::uint32_t flags) { return PurgeComm(backend_->port, flags) != 0; }
+bool SerialDevice::Purge(std::uint32_t flags) {
+  return PurgeComm(backend_->port, flags) != 0 || KeepLastError("PurgeComm");
+}
 
 bool SerialDevice::GetState(CommState* state) const {
   DCB dcb = EmptyDcb();
-  if (!GetCommState(backend_->port, &dcb)) return false;
+  if (!GetCommState(backend_->port, &dcb)) return KeepLastError("GetCommState");
   FromDcb(dcb, state);
   return true;
 }
@@ -251,7 +253,7 @@ bool SerialDevice::SetTimeouts(const CommTimeouts& timeouts) {
       system.ReadTotalTimeoutConstant == 0) {
     system.ReadIntervalTimeout = kShortestInterval;
   }
-  if (!SetCommTimeouts(backend_->port, &system)) return false;
+  if (!SetCommTimeouts(backend_->port, &system)) return KeepLastError("SetCommTimeouts");
   read_interval_.store(timeouts.ReadIntervalTimeout);
   read_multiplier_.store(timeouts.ReadTotalTimeoutMultiplier);
   read_constant_.store(timeouts.ReadTotalTimeoutConstant);
@@ -398,7 +400,7 @@ bool SerialDevice::ClearError(std::uint32_t* errors) {
   COMSTAT status{};
   if (!ClearCommError(backend_->port, &found, &status)) {
     *errors = 0;
-    return false;
+    return KeepLastError("ClearCommError");
   }
   *errors = found & (kCeRxOver | kCeOverrun | kCeRxParity | kCeFrame | kCeBreak);
   return true;

@@ -73,8 +73,9 @@ bool Thread::Create() {
   }
   try {
     state_->thread = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    SetLastError(kErrorNotEnoughMemory);
+  } catch (const std::system_error& failure) {
+    SetLastError(kErrorNotEnoughMemory,
+                 OsError{failure.code().value(), "pthread_create", failure.code().message()});
     return false;
   }
   return true;

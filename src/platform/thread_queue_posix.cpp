@@ -81,28 +81,35 @@ std::shared_ptr<QueueState> CurrentQueue() {
 
 }  // namespace detail
 
+namespace {
+
+// A refused post: the code the callers test for, and the same in words.
+bool Refuse(std::uint32_t code) {
+  SetLastError(code, OsError{static_cast<int>(code), "PostThreadMessage", LastErrorText(code)});
+  return false;
+}
+
+}  // namespace
+
 bool PostThreadMessage(ThreadId id, Message message) {
   const auto queue = detail::FindQueue(id);
   if (!queue) {
-    SetLastError(kErrorInvalidThreadId);
-    return false;
+    return Refuse(kErrorInvalidThreadId);
   }
   switch (queue->Push(std::move(message))) {
     case detail::PushResult::kQueued:
       return true;
     case detail::PushResult::kFull:
-      SetLastError(kErrorNotEnoughQuota);
-      return false;
+      return Refuse(kErrorNotEnoughQuota);
     case detail::PushResult::kClosed:
       break;
   }
-  SetLastError(kErrorInvalidThreadId);
-  return false;
+  return Refuse(kErrorInvalidThreadId);
 }
 
 bool PostThreadMessage(ThreadId id, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam, Block block) {
-  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block)});
+  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block), {}});
 }
 
 ThreadId CurrentThreadId() {

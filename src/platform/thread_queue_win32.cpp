@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/last_error.h"
+#include "platform/os_error_win32.h"
 #include "platform/thread_queue_win32.h"
 
 #ifndef NOMINMAX
@@ -61,8 +62,8 @@ std::shared_ptr<QueueRecord> Find(ThreadId id) {
 bool PostNative(QueueRecord& record, Message message) {
   auto* carried = new Message(std::move(message));
   if (!::PostThreadMessageW(record.thread, kCarrier, 0, reinterpret_cast<LPARAM>(carried))) {
-    delete carried;  // the system has set the last error (1444, 1816)
-    return false;
+    delete carried;  // the system's last error: 1444, 1816
+    return KeepLastError("PostThreadMessage");
   }
   ++record.pending;
   return true;
@@ -157,18 +158,15 @@ void CloseThreadQueue(ThreadId id, bool forget) {
 bool PostThreadMessage(ThreadId id, Message message) {
   const auto record = Find(id);
   if (!record) {
-    SetLastError(kErrorInvalidThreadId);
-    return false;
+    return Refuse(kErrorInvalidThreadId, "PostThreadMessage");
   }
   std::lock_guard lock(record->mutex);
   if (record->closed) {
-    SetLastError(kErrorInvalidThreadId);
-    return false;
+    return Refuse(kErrorInvalidThreadId, "PostThreadMessage");
   }
   if (record->pending >= record->capacity) {
     ++record->refusals;
-    SetLastError(kErrorNotEnoughQuota);
-    return false;
+    return Refuse(kErrorNotEnoughQuota, "PostThreadMessage");
   }
   if (record->thread == 0) {
     record->early.push_back(std::move(message));
@@ -184,7 +182,7 @@ bool PostThreadMessage(ThreadId id, Message message) {
 
 bool PostThreadMessage(ThreadId id, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam, Block block) {
-  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block)});
+  return PostThreadMessage(id, Message{message, wParam, lParam, std::move(block), {}});
 }
 
 ThreadId CurrentThreadId() {
@@ -218,7 +216,7 @@ int MsgWaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t tim
     }
   }
   if (handles.size() >= MAXIMUM_WAIT_OBJECTS) {
-    SetLastError(kErrorInvalidParameter);
+    (void)Refuse(kErrorInvalidParameter, "MsgWaitForMultipleObjectsEx");
     return kWaitFailed;
   }
   // MWMO_INPUTAVAILABLE: a message already in the queue ends the wait too.
@@ -227,7 +225,11 @@ int MsgWaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t tim
   if (ready == WAIT_TIMEOUT) return kWaitTimeout;
   if (ready == WAIT_OBJECT_0 + handles.size()) return static_cast<int>(items.size());
   if (ready < WAIT_OBJECT_0 + handles.size()) return index_of[ready - WAIT_OBJECT_0];
-  if (ready != WAIT_FAILED) SetLastError(kErrorInvalidHandle);
+  if (ready == WAIT_FAILED) {
+    (void)KeepLastError("MsgWaitForMultipleObjectsEx");
+  } else {
+    (void)Refuse(kErrorInvalidHandle, "MsgWaitForMultipleObjectsEx");
+  }
   return kWaitFailed;
 }
 

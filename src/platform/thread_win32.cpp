@@ -9,6 +9,7 @@
 #include <bit>
 
 #include "platform/last_error.h"
+#include "platform/os_error_win32.h"
 #include "platform/thread_queue_win32.h"
 #include "platform/windows_api.h"
 
@@ -58,7 +59,7 @@ bool Thread::Create() {
     return 0;
   };
   state_->handle = CreateThread(nullptr, 0, start, this, CREATE_SUSPENDED, nullptr);
-  return state_->handle != nullptr;  // the system has set the last error
+  return state_->handle != nullptr || KeepLastError("CreateThread");
 }
 
 void Thread::SetPriority(ThreadPriority priority) {

@@ -30,8 +30,9 @@ struct Waitable {
 #endif
 
 // Waits until one of `items` is ready or `timeout_ms` passes. Returns the
-// index of the first ready item, kWaitTimeout or kWaitFailed (last error
-// set). Retries on EINTR with the time left recomputed.
+// index of the first ready item, kWaitTimeout or kWaitFailed (the last error
+// set, LastOsError() saying which call failed and why). Retries on EINTR
+// with the time left recomputed.
 int WaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeout_ms);
 inline int WaitForMultipleObjects(std::initializer_list<Waitable> items, std::uint32_t timeout_ms) {
   return WaitForMultipleObjects(std::span<const Waitable>(items.begin(), items.size()), timeout_ms);

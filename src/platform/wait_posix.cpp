@@ -34,7 +34,7 @@ int WaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeou
       continue;
     }
     if (ready < 0) {
-      SetLastError(ErrorFromErrno(errno));
+      SetLastError(ErrorFromErrno(errno), CaptureErrno("poll"));
       return kWaitFailed;
     }
     if (ready == 0) {
@@ -43,7 +43,8 @@ int WaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeou
     for (std::size_t i = 0; i < fds.size(); ++i) {
       // POLLNVAL means the descriptor was closed under the wait.
       if ((fds[i].revents & POLLNVAL) != 0) {
-        SetLastError(kErrorInvalidHandle);
+        errno = EBADF;
+        SetLastError(kErrorInvalidHandle, CaptureErrno("poll"));
         return kWaitFailed;
       }
       if (fds[i].revents != 0) {

@@ -24,7 +24,11 @@ bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms) {
     if (HasProcessMessagesHook()) {
       sleep_ms = std::min(sleep_ms, kHookIntervalMs);
     }
-    detail::SleepUntilNotice(sleep_ms);
+    if (!detail::SleepUntilNotice(sleep_ms)) {
+      // The wait for notices failed at once (its reason stays the thread's
+      // last error): sleep plainly instead of spinning, and look again.
+      Sleep(std::min(sleep_ms, kHookIntervalMs));
+    }
   }
 }
 

@@ -23,6 +23,9 @@ inline constexpr std::uint32_t kHookIntervalMs = 10;
 // Handles the pending notices and tests `done`, again after every wake-up;
 // true as soon as it holds, false when `timeout_ms` (kInfinite: no limit)
 // passed first. A timeout of 0 handles what is pending and tests once.
+// Should the sleep on the notices fail, its failure is left as the thread's
+// last error (LastOsError()) and the wait goes on in plain steps of
+// kHookIntervalMs, never spinning.
 bool WaitUntil(const std::function<bool()>& done, std::uint32_t timeout_ms);
 
 }  // namespace lcdpic::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/last_error.h"
+#include "platform/os_error_win32.h"
 #include "platform/windows_api.h"
 
 namespace lcdpic::platform {
@@ -21,7 +22,7 @@ int WaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeou
     }
   }
   if (handles.size() > MAXIMUM_WAIT_OBJECTS) {
-    SetLastError(kErrorInvalidParameter);
+    (void)Refuse(kErrorInvalidParameter, "WaitForMultipleObjects");
     return kWaitFailed;
   }
   if (handles.empty()) {
@@ -37,9 +38,10 @@ int WaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeou
     return index_of[ready - WAIT_OBJECT_0];
   }
   if (ready == WAIT_FAILED) {
-    return kWaitFailed;  // the system has set the last error
+    (void)KeepLastError("WaitForMultipleObjects");
+    return kWaitFailed;
   }
-  SetLastError(kErrorInvalidHandle);  // an abandoned mutex: none of ours
+  (void)Refuse(kErrorInvalidHandle, "WaitForMultipleObjects");  // an abandoned mutex: none of ours
   return kWaitFailed;
 }
 

@@ -37,4 +37,39 @@ bool TCmdBase::Fail(TFailure failure) {
   return false;
 }
 
+TFailure TCmdBase::PortLost(const platform::OsError& fallback) const {
+  TFailure lost{TFailureKind::PortLost};
+  // A line that went away has its hang-up notice, which says why, handled
+  // first.
+  (void)FDevice.LineWentAway();
+  const platform::OsError& line = FDevice.LineError();
+  lost.Cause = line ? line : fallback;
+  return lost;
+}
+
+TFailure TCmdBase::NotOpen() const {
+  TFailure failure{TFailureKind::NotOpen};
+  failure.Cause = FDevice.LastOpen().Error;
+  return failure;
+}
+
+TFailure TCmdBase::DrainFailure(serial::TDrainResult drain) const {
+  switch (drain) {
+    case serial::TDrainResult::Drained:
+      return {};
+    case serial::TDrainResult::Stopped:
+      return {TFailureKind::Stopped};
+    case serial::TDrainResult::Stalled: {
+      TFailure stalled{TFailureKind::LineStalled};
+      stalled.LimitMs = FDevice.FStallLimitMs;
+      return stalled;
+    }
+    case serial::TDrainResult::WriterGone:
+    case serial::TDrainResult::Refused:
+      // The refusal's reason matters only when the line has none.
+      return PortLost(FDevice.LastCause());
+  }
+  return {};
+}
+
 }  // namespace lcdpic::protocol

@@ -14,19 +14,21 @@
 #include <functional>
 #include <vector>
 
+#include "pictures/row_id.h"
 #include "protocol/constants.h"
 #include "protocol/failure.h"
 
 namespace lcdpic::serial {
 class TComm;
 class TCommDevice;
+enum class TDrainResult : std::uint8_t;
 }  // namespace lcdpic::serial
 
 namespace lcdpic::protocol {
 
 // Progress of a picture transfer: the list row of the entry being sent (the
 // entry's FNode), payload bytes sent so far, payload length.
-using TSendProgressEvent = std::function<void(void* Row, std::int32_t Sent, std::int32_t Total)>;
+using TSendProgressEvent = std::function<void(pictures::TRowId Row, std::int32_t Sent, std::int32_t Total)>;
 
 class TCmdBase {
  public:
@@ -59,6 +61,17 @@ class TCmdBase {
   // Records why Execute ends without success; returns false for the caller
   // to return.
   bool Fail(TFailure failure);
+
+  // What a write's end means: Kind None when it drained, Stopped for the
+  // operator's stop, else why the write failed with the system's reason
+  // where there is one (a refused piece, a line that went away).
+  TFailure DrainFailure(serial::TDrainResult drain) const;
+  // The port was lost: with the line's own reason (the failed read or
+  // write) when the device knows it, else with `fallback`.
+  TFailure PortLost(const platform::OsError& fallback = {}) const;
+  // The port could not be opened, with the system's error at the failing
+  // call.
+  TFailure NotOpen() const;
 
   TFailure FFailure;
 };

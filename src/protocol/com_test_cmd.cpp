@@ -21,19 +21,9 @@ bool TComTestCmd::Execute() {
   FFailure = {};
   // Reset before sending: an echo handled while the frame drains counts.
   FEchoCode = -1;
-  if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
-  switch (FDevice.LastDrain()) {
-    case serial::TDrainResult::Drained:
-      break;
-    case serial::TDrainResult::Stopped:
-      return Fail({TFailureKind::Stopped});
-    case serial::TDrainResult::Stalled: {
-      TFailure stalled{TFailureKind::LineStalled};
-      stalled.LimitMs = FDevice.FStallLimitMs;
-      return Fail(stalled);
-    }
-    case serial::TDrainResult::WriterGone:
-      return Fail({TFailureKind::PortLost});
+  if (!TCmdBase::Execute()) return Fail(NotOpen());
+  if (const TFailure drain = DrainFailure(FDevice.LastDrain()); drain.Kind != TFailureKind::None) {
+    return Fail(drain);
   }
   (void)platform::WaitUntil(
       [this] { return FEchoCode != -1 || FDevice.FStopFlag || !FDevice.WriterAlive(); },
@@ -46,7 +36,7 @@ bool TComTestCmd::Execute() {
     return Fail(wrong);
   }
   if (FDevice.FStopFlag) return Fail({TFailureKind::Stopped});
-  if (FDevice.LineWentAway()) return Fail({TFailureKind::PortLost});
+  if (FDevice.LineWentAway()) return Fail(PortLost());
   TFailure none{TFailureKind::NoEcho};
   none.LimitMs = FEchoLimitMs;
   return Fail(none);

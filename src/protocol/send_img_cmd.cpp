@@ -103,19 +103,10 @@ TFailureKind TSendImgCmd::Settle() {
 // Records why a drain that did not finish ends the picture; false when it
 // was a stop, which ends the transfer without failing it.
 bool TSendImgCmd::DrainFailed(serial::TDrainResult drain) {
-  switch (drain) {
-    case serial::TDrainResult::Drained:
-    case serial::TDrainResult::Stopped:
-      return false;
-    case serial::TDrainResult::Stalled:
-      FFailure = {TFailureKind::LineStalled};
-      FFailure.LimitMs = FDevice.FStallLimitMs;
-      return true;
-    case serial::TDrainResult::WriterGone:
-      FFailure = {TFailureKind::PortLost};
-      return true;
-  }
-  return false;
+  const TFailure failure = DrainFailure(drain);
+  if (failure.Kind == TFailureKind::None || failure.Kind == TFailureKind::Stopped) return false;
+  FFailure = failure;
+  return true;
 }
 
 void TSendImgCmd::Report(std::int32_t Sent, std::int32_t Total) {
@@ -138,7 +129,7 @@ bool TSendImgCmd::Execute() {
   serial::TTransferLine line(FDevice);
   ClearAcks();
   FAcksOwed = 1;
-  if (!TCmdBase::Execute()) return Fail({TFailureKind::NotOpen});
+  if (!TCmdBase::Execute()) return Fail(NotOpen());
   // A port that the header's send had to open got the line profile's
   // gathering and threads that may run anywhere.
   line.Reapply();
@@ -153,7 +144,7 @@ bool TSendImgCmd::Execute() {
     if (FWaitBack && (sent % kAckBlockBytes == 0 || sent == total)) {
       const TAckResult ack = WaitForAck();
       if (ack == TAckResult::Stopped) break;
-      if (ack == TAckResult::PortLost) return Fail({TFailureKind::PortLost});
+      if (ack == TAckResult::PortLost) return Fail(PortLost());
       if (ack == TAckResult::Slipped) {
         TFailure slipped{TFailureKind::ExtraAck};
         slipped.Sent = sent;
@@ -178,7 +169,7 @@ bool TSendImgCmd::Execute() {
       const TFailureKind settled = Settle();
       if (settled == TFailureKind::Stopped) break;
       if (settled != TFailureKind::None) {
-        TFailure failure{settled};
+        TFailure failure = settled == TFailureKind::PortLost ? PortLost() : TFailure{settled};
         failure.Sent = sent;
         failure.Total = total;
         return Fail(failure);
@@ -189,7 +180,7 @@ bool TSendImgCmd::Execute() {
     const std::int32_t length = std::min(total - sent, packet);
     // A writer that ended with the line is not posted to: the refusal would
     // show the raw post error to the operator.
-    if (!FDevice.WriterAlive()) return Fail({TFailureKind::PortLost});
+    if (!FDevice.WriterAlive()) return Fail(PortLost());
     // A stale 1816 left by an earlier refusal must not make a refusal for
     // another reason (no writer at all) look like a full queue.
     platform::SetLastError(platform::kErrorSuccess);
@@ -200,7 +191,7 @@ bool TSendImgCmd::Execute() {
         continue;
       }
       // The writer is gone: the packet will never reach the line.
-      return Fail({TFailureKind::PortLost});
+      return Fail(PortLost(platform::LastOsError()));
     }
     // From now on the board owes the acknowledgements this packet brings.
     FAcksOwed = AcksOwed(sent + length, total);

@@ -31,7 +31,8 @@ constexpr const char* kTextNoEvent = "不能产生事件!";
 constexpr const char* kTextNoReader = "不能产生读进程!";
 constexpr const char* kTextNoWriter = "不能产生写进程!";
 constexpr const char* kTextBadSettings = "不能设置端口参数!";
-constexpr const char* kTextPostFailed = "PostThreadMessage GetLastError=";
+// A write request the writer's queue refused; the refusal's reason follows.
+constexpr const char* kTextPostFailed = "写请求未能交给写线程";
 
 std::uint32_t DtrBits(TDtrControl value) {
   switch (value) {
@@ -126,6 +127,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
     return FailOpen(kOpenNotCharDevice, ErrorText);
   }
   if (!port->Setup(kInputQueueSize, kOutputQueueSize)) {
+    FOpenError = platform::LastOsError();
     return FailOpen(kOpenNoBuffers, ErrorText);
   }
   FPortHandle = std::move(port);
@@ -151,8 +153,10 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
     return FailOpen(kOpenNoEvent, ErrorText);
   }
   FLineLost = false;
+  FLineError = {};
   FReadThread = std::make_unique<TReadThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle());
   if (!FReadThread->Create()) {
+    FOpenError = platform::LastOsError();
     FReadThread.reset();
     FCloseEvent.reset();
     FAbortEvent.reset();
@@ -163,6 +167,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, *FAbortEvent,
                                                 FNotifyWnd->Handle(), FSendEmpty);
   if (!FWriteThread->Create()) {
+    FOpenError = platform::LastOsError();
     StopReader();
     FWriteThread.reset();
     FCloseEvent.reset();
@@ -232,6 +237,7 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
     return true;
   }
   const std::uint32_t code = platform::GetLastError();
+  const platform::OsError why = platform::LastOsError();
   // The copy is gone with the failed post: give back the flag it cleared so
   // that nobody waits for a block the writer will never see.
   if (was_empty) {
@@ -241,9 +247,9 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
   // UM_REQUEST_HANGUP (the line went away); the post's code would only read
   // as a crash to the operator.
   if (!FWriteThread->Finished()) {
-    platform::ShowMessageBox(kTextPostFailed + std::to_string(code));
+    platform::ShowMessageBox(std::string(kTextPostFailed) + " (" + why.call + ": " + why.text + ")");
   }
-  platform::SetLastError(code);
+  platform::SetLastError(code, why);
   return false;
 }
 
@@ -319,6 +325,10 @@ void TComm::HandleNotice(platform::Message& notice) {
       break;
     case UM_REQUEST_HANGUP:
       FLineLost = true;
+      // The first thread to fail says why; the other often only follows.
+      if (!FLineError) {
+        FLineError = notice.error;
+      }
       if (OnRequestHangup) {
         OnRequestHangup(this);
       }

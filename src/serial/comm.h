@@ -104,9 +104,10 @@ class TComm {
   // Queues a copy of Length bytes for the writer. False when there is no
   // writer or Length is 0 (nothing else happens), or when the post failed:
   // then the last error is the post's (kErrorNotEnoughQuota: queue full,
-  // retry the same block), the refusal box was shown for any other error,
-  // the copy is released and FSendEmpty is true again, so a caller that
-  // waits for it does not wait forever.
+  // retry the same block) and LastOsError() its reason in words, the refusal
+  // box was shown with that reason unless the writer had ended, the copy is
+  // released and FSendEmpty is true again, so a caller that waits for it
+  // does not wait forever.
   bool WriteBlock(const std::uint8_t* Data, std::uint16_t Length);
   // Queues a stop request for the writer, and makes a writer that is waiting
   // for room on the line give up the rest of its block at once; does
@@ -127,6 +128,10 @@ class TComm {
   // True once a thread of the open port has reported the line gone (hang-up
   // notice handled); false again after the next OpenComm.
   bool LineLost() const { return FLineLost; }
+  // Why the line was lost: the failure the first hang-up notice carried
+  // (the read's or the write's error), empty when none said why. Kept after
+  // the port is closed, until the next OpenComm.
+  const platform::OsError& LineError() const { return FLineError; }
   // The other end is gone at this moment, whether or not a thread has
   // reported it yet; false while closed.
   bool LineHungUp() const;
@@ -227,6 +232,7 @@ class TComm {
   std::unique_ptr<platform::Event> FAbortEvent;
   std::unique_ptr<platform::NotifyTarget> FNotifyWnd;
   bool FLineLost = false;
+  platform::OsError FLineError;
   std::size_t FWriteQueueCapacity;
   platform::OsError FOpenError;
   std::uint32_t FLineBaudRate = 0;

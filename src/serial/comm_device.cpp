@@ -1,6 +1,7 @@
 #include "serial/comm_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/last_error.h"
@@ -123,6 +124,15 @@ bool TCommDevice::LineWentAway() {
   return true;
 }
 
+const platform::OsError& TCommDevice::LineError() { return GetComm()->LineError(); }
+
+// The writer is gone: its hang-up notice, which says why, is handled first
+// (as LineWentAway waits for it) when the line went away.
+platform::OsError TCommDevice::LostLineError() {
+  (void)LineWentAway();
+  return LineError();
+}
+
 bool TCommDevice::LineLost() { return FPortLost || FPortState != kPortOpen || LineWentAway(); }
 
 // Woken by the writer's idle notice, a reply or the hang-up notice; a line
@@ -143,8 +153,9 @@ TDrainResult TCommDevice::WaitUntilDrained() {
     // A stop first: the writer gives up its block and reports itself idle,
     // which is no sign that the block went out.
     if (FStopFlag) return TDrainResult::Stopped;
-    if (comm->FSendEmpty.load()) return TDrainResult::Drained;
+    // A writer that ended leaves the flag true with its blocks unwritten.
     if (!WriterAlive()) return TDrainResult::WriterGone;
+    if (comm->FSendEmpty.load()) return TDrainResult::Drained;
     if (comm->BytesWritten() == written) return TDrainResult::Stalled;
     written = comm->BytesWritten();
     progress_at = platform::GetTickCount();
@@ -166,27 +177,39 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
   }
   FStopFlag = false;
   FLastDrain = TDrainResult::Drained;
+  FLastCause = {};
   const auto available = static_cast<std::int64_t>(Bytes.size());
   std::int64_t remaining = std::clamp<std::int64_t>(Count, 0, available);
   std::size_t offset = 0;
   while (remaining > 0 && !FStopFlag) {
     // A writer that ended with the line is not posted to: its refusal would
-    // show the raw post error before the caller can say the port was lost.
+    // only say that the writer has ended, where the line's error says why.
     if (!WriterAlive()) {
       FLastDrain = TDrainResult::WriterGone;
+      FLastCause = LostLineError();
       break;
     }
     const auto piece = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, kSendPieceSize));
-    if (!GetComm()->WriteBlock(Bytes.data() + offset, piece) &&
-        platform::GetLastError() == platform::kErrorNotEnoughQuota) {
-      Pause(FSendDelay);
-      continue;
+    if (!GetComm()->WriteBlock(Bytes.data() + offset, piece)) {
+      if (platform::GetLastError() == platform::kErrorNotEnoughQuota) {
+        Pause(FSendDelay);
+        continue;
+      }
+      // The piece never reaches the line: it is not counted, and nothing
+      // after it may go either. A writer that ended with its line refused
+      // it for that reason, which the line's error tells.
+      FLastDrain = TDrainResult::Refused;
+      const platform::OsError refusal = platform::LastOsError();
+      const platform::OsError line = LostLineError();
+      FLastCause = line ? line : refusal;
+      break;
     }
     offset += piece;
     remaining -= piece;
     // A stuck line or a lost writer ends the write here; the caller finds
     // the writer not drained and says why.
     FLastDrain = WaitUntilDrained();
+    if (FLastDrain == TDrainResult::WriterGone) FLastCause = LostLineError();
     if (FLastDrain != TDrainResult::Drained) break;
     Pause(FSendDelay);
   }
@@ -242,8 +265,36 @@ void TCommDevice::CommRequestHangup(TComm* /*Sender*/) {
   }
 }
 
-void TCommDevice::CommReceiveError(TComm* /*Sender*/, std::uint32_t /*EventMask*/) {
-  platform::ShowMessageBox(kReceiveErrorText);
+void TCommDevice::CommReceiveError(TComm* /*Sender*/, std::uint32_t EventMask) {
+  platform::ShowMessageBox(ReceiveErrorText(EventMask));
+}
+
+std::string ReceiveErrorText(std::uint32_t errors) {
+  struct Named {
+    std::uint32_t bit;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {platform::kCeFrame, "framing error"},
+      {platform::kCeRxParity, "parity error"},
+      {platform::kCeOverrun, "overrun"},
+      {platform::kCeRxOver, "input buffer overflow"},
+      {platform::kCeBreak, "break"},
+  };
+  std::string names;
+  std::uint32_t unnamed = errors;
+  for (const Named& entry : kNames) {
+    if ((errors & entry.bit) == 0) continue;
+    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    unnamed &= ~entry.bit;
+  }
+  if (unnamed != 0) {
+    char other[32];
+    std::snprintf(other, sizeof other, "line error 0x%X", static_cast<unsigned>(unnamed));
+    names += (names.empty() ? "" : ", ") + std::string(other);
+  }
+  return names.empty() ? std::string(kReceiveErrorText)
+                       : std::string(kReceiveErrorText) + " (" + names + ")";
 }
 
 }  // namespace lcdpic::serial

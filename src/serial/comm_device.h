@@ -40,9 +40,14 @@ enum class TDrainResult : std::uint8_t {
   Stopped,     // StopSending was called (the writer gives up its block)
   Stalled,     // the line accepted no byte for FStallLimitMs
   WriterGone,  // port closed, line lost, or the writer ended on a failure
+  Refused,     // the writer refused a piece (not for a full queue): not sent
 };
 
 inline constexpr const char* kReceiveErrorText = "This is Receive Error";
+
+// The receive error's text with the line-error bits a ClearError report
+// holds, by name: "This is Receive Error (framing error, parity error)".
+std::string ReceiveErrorText(std::uint32_t errors);
 
 class TCommDevice {
  public:
@@ -69,8 +74,10 @@ class TCommDevice {
 
   // Writes the first Count bytes of Bytes (Count is clamped to the array),
   // opening the port first when it is closed. False only when that open
-  // failed; a stop, a stuck line or a lost writer ends it early with true,
-  // and LastDrain() then says which.
+  // failed; a stop, a stuck line, a lost writer or a refused piece ends it
+  // early with true, LastDrain() then says which and LastCause() why. A
+  // piece the writer refused for any reason but a full queue (which is
+  // retried) is not counted: the write ends there.
   bool SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t Count);
   void StopSending();
 
@@ -91,6 +98,14 @@ class TCommDevice {
   // How the last SendBytes ended its last drain wait (Drained when it had
   // nothing to write).
   TDrainResult LastDrain() const { return FLastDrain; }
+  // The system's reason behind LastDrain(): the line's error when the line
+  // went away (WriterGone, Refused), else the refusal's own (Refused);
+  // empty otherwise.
+  const platform::OsError& LastCause() const { return FLastCause; }
+  // Why the line went away (the failed read's or write's error), as the
+  // first hang-up notice of the port's last open said; empty when nothing
+  // was lost or nothing said why.
+  const platform::OsError& LineError();
 
   // Replies handed over byte by byte as they arrive (true), or gathered
   // under the line's 20 ms read interval (false, the line profile). A
@@ -119,12 +134,14 @@ class TCommDevice {
  private:
   void ApplyDeviceSettings(TComm& comm, const std::string& name);
   void Pause(std::int32_t ms);
+  platform::OsError LostLineError();
 
   std::string FPortName;
   std::string FOpenName;
   std::unique_ptr<TComm> FComm;
   bool FCloseOnReply;
   TDrainResult FLastDrain = TDrainResult::Drained;
+  platform::OsError FLastCause;
   TOpenReport FLastOpen;
   bool FPortLost = false;
 };

@@ -1,6 +1,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/last_error.h"
 #include "serial/comm.h"
@@ -16,11 +17,15 @@ TReadThread::TReadThread(platform::SerialDevice& port, const platform::Event& cl
 
 TReadThread::~TReadThread() { Join(); }
 
-void TReadThread::PostHangup() { (void)FNotifyWnd.Post(UM_REQUEST_HANGUP, 0, 0); }
+// The notice carries the failure that ends the thread, for the operator.
+void TReadThread::PostHangup(platform::OsError why) {
+  platform::Message notice{UM_REQUEST_HANGUP, 0, 0, {}, std::move(why)};
+  (void)FNotifyWnd.Post(std::move(notice));
+}
 
 void TReadThread::Execute() {
   if (!FPortHandle.SetMask(platform::kEvRlsd | platform::kEvErr | platform::kEvRing)) {
-    PostHangup();
+    PostHangup(platform::LastOsError());
   } else {
     std::array<std::uint8_t, kReadBlockSize> buffer{};
     while (!FCloseEvent.IsSet()) {
@@ -34,12 +39,12 @@ void TReadThread::Execute() {
         case IoStatus::kAborted:
           break;
         case IoStatus::kHangup:
-          PostHangup();
+          PostHangup(read.error);
           break;
         case IoStatus::kFailed:
           // A port closed under the thread ends it quietly.
           if (read.error.number != EBADF) {
-            PostHangup();
+            PostHangup(read.error);
           }
           break;
       }
@@ -58,7 +63,7 @@ bool TReadThread::Deliver(const std::uint8_t* data, std::size_t count) {
   platform::Block block(count + 1, 0);
   std::memcpy(block.data(), data, count);
   if (!FNotifyWnd.Post(UM_RECEIVE_DATA, count, 0, std::move(block))) {
-    PostHangup();
+    PostHangup(platform::LastOsError());
     return false;
   }
   return true;
@@ -70,12 +75,12 @@ bool TReadThread::HandleEvent(std::uint32_t mask) {
     std::uint32_t errors = 0;
     if (!FPortHandle.ClearError(&errors)) {
       if (platform::GetLastError() != platform::kErrorInvalidHandle) {
-        PostHangup();
+        PostHangup(platform::LastOsError());
       }
       return false;
     }
     if (!FNotifyWnd.Post(UM_RECEIVE_ERROR, 0, static_cast<std::intptr_t>(errors))) {
-      PostHangup();
+      PostHangup(platform::LastOsError());
       return false;
     }
     result = true;
@@ -89,13 +94,13 @@ bool TReadThread::HandleEvent(std::uint32_t mask) {
   }
   if (modem != 0) {
     if (!FNotifyWnd.Post(UM_MODEM_STATE, 0, static_cast<std::intptr_t>(modem))) {
-      PostHangup();
+      PostHangup(platform::LastOsError());
       return false;
     }
     result = true;
   }
   if (!result) {
-    PostHangup();
+    PostHangup(platform::OsError{0, "WaitCommEvent", "an event of no watched kind"});
   }
   return result;
 }

@@ -6,8 +6,9 @@
 //
 // Reader thread: reads up to kReadBlockSize bytes at a time and posts each
 // block with UM_RECEIVE_DATA; line errors as UM_RECEIVE_ERROR, carrier and
-// ring changes as UM_MODEM_STATE; any other failure posts UM_REQUEST_HANGUP
-// and ends the thread.
+// ring changes as UM_MODEM_STATE; any other failure posts UM_REQUEST_HANGUP,
+// carrying the failure (Message::error), and ends the thread. The writer's
+// hang-up notice carries its write's failure the same way.
 //
 // Writer thread: takes UM_WRITE_BLOCK and UM_ABORT_WRITE from its queue in
 // order, writes each block whole (a short write is a failure; a block given
@@ -21,6 +22,7 @@
 
 #include "platform/event.h"
 #include "platform/notify_target.h"
+#include "platform/os_error.h"
 #include "platform/serial_device.h"
 #include "platform/thread.h"
 
@@ -40,7 +42,7 @@ class TReadThread : public platform::Thread {
  private:
   bool HandleEvent(std::uint32_t mask);
   bool Deliver(const std::uint8_t* data, std::size_t count);
-  void PostHangup();
+  void PostHangup(platform::OsError why);
 
   platform::SerialDevice& FPortHandle;
   const platform::Event& FCloseEvent;
@@ -61,7 +63,7 @@ class TWriteThread : public platform::Thread {
   enum class IdleOutcome { kNewInput, kEnd };
   IdleOutcome IdlePass(bool& announce_idle);
   bool WriteOut(const platform::Block& block, std::size_t length);
-  void PostHangup();
+  void PostHangup(platform::OsError why);
 
   platform::SerialDevice& FPortHandle;
   const platform::Event& FCloseEvent;

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <span>
+#include <string>
+#include <utility>
 
+#include "platform/last_error.h"
 #include "platform/thread_queue.h"
 #include "platform/wait.h"
 #include "serial/comm.h"
@@ -22,14 +25,18 @@ TWriteThread::TWriteThread(platform::SerialDevice& port, const platform::Event& 
 
 TWriteThread::~TWriteThread() { Join(); }
 
-void TWriteThread::PostHangup() { (void)FNotifyWnd.Post(UM_REQUEST_HANGUP, 0, 0); }
+// The notice carries the failure that ends the thread, for the operator.
+void TWriteThread::PostHangup(platform::OsError why) {
+  platform::Message notice{UM_REQUEST_HANGUP, 0, 0, {}, std::move(why)};
+  (void)FNotifyWnd.Post(std::move(notice));
+}
 
 // The queue was found empty: announce it once, then sleep until a request,
 // the close event or the line going away.
 TWriteThread::IdleOutcome TWriteThread::IdlePass(bool& announce_idle) {
   FSendEmptyFlag.store(true);
   if (announce_idle && !FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0)) {
-    PostHangup();
+    PostHangup(platform::LastOsError());
     return IdleOutcome::kEnd;
   }
   announce_idle = false;
@@ -43,7 +50,7 @@ TWriteThread::IdleOutcome TWriteThread::IdlePass(bool& announce_idle) {
     case 2:
       return IdleOutcome::kNewInput;
     default:
-      PostHangup();
+      PostHangup(platform::LastOsError());
       return IdleOutcome::kEnd;
   }
 }
@@ -94,18 +101,20 @@ bool TWriteThread::WriteOut(const platform::Block& block, std::size_t length) {
       return true;  // the rest of the block is given up, the line stays usable
     case IoStatus::kDone:
       if (written.count != length) {
-        PostHangup();  // a short write is a failure; the rest is not retried
+        // A short write is a failure; the rest is not retried.
+        PostHangup(platform::OsError{0, "write", "only " + std::to_string(written.count) + " of " +
+                                                     std::to_string(length) + " bytes written"});
         return false;
       }
       return true;
     case IoStatus::kClosed:
       return false;
     case IoStatus::kHangup:
-      PostHangup();
+      PostHangup(written.error);
       return false;
     case IoStatus::kFailed:
       if (written.error.number != EBADF) {
-        PostHangup();
+        PostHangup(written.error);
       }
       return false;
   }

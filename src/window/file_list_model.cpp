@@ -62,6 +62,18 @@ int TFileListModel::FindColumn(QStringView name) const {
   return -1;
 }
 
+namespace {
+
+// Rows are made on the window's thread only.
+pictures::TRowId NextRowId() {
+  static std::uint64_t last = 0;
+  return pictures::TRowId{++last};
+}
+
+}  // namespace
+
+TListRow::TListRow() : Id(NextRowId()) {}
+
 int TFileListModel::AppendRow(std::unique_ptr<TListRow> added) {
   if (!added) added = std::make_unique<TListRow>();
   while (added->Cells.size() < columnCount()) added->Cells << QString();
@@ -81,6 +93,14 @@ TListRow& TFileListModel::Row(int row) {
 const TListRow& TFileListModel::Row(int row) const {
   if (row < 0 || row >= rowCount()) throw std::out_of_range("no such list row");
   return *FRows[static_cast<std::size_t>(row)];
+}
+
+int TFileListModel::IndexOf(pictures::TRowId id) const {
+  if (id == pictures::TRowId::None) return -1;
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    if (FRows[i]->Id == id) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 int TFileListModel::IndexOf(const TListRow* row) const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "pictures/row_id.h"
 #include "protocol/constants.h"
 
 namespace lcdpic::window {
@@ -43,19 +44,21 @@ inline constexpr int kFileIndexMax = protocol::kMaxPictureNumber;
 // Compares a column name without regard to the case of ASCII letters only.
 bool SameColumnName(QStringView a, QStringView b);
 
-// One row as the list keeps it: its cells (as text) and one general data
-// reference that the list never reads. Rows that carry more derive from it;
+// One row as the list keeps it: its cells (as text) and its id, by which
+// the layers below the window name it. Rows that carry more derive from it;
 // the list owns its rows, so deleting a row or clearing the list destroys
-// them, and a row object keeps its address wherever the row moves.
+// them, and a row object keeps its address and its id wherever the row
+// moves.
 class TListRow {
  public:
-  TListRow() = default;
+  TListRow();
   virtual ~TListRow() = default;
   TListRow(const TListRow&) = delete;
   TListRow& operator=(const TListRow&) = delete;
 
+  // Given when the row is made, never twice in a run.
+  const pictures::TRowId Id;
   QStringList Cells;
-  void* Data = nullptr;
   // Shown beside the percentage of a progress cell (the transfer's speed);
   // not a cell: list files and the cell's value never see it.
   QString ProgressNote;
@@ -90,6 +93,8 @@ class TFileListModel : public QAbstractTableModel {
   const TListRow& Row(int row) const;
   // Where the row object stands now; -1 when it is not in the list.
   int IndexOf(const TListRow* row) const;
+  // Where the row of this id stands now; -1 when no row of the list has it.
+  int IndexOf(pictures::TRowId id) const;
 
   QString CellText(int row, int column) const;
   void SetCellText(int row, int column, const QString& text);

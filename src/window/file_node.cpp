@@ -23,14 +23,10 @@ TFileNode& TFileNode::Create(TFileListWidget& list, const QString& fileName) {
 
 TFileNode::TFileNode(TFileListWidget& list, std::unique_ptr<pictures::TFileInfo> entry)
     : FFileInfo(std::move(entry)), FList(list) {
-  Data = FFileInfo.get();
-  FFileInfo->FNode = this;
+  FFileInfo->FNode = Id;
 }
 
-TFileNode::~TFileNode() {
-  FFileInfo.reset();
-  Data = nullptr;
-}
+TFileNode::~TFileNode() { FFileInfo.reset(); }
 
 int TFileNode::GetColChk() const { return FList.FindColumn(u"ColChk"); }
 int TFileNode::GetColFileName() const { return FList.FindColumn(u"ColFileName"); }
@@ -55,7 +51,8 @@ void TFileNode::SetCell(int column, const QString& text) {
 }
 
 pictures::TFileInfo* RowEntry(const TFileListWidget& list, int row) {
-  return static_cast<pictures::TFileInfo*>(list.Row(row).Data);
+  const auto* node = dynamic_cast<const TFileNode*>(&list.Row(row));
+  return node != nullptr ? node->FFileInfo.get() : nullptr;
 }
 
 }  // namespace lcdpic::window

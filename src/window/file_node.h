@@ -22,8 +22,8 @@ class TFileNode final : public TListRow {
   static TFileNode& Create(TFileListWidget& list, const QString& fileName);
   ~TFileNode() override;
 
-  // The row's entry, owned; the row's general data reference is the same.
-  // Set once when the row is made.
+  // The row's entry, owned; its FNode is the row's id. Set once when the row
+  // is made.
   std::unique_ptr<pictures::TFileInfo> FFileInfo;
 
   // The list's columns by name (ASCII case ignored, first match); -1: none.
@@ -41,8 +41,7 @@ class TFileNode final : public TListRow {
   TFileListWidget& FList;
 };
 
-// The entry behind a row of the list, through the row's data reference;
-// null for a row that carries none.
+// The entry behind a row of the list; null for a row that carries none.
 pictures::TFileInfo* RowEntry(const TFileListWidget& list, int row);
 
 // File names as the picture files and list files keep them: the bytes of the

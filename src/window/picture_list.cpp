@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "download/picture_rules.h"
 #include "pictures/file_info.h"
 #include "pictures/picture_header.h"
 #include "window/file_list_widget.h"
@@ -166,7 +167,7 @@ int TPictureList::PixelSizeColumn() const { return Column(u"ColPixelSize"); }
 
 bool TPictureList::FitsLcdSize(int row) const {
   const auto* picture = dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), row));
-  return picture == nullptr || MatchesLcdSize(picture->GetPixelSizeText());
+  return picture == nullptr || MatchesLcdSize({picture->FWidth, picture->FHeight});
 }
 
 int TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
@@ -229,19 +230,19 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
         {QStringLiteral("确认"), RepeatQuestion(fileName), TMsgIcon::Question, TMsgButtons::YesNo});
     if (answer != TMsgAnswer::Yes) return nullptr;
   }
-  const std::int32_t number = std::min(GetNextFileIndex(), kMaxFileIndex);
+  const std::int32_t number = GetNextFileIndex();
 
   // A picture of another size is refused from its header, before a pixel of
   // it is decoded; the loaded entry is checked again, as the file may have
   // changed in between.
   const pictures::TPictureHeader header = pictures::ReadPictureHeader(PathBytes(fileName));
-  if (header.IsPicture && !MatchesLcdSize(header.PixelSizeText())) {
+  if (header.IsPicture && !MatchesLcdSize({header.Width, header.Height})) {
     RefuseResolution(fileName, header.PixelSizeText());
     return nullptr;
   }
   TFileNode& node = TFileNode::Create(List(), fileName);
   const auto* picture = dynamic_cast<const pictures::TImgFile*>(node.FFileInfo.get());
-  if (picture != nullptr && !MatchesLcdSize(picture->GetPixelSizeText())) {
+  if (picture != nullptr && !MatchesLcdSize({picture->FWidth, picture->FHeight})) {
     RefuseResolution(fileName, picture->GetPixelSizeText());
     List().DeleteRow(List().IndexOf(&node));
     return nullptr;
@@ -257,9 +258,9 @@ void TPictureList::RefuseResolution(const QString& fileName, const std::string& 
                         TMsgIcon::Error, TMsgButtons::Ok});
 }
 
-// Compared as the bytes the operator's choice is made of, case included.
-bool TPictureList::MatchesLcdSize(const std::string& pixelSize) const {
-  return FUi.cbbLcdSize->currentText().toUtf8().toStdString() == pixelSize;
+// The chosen item's text names the panel; nothing chosen fits nothing.
+bool TPictureList::MatchesLcdSize(pictures::TPictureSize size) const {
+  return download::FitsPanel(size, download::PanelOfItemText(FUi.cbbLcdSize->currentText().toStdString()));
 }
 
 bool TPictureList::IsFileInList(const QString& fileName) const {
@@ -273,11 +274,9 @@ bool TPictureList::IsFileInList(const QString& fileName) const {
 
 std::int32_t TPictureList::GetNextFileIndex() const {
   const int numberColumn = NumberColumn();
-  std::int32_t largest = 0;
-  for (int row = 0; row < List().RowCount(); ++row) {
-    largest = std::max<std::int32_t>(largest, List().CellInt(row, numberColumn));
-  }
-  return largest + 1;
+  std::vector<std::int32_t> numbers;
+  for (int row = 0; row < List().RowCount(); ++row) numbers.push_back(List().CellInt(row, numberColumn));
+  return download::NextPictureNumber(numbers);
 }
 
 void TPictureList::ActFileDelExecute() {

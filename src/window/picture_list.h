@@ -14,6 +14,7 @@
 
 #include <QMetaObject>
 
+#include "pictures/panel_fit.h"
 #include "protocol/constants.h"
 #include "window/dialogs.h"
 #include "window/file_list_model.h"
@@ -27,9 +28,8 @@ class TFileNode;
 class TRunGuard;
 
 // The add action refuses more files once the list holds more than this many
-// rows, so the list can grow to one row more; numbers given never exceed it.
+// rows, so the list can grow to one row more.
 inline constexpr int kMaxListRows = 255;
-inline constexpr std::int32_t kMaxFileIndex = protocol::kMaxPictureNumber;
 
 // The picture dialog's filter entries, in order; the first is preselected.
 const std::vector<TFileFilter>& PictureFilters();
@@ -52,7 +52,8 @@ class TPictureList {
   TFileNode* AddFileToList(const QString& fileName);
   // Same length and bytes, ASCII letters matched regardless of case.
   bool IsFileInList(const QString& fileName) const;
-  // The largest number in the list plus one (1 for an empty list), uncapped.
+  // The number the next added file gets: the largest number in the list
+  // plus one (1 for an empty list), at most 255.
   std::int32_t GetNextFileIndex() const;
 
   // Both keep what they removed, so that ActUndoExecute (Ctrl+Z) puts it
@@ -113,7 +114,7 @@ class TPictureList {
   void FollowFocus();
   void KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said);
   void ShowInfo(const QString& text);
-  bool MatchesLcdSize(const std::string& pixelSize) const;
+  bool MatchesLcdSize(pictures::TPictureSize size) const;
   void RefuseResolution(const QString& fileName, const std::string& pixelSize);
 
   TFrmMainUi& FUi;

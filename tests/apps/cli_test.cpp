@@ -126,7 +126,10 @@ TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFileWithAnEnglishKind) {
 
   const TRun failed = RunLcdpic(dir, {"info", bad});
   EXPECT_EQ(failed.Status, 1);
-  EXPECT_EQ(failed.Out, bad + "\terror: Bitmap image is not valid\n");
+  EXPECT_EQ(failed.Out, bad + "\terror: Bitmap image is not valid: the file is 3 bytes, too short for the headers\n");
+  const auto failure = nlohmann::json::parse(RunLcdpic(dir, {"info", "--json", bad}).Out);
+  EXPECT_EQ(failure["error"], "Bitmap image is not valid");
+  EXPECT_EQ(failure["detail"], "the file is 3 bytes, too short for the headers");
 }
 
 TEST(InfoCommand, WalksTheWholeBmpSuite) {
@@ -220,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertFails,
     ::testing::Values(
         TFailCase{"NotAPicture", "data.bin", Bytes{1, 2, 3}, "out", "\"{in}\" is not a picture (TBinFile)"},
-        TFailCase{"InvalidBitmap", "bad.bmp", Bytes{'B', 'M', 0}, "out", "Bitmap image is not valid"},
+        TFailCase{"InvalidBitmap", "bad.bmp", Bytes{'B', 'M', 0}, "out",
+                  "Bitmap image is not valid: the file is 3 bytes, too short for the headers"},
         TFailCase{"UnwritableOutput", "four.bmp", FourColours(), "no/such/folder/out",
                   "Cannot save file \"{out}\". No such file or directory"}),
     [](const auto& info) { return std::string(info.param.Name); });

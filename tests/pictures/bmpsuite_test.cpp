@@ -103,8 +103,36 @@ TEST_F(BmpSuite, BadAndQuestionableFilesLoadOrFailCleanly) {
         EXPECT_EQ(picture.FBitmap.Width(), picture.FWidth);
         EXPECT_EQ(pictures::ToRgb24(picture.FBitmap).size(), picture.FPayload.size() / 2 * 3);
       } catch (const pictures::LoadError& e) {
-        EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+        EXPECT_EQ(e.Text(), "Bitmap image is not valid");
+        EXPECT_NE(e.Detail(), "") << "a refusal that does not say what is wrong";
       }
+    }
+  }
+}
+
+// The refused files of the suite, each with what its header gets wrong.
+TEST_F(BmpSuite, RefusedFilesNameWhatIsWrong) {
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"b/badbitcount.bmp", "unsupported bits per pixel: 30000"},
+      {"b/badplanes.bmp", "bad planes field: 30000, not 1"},
+      {"b/badwidth.bmp", "bad size field: width -127, height 64"},
+      {"b/reallybig.bmp", "3000000 x 2000000 pixels is more than a picture may have (16384 a side, 16777216 in all)"},
+      {"b/rletopdown.bmp", "run-length pixels stored top-down"},
+      {"b/shortfile.bmp", "the pixel rows need 1024 bytes, the file holds 211 bytes after offset 62"},
+      {"q/pal1huffmsb.bmp", "unsupported compression 3 at 1 bits per pixel"},
+      {"q/pal8os2v2-16.bmp", "bad info header size field: 16 bytes (12, or 40 to 124)"},
+      {"q/rgb24jpeg.bmp", "unsupported bits per pixel: 0"},
+      {"q/rgb24rle24.bmp", "unsupported compression 4 at 24 bits per pixel"},
+      {"q/rgba32abf.bmp", "unsupported compression 6 at 32 bits per pixel"},
+      {"x/ba-bm.bmp", "the file does not start with \"BM\""},
+  };
+  for (const auto& [name, detail] : refused) {
+    try {
+      pictures::CreateFileInfo((Suite() / name).string());
+      ADD_FAILURE() << name << " loaded";
+    } catch (const pictures::LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), "Bitmap image is not valid\n" + detail) << name;
+      EXPECT_EQ(e.OneLine(), "Bitmap image is not valid: " + detail) << name;
     }
   }
 }

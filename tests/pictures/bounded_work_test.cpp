@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSparseCase{"RunLengthBmp", "rle.bmp", BuildBmp(RunLengthLayout()),
                     "TBmpFile " + kSize + " 4 X 2 16 probe 4 X 2"},
         // A file of zeros is no JPEG; the decoder stops at its first bytes.
-        TSparseCase{"Hole", "hole.jpg", {}, "error: JPEG error #" + std::to_string(JERR_NO_SOI)}),
+        TSparseCase{"Hole", "hole.jpg", {}, "error: JPEG error #" + std::to_string(JERR_NO_SOI) + ": Not a JPEG file: starts with 0x00 0x00"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 Bytes Gradient(int width, int height, int components) {

@@ -90,7 +90,7 @@ TEST(OtherEntry, KeepsOnlyNameAndSize) {
   EXPECT_EQ(entry->FFileType, "");
   EXPECT_EQ(entry->FPixelSize, "");
   EXPECT_TRUE(entry->FPayload.empty());
-  EXPECT_EQ(entry->FNode, nullptr);
+  EXPECT_EQ(entry->FNode, pictures::TRowId::None);
   EXPECT_FALSE(pictures::IsPicture(*entry));
 }
 
@@ -157,6 +157,21 @@ TEST(OpenErrors, NameThePathAndTheSystemText) {
   }
 }
 
+// A line break in a file's name is part of the system's text, not the start
+// of a detail: the command line's one-line form keeps the whole name.
+TEST(OpenErrors, ALineBreakInTheNameStaysInTheText) {
+  TTempDir dir;
+  const std::string path = (dir.Path() / "two\nlines.bmp").string();
+  try {
+    CreateFileInfo(path);
+    FAIL() << "loaded";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(e.Text(), "Cannot open file \"" + path + "\". " + NoSuchFileText());
+    EXPECT_EQ(e.Detail(), "");
+    EXPECT_EQ(e.OneLine(), e.Text());
+  }
+}
+
 // Sizes travel as 32-bit signed integers; a larger file must not turn into
 // a negative size or payload length.
 TEST(OpenErrors, AFileOf2GiBOrMoreIsTooLarge) {
@@ -181,7 +196,9 @@ TEST(PackerMismatch, IsNotAValidBitmap) {
   TTempDir dir;
   const std::string path = dir.Write("pal.bmp", BuildBmp(palette));
   for (TFileClass packer : {TFileClass::BmpFile16, TFileClass::BmpFile24, TFileClass::BmpFile32}) {
-    EXPECT_EQ(ErrorOf(path, packer, true), "Bitmap image is not valid") << pictures::FileClassName(packer);
+    EXPECT_EQ(ErrorOf(path, packer, true),
+              "Bitmap image is not valid\n8 bits per pixel, not the pixel format its kind was chosen for")
+        << pictures::FileClassName(packer);
   }
   EXPECT_EQ(ErrorOf(path, TFileClass::BmpFile, true), "(loaded)");
 }
@@ -189,6 +206,7 @@ TEST(PackerMismatch, IsNotAValidBitmap) {
 struct TBadBmpCase {
   const char* Name;
   Bytes File;
+  std::string Detail;  // what is wrong, on the line after the system's text
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -232,38 +250,58 @@ Bytes SomeJpeg() { return EncodeJpeg(8, 8, 3, Bytes(8 * 8 * 3, 0x80)); }
 class BadBmp : public ::testing::TestWithParam<TBadBmpCase> {};
 
 // Whether the class is chosen by name or forced, the file is refused with
-// the one text, before anything large is allocated.
+// the one text, before anything large is allocated; the line below it names
+// the field or the part of the file that is wrong.
 TEST_P(BadBmp, IsNotAValidBitmap) {
   TTempDir dir;
   const std::string path = dir.Write("bad.bmp", GetParam().File);
-  EXPECT_EQ(ErrorOf(path), "Bitmap image is not valid");
-  EXPECT_EQ(ErrorOf(path, TFileClass::BmpFile, true), "Bitmap image is not valid");
+  const std::string expected = "Bitmap image is not valid\n" + GetParam().Detail;
+  EXPECT_EQ(ErrorOf(path), expected);
+  EXPECT_EQ(ErrorOf(path, TFileClass::BmpFile, true), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadBmp,
     ::testing::Values(
-        TBadBmpCase{"JpegData", SomeJpeg()}, TBadBmpCase{"Empty", {}}, TBadBmpCase{"OnlyBM", {'B', 'M'}},
-        TBadBmpCase{"WrongSignature", Patched32(BuildBmp(Good24()), 0, 0x0000'4142)},
-        TBadBmpCase{"TwoPlanes", With(Good24(), [](TBmpLayout& s) { s.Planes = 2; })},
-        TBadBmpCase{"HeaderSize20", Patched32(BuildBmp(Good24()), 14, 20)},
-        TBadBmpCase{"HeaderLongerThanFile", Patched32(BuildBmp(Good24()), 14, 124)},
-        TBadBmpCase{"ZeroWidth", Patched32(BuildBmp(Good24()), 18, 0)},
-        TBadBmpCase{"NegativeWidth", Patched32(BuildBmp(Good24()), 18, 0xFFFF'FFFE)},
-        TBadBmpCase{"ZeroHeight", Patched32(BuildBmp(Good24()), 22, 0)},
-        TBadBmpCase{"Bits64", With(Good24(), [](TBmpLayout& s) { s.BitsPerPixel = 64; })},
-        TBadBmpCase{"BitFieldsWith24Bits", With(Good24(), [](TBmpLayout& s) { s.Compression = 3; })},
-        TBadBmpCase{"JpegCompression", With(Good24(), [](TBmpLayout& s) { s.Compression = 4; })},
-        TBadBmpCase{"RunLengthTopDown", With(Rle8({2, 0, 0, 0, 2, 0, 0, 1}), [](TBmpLayout& s) { s.Height = -2; })},
-        TBadBmpCase{"PixelDataCut", Truncated(BuildBmp(Good24(4, 4)), 16)},
-        TBadBmpCase{"PixelOffsetBeyondFile", Patched32(BuildBmp(Good24()), 10, 100000)},
-        TBadBmpCase{"PixelOffsetInsideHeader", Patched32(BuildBmp(Good24()), 10, 20)},
+        TBadBmpCase{"JpegData", SomeJpeg(), "the file does not start with \"BM\""},
+        TBadBmpCase{"Empty", {}, "the file is 0 bytes, too short for the headers"},
+        TBadBmpCase{"OnlyBM", {'B', 'M'}, "the file is 2 bytes, too short for the headers"},
+        TBadBmpCase{"WrongSignature", Patched32(BuildBmp(Good24()), 0, 0x0000'4142),
+                    "the file does not start with \"BM\""},
+        TBadBmpCase{"TwoPlanes", With(Good24(), [](TBmpLayout& s) { s.Planes = 2; }),
+                    "bad planes field: 2, not 1"},
+        TBadBmpCase{"HeaderSize20", Patched32(BuildBmp(Good24()), 14, 20),
+                    "bad info header size field: 20 bytes (12, or 40 to 124)"},
+        TBadBmpCase{"HeaderLongerThanFile", Patched32(BuildBmp(Good24()), 14, 124),
+                    "the file ends inside its info header"},
+        TBadBmpCase{"ZeroWidth", Patched32(BuildBmp(Good24()), 18, 0),
+                    "bad size field: width 0, height 2"},
+        TBadBmpCase{"NegativeWidth", Patched32(BuildBmp(Good24()), 18, 0xFFFF'FFFE),
+                    "bad size field: width -2, height 2"},
+        TBadBmpCase{"ZeroHeight", Patched32(BuildBmp(Good24()), 22, 0),
+                    "bad size field: width 2, height 0"},
+        TBadBmpCase{"Bits64", With(Good24(), [](TBmpLayout& s) { s.BitsPerPixel = 64; }),
+                    "unsupported bits per pixel: 64"},
+        TBadBmpCase{"BitFieldsWith24Bits", With(Good24(), [](TBmpLayout& s) { s.Compression = 3; }),
+                    "unsupported compression 3 at 24 bits per pixel"},
+        TBadBmpCase{"JpegCompression", With(Good24(), [](TBmpLayout& s) { s.Compression = 4; }),
+                    "unsupported compression 4 at 24 bits per pixel"},
+        TBadBmpCase{"RunLengthTopDown", With(Rle8({2, 0, 0, 0, 2, 0, 0, 1}), [](TBmpLayout& s) { s.Height = -2; }),
+                    "run-length pixels stored top-down"},
+        TBadBmpCase{"PixelDataCut", Truncated(BuildBmp(Good24(4, 4)), 16),
+                    "the pixel rows need 48 bytes, the file holds 32 bytes after offset 54"},
+        TBadBmpCase{"PixelOffsetBeyondFile", Patched32(BuildBmp(Good24()), 10, 100000),
+                    "pixel data offset 100000 is beyond the end of the file (70 bytes)"},
+        TBadBmpCase{"PixelOffsetInsideHeader", Patched32(BuildBmp(Good24()), 10, 20),
+                    "pixel data offset 20 lies inside the headers, which end at 54"},
         // Sizes whose product overflows 32 and nearly 64 bits, in a tiny file.
         TBadBmpCase{"HugeSizes", Patched32(Patched32(With(Good24(), [](TBmpLayout& s) { s.BitsPerPixel = 32; }), 18,
                                                      0x7FFF'FFFF),
-                                           22, 0x7FFF'FFFF)},
+                                           22, 0x7FFF'FFFF),
+                    "2147483647 x 2147483647 pixels is more than a picture may have (16384 a side, 16777216 in all)"},
         // 16 million pixels claimed by two bytes of run-length data.
-        TBadBmpCase{"HugeRunLength", Patched32(Patched32(BuildBmp(Rle8({0, 1})), 18, 4000), 22, 4000)}),
+        TBadBmpCase{"HugeRunLength", Patched32(Patched32(BuildBmp(Rle8({0, 1})), 18, 4000), 22, 4000),
+                    "run-length data of 2 bytes cannot hold 16000000 pixels"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

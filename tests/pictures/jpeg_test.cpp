@@ -75,7 +75,8 @@ TEST(JpegEntry, RowsRunFromTheTop) {
 struct TBadJpegCase {
   const char* Name;
   Bytes File;
-  int Code;  // libjpeg's message number
+  int Code;             // libjpeg's message number
+  const char* Message;  // and its words, after the number
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -83,14 +84,14 @@ void PrintTo(const TBadJpegCase& c, std::ostream* os) { *os << c.Name; }
 
 class BadJpeg : public ::testing::TestWithParam<TBadJpegCase> {};
 
-TEST_P(BadJpeg, FailsWithTheDecodersMessageNumber) {
+TEST_P(BadJpeg, FailsWithTheDecodersMessage) {
   TTempDir dir;
   const std::string path = dir.Write("bad.jpg", GetParam().File);
   try {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
   } catch (const pictures::LoadError& e) {
-    EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(GetParam().Code));
+    EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(GetParam().Code) + ": " + GetParam().Message);
   }
 }
 
@@ -98,19 +99,23 @@ const Bytes kSmall = EncodeJpeg(8, 8, 3, Solid(8, 8, {10, 200, 30}));
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadJpeg,
-    ::testing::Values(TBadJpegCase{"Empty", {}, JERR_INPUT_EMPTY},
-                      TBadJpegCase{"NotAJpeg", BuildBmp(TBmpLayout{}), JERR_NO_SOI},
+    ::testing::Values(TBadJpegCase{"Empty", {}, JERR_INPUT_EMPTY, "Empty input file"},
+                      TBadJpegCase{"NotAJpeg", BuildBmp(TBmpLayout{}), JERR_NO_SOI,
+                                   "Not a JPEG file: starts with 0x42 0x4d"},
                       // Above the picture limits, though inside libjpeg's own limit.
-                      TBadJpegCase{"TooBigToDecode", WithJpegFrameSize(kSmall, 20000, 20000), JERR_IMAGE_TOO_BIG},
-                      TBadJpegCase{"ZeroWidth", WithJpegFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE}),
+                      TBadJpegCase{"TooBigToDecode", WithJpegFrameSize(kSmall, 20000, 20000), JERR_IMAGE_TOO_BIG,
+                                   "20000 x 20000 pixels is more than a picture may have (16384 a side, 16777216 in all)"},
+                      TBadJpegCase{"ZeroWidth", WithJpegFrameSize(kSmall, 0, 8), JERR_EMPTY_IMAGE,
+                                   "Empty JPEG image (DNL not supported)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Missing or corrupt picture data is only a warning to libjpeg, which fills
-// in what it lacks (grey) and carries on; the entry fails instead, with
-// libjpeg's own words for it.
+// in what it lacks (grey) and carries on; the entry fails instead, with the
+// warning's number and libjpeg's own words for it.
 struct TDamagedJpegCase {
   const char* Name;
   Bytes File;
+  int Code;
   const char* Message;
 };
 
@@ -125,7 +130,7 @@ TEST_P(DamagedJpeg, FailsWithLibjpegsWarning) {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
   } catch (const pictures::LoadError& e) {
-    EXPECT_EQ(std::string(e.what()), GetParam().Message);
+    EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(GetParam().Code) + ": " + GetParam().Message);
   }
 }
 
@@ -171,16 +176,16 @@ const Bytes kProgressivePhoto = EncodeJpeg(320, 240, 3, Noisy(320, 240), 95, tru
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedJpeg,
-    ::testing::Values(TDamagedJpegCase{"CutTo600Bytes", Cut(kPhoto, 600), "Premature end of JPEG file"},
-                      TDamagedJpegCase{"HeaderOnly", HeaderOnly(kPhoto), "Premature end of JPEG file"},
-                      TDamagedJpegCase{"CutInTheScan", Cut(kPhoto, kPhoto.size() * 2 / 3), "Premature end of JPEG file"},
+    ::testing::Values(TDamagedJpegCase{"CutTo600Bytes", Cut(kPhoto, 600), JWRN_JPEG_EOF, "Premature end of JPEG file"},
+                      TDamagedJpegCase{"HeaderOnly", HeaderOnly(kPhoto), JWRN_JPEG_EOF, "Premature end of JPEG file"},
+                      TDamagedJpegCase{"CutInTheScan", Cut(kPhoto, kPhoto.size() * 2 / 3), JWRN_JPEG_EOF, "Premature end of JPEG file"},
                       TDamagedJpegCase{"ProgressiveCutInALaterScan", Cut(kProgressivePhoto, kProgressivePhoto.size() * 2 / 3),
-                                       "Premature end of JPEG file"},
-                      TDamagedJpegCase{"HeaderCut", Cut(kSmall, 30), "Premature end of JPEG file"},
+                                       JWRN_JPEG_EOF, "Premature end of JPEG file"},
+                      TDamagedJpegCase{"HeaderCut", Cut(kSmall, 30), JWRN_JPEG_EOF, "Premature end of JPEG file"},
                       TDamagedJpegCase{"StrayBytesBetweenSegments", WithStrayBytes(kSmall),
-                                       "Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"},
+                                       JWRN_EXTRANEOUS_DATA, "Corrupt JPEG data: 3 extraneous bytes before marker 0xc4"},
                       TDamagedJpegCase{"MarkerInTheScan", WithMarkerInTheScan(kPhoto),
-                                       "Corrupt JPEG data: premature end of data segment"}),
+                                       JWRN_HIT_MARKER, "Corrupt JPEG data: premature end of data segment"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(DamagedJpeg, HeaderOnlyFileIsCutInTheFirstScan) {
@@ -238,7 +243,8 @@ TEST(JpegEntry, ErrorAfterTheScanFailsTheEntry) {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
   } catch (const pictures::LoadError& e) {
-    EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(JERR_SOF_DUPLICATE));
+    EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(JERR_SOF_DUPLICATE) +
+                                         ": Invalid JPEG file structure: two SOF markers");
   }
 }
 

@@ -157,27 +157,29 @@ TEST_P(ProbeFails, AsTheFullLoadDoes) {
   EXPECT_EQ(ErrorOf([&path] { ReadPictureHeader(path); }), full);
 }
 
-std::string Jpeg_(int code) { return "JPEG error #" + std::to_string(code); }
+std::string Jpeg_(int code, const std::string& message) { return "JPEG error #" + std::to_string(code) + ": " + message; }
+const std::string kTooBig9400 = "9400 x 9400 pixels is more than a picture may have (16384 a side, 16777216 in all)";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProbeFails,
     ::testing::Values(
-        TErrorCase{"EmptyJpeg", "e.jpg", {}, Jpeg_(JERR_INPUT_EMPTY)},
-        TErrorCase{"BmpNamedJpeg", "b.jpg", BuildBmp(Layout(2, 2, 24)), Jpeg_(JERR_NO_SOI)},
+        TErrorCase{"EmptyJpeg", "e.jpg", {}, Jpeg_(JERR_INPUT_EMPTY, "Empty input file")},
+        TErrorCase{"BmpNamedJpeg", "b.jpg", BuildBmp(Layout(2, 2, 24)), Jpeg_(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d")},
         // The file ends before its first scan: libjpeg warns that data is missing.
         TErrorCase{"JpegHeaderCut", "c.jpg", Bytes(kSmallJpeg.begin(), kSmallJpeg.begin() + 30),
-                   "Premature end of JPEG file"},
-        TErrorCase{"JpegZeroWidth", "z.jpg", WithJpegFrameSize(kSmallJpeg, 0, 8), Jpeg_(JERR_EMPTY_IMAGE)},
-        TErrorCase{"JpegNamedBmp", "j.bmp", kSmallJpeg, "Bitmap image is not valid"},
-        TErrorCase{"BmpCut", "t.bmp", Bytes(20, 'B'), "Bitmap image is not valid"},
+                   Jpeg_(JWRN_JPEG_EOF, "Premature end of JPEG file")},
+        TErrorCase{"JpegZeroWidth", "z.jpg", WithJpegFrameSize(kSmallJpeg, 0, 8), Jpeg_(JERR_EMPTY_IMAGE, "Empty JPEG image (DNL not supported)")},
+        TErrorCase{"JpegNamedBmp", "j.bmp", kSmallJpeg, "Bitmap image is not valid\nthe file does not start with \"BM\""},
+        TErrorCase{"BmpCut", "t.bmp", Bytes(20, 'B'), "Bitmap image is not valid\nthe file does not start with \"BM\""},
         // The claims of a few hundred bytes that once took gigabytes.
-        TErrorCase{"Baseline9400", "h.jpg", WithJpegFrameSize(kSmallJpeg, 9400, 9400), Jpeg_(JERR_IMAGE_TOO_BIG)},
+        TErrorCase{"Baseline9400", "h.jpg", WithJpegFrameSize(kSmallJpeg, 9400, 9400),
+                   Jpeg_(JERR_IMAGE_TOO_BIG, kTooBig9400)},
         TErrorCase{"Progressive9400", "p.jpg", WithJpegFrameSize(kSmallProgressive, 9400, 9400),
-                   Jpeg_(JERR_IMAGE_TOO_BIG)},
+                   Jpeg_(JERR_IMAGE_TOO_BIG, kTooBig9400)},
         // 338 KiB of runs, enough data for 88 million pixels at the
         // reader's pixels-per-byte bound, claiming 9400 x 9400.
         TErrorCase{"RunLength9400", "r.bmp", Rle8(9400, 9400, Bytes(338 * 1024, 0xFF)),
-                   "Bitmap image is not valid"}),
+                   "Bitmap image is not valid\n" + kTooBig9400}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ProbeFails, OnMissingAndTooLargeFilesAsTheFullLoadDoes) {

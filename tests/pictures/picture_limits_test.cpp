@@ -73,9 +73,11 @@ TEST_P(PictureLimits, HoldForBmpAndJpegAlike) {
     }
     return;
   }
-  const std::string tooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
-  EXPECT_EQ(ErrorOf(Probe, bmp), "Bitmap image is not valid");
-  EXPECT_EQ(ErrorOf(Load, bmp), "Bitmap image is not valid");
+  const std::string size = std::to_string(c.Width) + " x " + std::to_string(c.Height) +
+                           " pixels is more than a picture may have (16384 a side, 16777216 in all)";
+  const std::string tooBig = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG) + ": " + size;
+  EXPECT_EQ(ErrorOf(Probe, bmp), "Bitmap image is not valid\n" + size);
+  EXPECT_EQ(ErrorOf(Load, bmp), "Bitmap image is not valid\n" + size);
   EXPECT_EQ(ErrorOf(Probe, jpeg), tooBig);
   EXPECT_EQ(ErrorOf(Load, jpeg), tooBig);
 }

@@ -64,6 +64,8 @@ TEST(WaitTest, AnEventClosedUnderTheWaitFailsIt) {
   event.reset();
   EXPECT_EQ(WaitForMultipleObjects(closed, 0), kWaitFailed);
   EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
+  EXPECT_TRUE(LastOsError()) << "the wait says why it failed";
+  EXPECT_FALSE(LastOsError().text.empty());
 }
 
 }  // namespace

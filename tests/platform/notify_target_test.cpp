@@ -92,6 +92,8 @@ TEST(NotifyTargetTest, PostsFailOnceTheTargetIsGoneOrFull) {
   SetLastError(0);
   EXPECT_FALSE(handle.Post(1025, 0, 0));
   EXPECT_EQ(GetLastError(), kErrorInvalidWindowHandle);
+  EXPECT_EQ(LastOsError().call, "PostMessage");
+  EXPECT_EQ(LastOsError().text, LastErrorText(kErrorInvalidWindowHandle));
 }
 
 TEST(ProcessMessagesTest, RunsTheHookOnlyOnTheThreadThatInstalledIt) {

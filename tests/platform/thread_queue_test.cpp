@@ -51,6 +51,8 @@ TEST(ThreadQueueTest, FullQueueRefusesWithNotEnoughQuotaUntilOneIsTaken) {
     SetLastError(0);
     EXPECT_FALSE(PostThreadMessage(self, 1025, 0, 0));
     EXPECT_EQ(GetLastError(), kErrorNotEnoughQuota);
+    EXPECT_EQ(LastOsError().call, "PostThreadMessage");
+    EXPECT_EQ(LastOsError().text, LastErrorText(kErrorNotEnoughQuota));
     EXPECT_EQ(QueueRefusals(self), 1u);
     Message out;
     ASSERT_TRUE(PeekMessage(&out));
@@ -63,6 +65,23 @@ TEST(ThreadQueueTest, PostToAThreadWithoutQueueFails) {
   SetLastError(0);
   EXPECT_FALSE(PostThreadMessage(0xFFFFFFF0u, 1025, 0, 0));
   EXPECT_EQ(GetLastError(), kErrorInvalidThreadId);
+  EXPECT_EQ(LastOsError().call, "PostThreadMessage");
+  EXPECT_EQ(LastOsError().text, LastErrorText(kErrorInvalidThreadId));
+  EXPECT_FALSE(LastOsError().text.empty());
+}
+
+// The failure kept beside the code belongs to that code: a later code set
+// alone is told by its own words, and success by none.
+TEST(LastErrorTest, TheReasonKeptBesideTheCodeGoesWithIt) {
+  SetLastError(kErrorNotEnoughQuota, OsError{1816, "somecall", "its words"});
+  EXPECT_EQ(LastOsError().call, "somecall");
+  EXPECT_EQ(LastOsError().text, "its words");
+  SetLastError(kErrorInvalidHandle);
+  EXPECT_EQ(LastOsError().call, "");
+  EXPECT_EQ(LastOsError().number, static_cast<int>(kErrorInvalidHandle));
+  EXPECT_EQ(LastOsError().text, LastErrorText(kErrorInvalidHandle));
+  SetLastError(kErrorSuccess);
+  EXPECT_FALSE(LastOsError());
 }
 
 TEST(ThreadQueueTest, MsgWaitWakesOnPostFromAnotherThreadOrOnEvent) {

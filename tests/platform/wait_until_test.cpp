@@ -6,8 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include "platform/last_error.h"
 #include "platform/notify_target.h"
 #include "platform/process_messages.h"
 #include "platform/ticks.h"
@@ -45,6 +53,32 @@ TEST(WaitUntilTest, TheLimitEndsAWaitWhoseConditionNeverHolds) {
   EXPECT_FALSE(WaitUntil([] { return false; }, 60));
   EXPECT_GE(TickDiff(GetTickCount(), started), 60u);
 }
+
+#if !defined(_WIN32)
+// poll refuses more descriptors than the process may open: with the limit
+// lowered below the thread's notification targets, every sleep on them
+// fails at once. The wait must still last its time in sleeps, not spin.
+TEST(WaitUntilTest, AFailingSleepOnTheNoticesIsReportedAndNotSpunOn) {
+  std::vector<std::unique_ptr<NotifyTarget>> targets;
+  for (int i = 0; i < 8; ++i) targets.push_back(NotifyTarget::Create([](Message&) {}));
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  rlimit few = was;
+  few.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  int tests = 0;
+  const std::uint32_t started = GetTickCount();
+  const bool done = WaitUntil([&] { return ++tests < 0; }, 200);
+  const std::uint32_t spent = TickDiff(GetTickCount(), started);
+  const OsError why = LastOsError();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+  EXPECT_FALSE(done);
+  EXPECT_GE(spent, 200u);
+  EXPECT_LE(tests, 200 / static_cast<int>(kHookIntervalMs) + 2) << "one test per plain sleep";
+  EXPECT_EQ(why.call, "poll");
+  EXPECT_EQ(why.number, EINVAL);
+}
+#endif
 
 TEST(WaitUntilTest, TheHookRunsDuringAWaitThatNoNoticeEnds) {
   int runs = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "port_fixture.h"
+#include "serial/comm_threads.h"
 
 namespace lcdpic::testing {
 namespace {
@@ -48,6 +49,11 @@ TEST_P(LinkTest, Outcome) {
   EXPECT_GE(ms, c.MinMs);
   EXPECT_LE(ms, c.MaxMs);
   EXPECT_EQ(command.Failure().Kind, c.Failure) << command.Failure().Text();
+  if (c.Failure == TFailureKind::PortLost) {
+    ExpectLostWithLinesReason(command.Failure());
+  } else {
+    EXPECT_FALSE(command.Failure().Cause) << "no system failure behind " << command.Failure().Text();
+  }
 }
 
 constexpr long long kAboutASecond = 990;
@@ -122,6 +128,53 @@ TEST(LinkTestPort, APortThatCannotBeOpenedFailsAtOnce) {
   EXPECT_LT(ms, 500);
   EXPECT_EQ(device.FPortState, serial::kPortOpenFailed);
   EXPECT_EQ(command.Failure().Kind, TFailureKind::NotOpen);
+  EXPECT_EQ(command.Failure().Text(), "the port could not be opened (open: No such file or directory)");
+}
+
+// Ends the writer at its `CallsLeft`th GetComm call from now: the line goes
+// away, and the call returns once the writer has ended and refuses posts,
+// its hang-up notice not yet handled.
+class TWriterEndingDevice : public serial::TCommDevice {
+ public:
+  using serial::TCommDevice::TCommDevice;
+  board::TVirtualBoard* Line = nullptr;
+  int CallsLeft = 0;
+
+  serial::TComm* GetComm() override {
+    serial::TComm* comm = serial::TCommDevice::GetComm();
+    if (CallsLeft > 0 && --CallsLeft == 0) {
+      Line->Close();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!comm->WriteThread()->Finished() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return comm;
+  }
+};
+
+// The frame's one piece is refused by a writer that ended just as it was
+// queued (the component's third use in the write: port open, writer alive,
+// queue the piece). The test fails at once saying why; it does not wait for
+// an echo to a frame that never left.
+TEST_F(LinkTestWire, AFrameTheWriterRefusesFailsAtOnceSayingWhy) {
+  FDevice.ClosePort();
+  TWriterEndingDevice device("", false);
+  device.FBaudRate = kBaud;
+  ASSERT_TRUE(device.OpenPort(FVirtual->PortPath()));
+  TComTestCmd command(device);
+  command.FLcdSizeCode = 2;
+  command.FEchoLimitMs = protocol::kEchoWaitLimitMs;
+  device.Line = FVirtual.get();
+  device.CallsLeft = 3;
+  bool passed = true;
+  const long long ms = TimeMs([&] { passed = command.Execute(); });
+  EXPECT_EQ(device.CallsLeft, 0);
+  EXPECT_FALSE(passed);
+  EXPECT_LT(ms, protocol::kEchoWaitLimitMs);
+  // The line's own reason says more than the refusal's "the thread has
+  // ended", and it is known by the time the failure is told.
+  ExpectLostWithLinesReason(command.Failure());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "board/virtual_board.h"
 #include "bmp_builder.h"
 #include "pictures/file_info.h"
+#include "protocol/failure.h"
 #include "script_board.h"
 #include "serial/comm_device.h"
 #include "temp_dir.h"
@@ -79,6 +82,17 @@ class TPortFixture : public ::testing::Test {
   board::TLineResult FLineResult;
   std::unique_ptr<TScriptBoard> FScript;
 };
+
+// The port was lost and the failure says the system's reason: a read or a
+// write on a line whose other end went away fails with EIO, or a read meets
+// end of file.
+inline void ExpectLostWithLinesReason(const protocol::TFailure& failure) {
+  EXPECT_EQ(failure.Kind, protocol::TFailureKind::PortLost) << failure.Text();
+  EXPECT_TRUE(failure.Cause.call == "read" || failure.Cause.call == "write") << failure.Text();
+  EXPECT_TRUE(failure.Text() == "the port was lost (" + failure.Cause.call + ": " + std::strerror(EIO) + ")" ||
+              failure.Text() == "the port was lost (read: end of file, the other end hung up)")
+      << failure.Text();
+}
 
 // Milliseconds a call took.
 template <typename F>

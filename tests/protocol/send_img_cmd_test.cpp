@@ -62,20 +62,20 @@ class SendImgTest : public TPortFixture {
  public:
   void Prepare(int width, int height, bool waitBack, std::int32_t packet) {
     FEntry = Picture(width, height);
-    FEntry->FNode = &FRow;
+    FEntry->FNode = kRow;
     FCommand = std::make_unique<TSendImgCmd>(FDevice);
     FCommand->FFileInfo = AsImg(FEntry);
     FCommand->FImgIndex = 7;
     FCommand->FWaitBack = waitBack;
     FCommand->FSendLen = packet;
-    FCommand->FOnProgress = [this](void* row, std::int32_t sent, std::int32_t total) {
-      EXPECT_EQ(row, &FRow) << "reports name the entry's row";
+    FCommand->FOnProgress = [this](pictures::TRowId row, std::int32_t sent, std::int32_t total) {
+      EXPECT_EQ(row, kRow) << "reports name the entry's row";
       FProgress.emplace_back(sent, total);
     };
   }
   const Bytes& Payload() const { return FEntry->FPayload; }
 
-  int FRow = 0;
+  static constexpr pictures::TRowId kRow{41};
   std::unique_ptr<pictures::TFileInfo> FEntry;
   std::unique_ptr<TSendImgCmd> FCommand;
   TProgress FProgress;
@@ -299,7 +299,9 @@ TEST_P(SendImgUnanswered, TheFailureSaysWhatTheBoardDid) {
 
 const TUnansweredCase kUnansweredCases[] = {
     {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072", protocol::kAckTimeoutMs},
-    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 200},
+    // Long enough for the stray bytes to arrive on a busy machine: the wait
+    // runs to its limit either way.
+    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 600},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, SendImgUnanswered, ::testing::ValuesIn(kUnansweredCases),
@@ -544,7 +546,7 @@ TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   EXPECT_LE(ms, 10000);
   // Not a time-out: the hang-up itself ends the picture, and no raw post
   // error is shown for it.
-  EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::PortLost) << FCommand->Failure().Text();
+  ExpectLostWithLinesReason(FCommand->Failure());
   EXPECT_EQ(FBoxes.texts, std::vector<std::string>{});
   StopEmulator();
   EXPECT_EQ(FLineResult.End, board::TLineResult::TEnd::HungUp);

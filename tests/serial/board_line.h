@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <initializer_list>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "platform/os_error.h"
 #include "platform/process_messages.h"
 #include "platform/pty.h"
 #include "platform/ticks.h"
@@ -95,6 +99,20 @@ inline std::vector<std::uint8_t> Pattern(std::size_t size, std::uint8_t start = 
     bytes[i] = static_cast<std::uint8_t>(0x20 + (start + i) % 90);
   }
   return bytes;
+}
+
+// A line whose other end went away, as one of `calls` saw it: the tty
+// layer answers a read or a write on a hung-up line with EIO, or a read
+// with end of file.
+inline void ExpectLineGone(const platform::OsError& why, std::initializer_list<std::string> calls) {
+  EXPECT_NE(std::find(calls.begin(), calls.end(), why.call), calls.end()) << "call " << why.call;
+  if (why.number != 0) {
+    EXPECT_EQ(why.number, EIO);
+    EXPECT_EQ(why.text, std::strerror(EIO));
+  } else {
+    EXPECT_EQ(why.call, "read");
+    EXPECT_EQ(why.text, "end of file, the other end hung up");
+  }
 }
 
 // Records the message boxes shown while it lives.

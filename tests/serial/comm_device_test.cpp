@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -72,6 +74,30 @@ class MarkingDevice : public TCommDevice {
     if (marking && comm->WriteThread() != nullptr) {
       (void)platform::PostThreadMessage(comm->WriteThread()->Id(), UM_WRITE_BLOCK, 1, 0,
                                         platform::Block{kPieceMark, 0});
+    }
+    return comm;
+  }
+};
+
+// Ends the writer at its `calls_left`th GetComm call from now: the line
+// hangs up, and the call returns once the writer has ended and its queue
+// refuses every post. The hang-up notice is left unhandled, so nothing but
+// the refusal itself tells the caller.
+class WriterEndingDevice : public TCommDevice {
+ public:
+  using TCommDevice::TCommDevice;
+  BoardLine* board = nullptr;
+  int calls_left = 0;
+
+  TComm* GetComm() override {
+    TComm* comm = TCommDevice::GetComm();
+    if (calls_left > 0 && --calls_left == 0) {
+      board->Hangup();
+      const std::uint32_t started = platform::GetTickCount();
+      while (!comm->WriteThread()->Finished() &&
+             platform::TickDiff(platform::GetTickCount(), started) < kGenerousMs) {
+        platform::Sleep(1);
+      }
     }
     return comm;
   }
@@ -316,7 +342,105 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), received.end() - data.size()))
       << "the refused piece was sent again, whole and in order";
   ASSERT_FALSE(boxes.texts.empty());
-  EXPECT_EQ(boxes.texts.back(), "PostThreadMessage GetLastError=1816");
+  EXPECT_EQ(boxes.texts.back(), "写请求未能交给写线程 (PostThreadMessage: the queue is full)")
+      << "the refusal in words, never a bare code";
+}
+
+// SendBytes takes the component three times for a piece on an open port:
+// to see the port open, to see the writer alive, and to queue the piece.
+// The writer ends between the last two, so the post is refused: the piece
+// never reached the line and must not count as written.
+TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
+  WriterEndingDevice device("", false);
+  device.FBaudRate = 115200;
+  ASSERT_TRUE(device.OpenPort(board_.PortPath()));
+  BoxRecorder boxes;
+  device.board = &board_;
+  device.calls_left = 3;
+  const std::vector<std::uint8_t> frame = Pattern(7);
+  EXPECT_TRUE(device.SendBytes(frame, 7));
+  ASSERT_EQ(device.calls_left, 0) << "the writer ended as the piece was queued";
+  EXPECT_EQ(device.LastDrain(), TDrainResult::Refused);
+  // The writer ended with its line: the line's error, not "the thread has
+  // ended", says why.
+  testing::ExpectLineGone(device.LastCause(), {"read", "write"});
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "the writer had ended: no box";
+}
+
+// The board stops reading and then goes away while a long write is under
+// way: the write ends with the line's own error, read's or write's.
+TEST_F(CommDeviceTest, ALineLostMidWriteEndsItWithTheSystemsReason) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  bool hung_up = false;
+  auto previous = platform::SetProcessMessagesHook([&] {
+    if (!hung_up && device_.GetComm()->BytesWritten() > 0) {
+      hung_up = true;
+      board_.Hangup();
+    }
+  });
+  const std::vector<std::uint8_t> data = Pattern(512 * 400);
+  EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())));
+  platform::SetProcessMessagesHook(std::move(previous));
+  ASSERT_TRUE(hung_up);
+  // Found gone in a drain wait, or (when it ends just then) refusing the
+  // next piece: the same reason either way.
+  EXPECT_TRUE(device_.LastDrain() == TDrainResult::WriterGone ||
+              device_.LastDrain() == TDrainResult::Refused)
+      << static_cast<int>(device_.LastDrain());
+  testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
+  EXPECT_TRUE(device_.PortLost());
+  testing::ExpectLineGone(device_.LineError(), {"read", "write"});
+}
+
+// A piece queued behind a block the line will not take: the line goes away
+// before either is written. The writer leaves its idle flag set as it ends,
+// which must not read as the piece having drained.
+TEST_F(CommDeviceTest, APieceAWriterLeftUnwrittenAsItEndedIsNotDrained) {
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  TComm& comm = *device_.GetComm();
+  const std::vector<std::uint8_t> filler = Pattern(65535, 3);
+  ASSERT_TRUE(comm.WriteBlock(filler.data(), 65535));
+  const platform::Waitable line[] = {platform::Waitable{board_.MasterFd(), POLLIN}};
+  ASSERT_EQ(platform::WaitForMultipleObjects(line, kGenerousMs), 0) << "the writer is inside the filler";
+  bool hung_up = false;
+  auto previous = platform::SetProcessMessagesHook([&] {
+    if (!hung_up) {
+      hung_up = true;
+      board_.Hangup();
+    }
+  });
+  const std::vector<std::uint8_t> piece = Pattern(7);
+  EXPECT_TRUE(device_.SendBytes(piece, 7));
+  platform::SetProcessMessagesHook(std::move(previous));
+  ASSERT_TRUE(hung_up);
+  EXPECT_EQ(device_.LastDrain(), TDrainResult::WriterGone);
+  testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
+}
+
+struct LineErrorCase {
+  std::uint32_t Bits;
+  const char* Text;
+};
+
+// The reader's report of line errors (its notice, as the reader posts it)
+// reaches the operator with each error named.
+TEST_F(CommDeviceTest, ReceiveErrorNamesTheLineErrors) {
+  const LineErrorCase cases[] = {
+      {platform::kCeFrame, "This is Receive Error (framing error)"},
+      {platform::kCeFrame | platform::kCeRxParity | platform::kCeBreak,
+       "This is Receive Error (framing error, parity error, break)"},
+      {platform::kCeOverrun | platform::kCeRxOver, "This is Receive Error (overrun, input buffer overflow)"},
+      {0x400, "This is Receive Error (line error 0x400)"},
+      {0, "This is Receive Error"},
+  };
+  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  const platform::NotifyHandle notices = device_.GetComm()->NotifyWnd().Handle();
+  for (const LineErrorCase& c : cases) {
+    BoxRecorder boxes;
+    ASSERT_TRUE(notices.Post(UM_RECEIVE_ERROR, 0, static_cast<std::intptr_t>(c.Bits)));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{c.Text});
+  }
 }
 
 TEST_F(CommDeviceTest, ReceivedBlocksGoToTheReplyHandler) {
@@ -352,6 +476,7 @@ TEST_F(CommDeviceTest, ALostLineClosesThePortAndNoWriteReachesARawBox) {
   const std::vector<std::uint8_t> data = Pattern(2000);
   EXPECT_FALSE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())))
       << "a line that hung up does not open again";
+  EXPECT_EQ(device_.LineError().call, "read") << "the line's reason stays for the caller";
   EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
 

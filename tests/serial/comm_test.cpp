@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "board_line.h"
@@ -20,6 +22,7 @@ namespace {
 
 using testing::BoardLine;
 using testing::BoxRecorder;
+using testing::ExpectLineGone;
 using testing::kGenerousMs;
 using testing::Pattern;
 using testing::PumpUntil;
@@ -256,18 +259,29 @@ TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   EXPECT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
   EXPECT_TRUE(comm_.WriteThread()->WaitFor(kGenerousMs));
   EXPECT_NE(comm_.ComHandle(), 0u);
+  // The idle writer leaves the telling to the reader, whose read failed.
+  ExpectLineGone(comm_.LineError(), {"read"});
 
   // Requests now fail at the post, and nobody waits for them. The hang-up
-  // notice has told the owner; the post's raw code is no news to show.
+  // notice has told the owner; the post's refusal is no news to show, but
+  // it is kept, in words, for a caller that asks.
   const std::uint8_t byte = 'x';
   EXPECT_FALSE(comm_.WriteBlock(&byte, 1));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidThreadId);
+  EXPECT_EQ(platform::LastOsError().call, "PostThreadMessage");
+  EXPECT_EQ(platform::LastOsError().text, "the thread has ended");
   EXPECT_TRUE(comm_.FSendEmpty.load());
   EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 
   comm_.CloseComm();
   EXPECT_EQ(comm_.ComHandle(), 0u);
   EXPECT_EQ(comm_.ReadThread(), nullptr);
+  EXPECT_EQ(comm_.LineError().call, "read") << "the reason outlives the closed port";
+  BoardLine fresh;
+  ASSERT_TRUE(fresh.ok());
+  comm_.SetCommName(fresh.PortPath());
+  Open();
+  EXPECT_FALSE(comm_.LineError()) << "a fresh open has lost nothing yet";
 }
 
 TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {

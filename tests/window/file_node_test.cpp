@@ -46,9 +46,8 @@ TEST_P(FileNodeCells, NewRowIsLastCheckedAndShowsItsEntry) {
   EXPECT_TRUE(list.CellText(1, list.FindColumn(u"ColFileIndex")).isEmpty()) << "the window numbers it";
 
   ASSERT_NE(node.FFileInfo, nullptr);
-  EXPECT_EQ(list.Row(1).Data, node.FFileInfo.get()) << "the data reference is the entry";
   EXPECT_EQ(RowEntry(list, 1), node.FFileInfo.get());
-  EXPECT_EQ(node.FFileInfo->FNode, static_cast<void*>(&node)) << "the entry refers back to its row";
+  EXPECT_EQ(list.IndexOf(node.FFileInfo->FNode), 1) << "the entry's row id resolves to its row";
   EXPECT_EQ(node.FFileInfo->FFileName, path.toStdString());
 }
 
@@ -94,14 +93,24 @@ TEST(FileNode, RowObjectKeepsItsEntryThroughMovesAndGoesWithItsRow) {
   TFileListWidget list;
   TFileNode& a = TFileNode::Create(list, files.Other("a.bin"));
   TFileNode& b = TFileNode::Create(list, files.Other("b.bin"));
+  const pictures::TRowId aId = a.FFileInfo->FNode, bId = b.FFileInfo->FNode;
+  ASSERT_NE(aId, bId);
   list.MoveRow(1, 0);
   EXPECT_EQ(list.IndexOf(&b), 0);
   EXPECT_EQ(RowEntry(list, 0), b.FFileInfo.get());
   EXPECT_EQ(RowEntry(list, 1), a.FFileInfo.get());
+  // The entries' row ids follow their rows.
+  EXPECT_EQ(list.IndexOf(bId), 0);
+  EXPECT_EQ(list.IndexOf(aId), 1);
   list.DeleteRow(0);
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(list.IndexOf(&a), 0);
   EXPECT_EQ(RowEntry(list, 0)->FFileName, files.Folder().toStdString() + "/a.bin");
+  // A deleted row's id resolves to nothing, also after a new row is made.
+  TFileNode::Create(list, files.Other("c.bin"));
+  EXPECT_EQ(list.IndexOf(bId), -1);
+  EXPECT_EQ(list.IndexOf(aId), 0);
+  EXPECT_EQ(list.IndexOf(pictures::TRowId::None), -1);
 }
 
 }  // namespace

@@ -513,10 +513,13 @@ TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
                                 QStringLiteral("\". No such file or directory"));
       break;
     case TUnreadable::DamagedBmp:
-      EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid"));
+      // The system's text first, then what is wrong with the file.
+      EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid\nthe file is 6 bytes, too short for the headers"));
       break;
     case TUnreadable::CutJpeg:
-      EXPECT_EQ(shown.Text, QStringLiteral("Premature end of JPEG file"));
+      // The decoder's message number, then its own words.
+      EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("JPEG error #"))) << shown.Text.toStdString();
+      EXPECT_TRUE(shown.Text.endsWith(QStringLiteral(": Premature end of JPEG file"))) << shown.Text.toStdString();
       break;
   }
   // The add ended at the bad file: its closing step did not run.
