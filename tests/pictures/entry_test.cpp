@@ -166,7 +166,9 @@ TEST(OpenErrors, ALineBreakInTheNameStaysInTheText) {
     CreateFileInfo(path);
     FAIL() << "loaded";
   } catch (const LoadError& e) {
-    EXPECT_EQ(e.Text(), "Cannot open file \"" + path + "\". " + NoSuchFileText());
+    // The system's reason varies (Windows refuses such a name outright).
+    const std::string start = "Cannot open file \"" + path + "\". ";
+    EXPECT_EQ(e.Text().substr(0, start.size()), start);
     EXPECT_EQ(e.Detail(), "");
     EXPECT_EQ(e.OneLine(), e.Text());
   }

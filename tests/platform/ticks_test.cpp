@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace lcdpic::platform {
@@ -29,29 +28,16 @@ TEST(TickDiffTest, MeasuresAcrossTheWrap) {
 }
 
 // The counter moves in steps of the system's clock: 1 ms on Linux, about
-// 16 ms on Windows. Measured between two consecutive steps, the smallest of
-// several tries: a busy machine may take the processor away between two
-// reads, which makes one step look much longer than it is.
-std::uint32_t CounterStep() {
-  std::uint32_t step = UINT32_MAX;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::uint32_t first = GetTickCount();
-    std::uint32_t second = first;
-    while (second == first) second = GetTickCount();
-    std::uint32_t third = second;
-    while (third == second) third = GetTickCount();
-    step = std::min(step, TickDiff(third, second));
-  }
-  return step;
-}
+// 16 ms on Windows (and not always a whole step under Wine). Measuring the
+// step here would be at the mercy of a busy machine taking the processor
+// between two reads; the coarsest step is known.
+constexpr std::uint32_t kCoarsestCounterStepMs = 16;
 
 TEST(TickCountTest, SleepAdvancesTheCounterAtLeastAsFar) {
-  const std::uint32_t step = std::max<std::uint32_t>(CounterStep(), 1);
-  ASSERT_LT(step, 30u);
   const std::uint32_t before = GetTickCount();
   Sleep(30);
   // The sleep may end just before the counter's next step.
-  EXPECT_GE(TickDiff(GetTickCount(), before), 30u - step);
+  EXPECT_GE(TickDiff(GetTickCount(), before), 30u - kCoarsestCounterStepMs);
 }
 
 }  // namespace
