@@ -4,8 +4,8 @@
 #
 # Dependencies: libjpeg built for Windows by scripts/windows.sh (JPEG_INCLUDE_DIR
 # and JPEG_LIBRARY point at it); CLI11 and nlohmann-json are header-only and
-# taken from the host's packages; GoogleTest is built from the sources
-# Debian ships.
+# taken from the host's packages; GoogleTest (for the tests alone) is built
+# from the sources Debian ships.
 find_package(Threads REQUIRED)
 find_package(JPEG REQUIRED)
 
@@ -27,15 +27,16 @@ target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${host_headers})
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${host_headers})
 
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(${LCDPIC_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-
-enable_testing()
-include(GoogleTest)
-
 foreach(layer IN ITEMS platform pictures serial protocol download)
   add_subdirectory(src/${layer})
 endforeach()
 add_subdirectory(apps/lcdpic)
-add_subdirectory(tests/windows)
+
+if(LCDPIC_BUILD_TESTING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${LCDPIC_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  enable_testing()
+  include(GoogleTest)
+  add_subdirectory(tests/windows)
+endif()

@@ -13,7 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs alone: running the tool needs neither GoogleTest nor Google
+# Benchmark (the test command switches the tests on in the same folder).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_TESTING=OFF >/dev/null
 
 lcdpic=build/apps/lcdpic/lcdpic
 board=build/apps/lcdpic-board/lcdpic-board

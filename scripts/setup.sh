@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those that are missing.
-# Further packages named as arguments (a phase's own needs) are installed
-# the same way.
+# Installs the Debian packages the programs need, only those that are
+# missing. Further packages named as arguments (a phase's own needs: the
+# test stack for the test command) are installed the same way.
 set -euo pipefail
 
 packages=(
@@ -10,13 +10,10 @@ packages=(
   libjpeg62-turbo-dev
   libpng-dev  # PNG pictures; the board emulator writes what the panel would show as PNG
   libstb-dev  # the stb image resizer scales pictures to a panel
-  libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-noto-cjk
   qt6-translations-l10n  # the toolkit's file dialogs and buttons in Chinese
-  locales  # locale sources: a test compiles one with a decimal comma
-  clang libclang-rt-14-dev  # the fuzz build: clang and its libFuzzer runtime
 )
 
 packages+=("$@")

@@ -91,7 +91,12 @@ trap report EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-phase "set-up" bash scripts/setup.sh
+# The test stack beside the programs' own packages: GoogleTest, Google
+# Benchmark (for the benchmarks built by hand), the locale sources (a test
+# compiles one with a decimal comma) and, for the fuzz build, clang with its
+# libFuzzer runtime.
+phase "set-up" bash scripts/setup.sh libgtest-dev libgmock-dev libbenchmark-dev locales \
+  clang libclang-rt-14-dev
 
 # configure DIR CMAKE-ARGS...: Ninja for a new build folder when it is
 # there; a folder made before keeps its generator.
@@ -120,10 +125,12 @@ suite() {
 # with line tables only compiles about three times faster under the
 # sanitizers than -O2 with full debug information, and its reports still
 # name file and line. It builds only the test programs and what they run.
-plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_BENCH=OFF
+# The plain build is in the folder scripts/run.sh builds the programs in
+# without the tests; both test builds switch the tests on.
+plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_BENCH=OFF
+sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG"
           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG")
 fuzz=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_FUZZ=ON

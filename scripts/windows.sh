@@ -63,7 +63,7 @@ fi
 
 # -- the Windows build ------------------------------------------------------------
 echo "== cross-build (mingw-w64)"
-cmake -S . -B "$win" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$win" -DCMAKE_BUILD_TYPE=Release -DLCDPIC_BUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   "${launcher[@]}" \
   -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a" >/dev/null
@@ -73,7 +73,7 @@ exe=$win/apps/lcdpic/lcdpic.exe
 # -- the Linux programs the run compares with and talks to -------------------------
 echo "== Linux lcdpic and lcdpic-board"
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_TESTING=OFF "${launcher[@]}" >/dev/null
 fi
 nice -n 10 cmake --build build -j2 --target lcdpic lcdpic-board
 lcdpic=$root/build/apps/lcdpic/lcdpic
