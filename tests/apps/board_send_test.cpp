@@ -392,7 +392,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 TEST_P(FailureReasons, SaysWhyWithItsStatus) {
   const TReasonCase& c = GetParam();
   const std::string port = StartBoard(c.BoardArgs);
-  if (c.BoardSignal != 0) ASSERT_EQ(kill(FBoard.Pid(), c.BoardSignal), 0);
+  if (c.BoardSignal != 0) {
+    ASSERT_EQ(kill(FBoard.Pid(), c.BoardSignal), 0);
+  }
   std::vector<std::string> args = c.Command;
   args.insert(args.begin() + 1, {"--port", port, "--size", c.Size});
   const bool send = args[0] == "send";

@@ -76,11 +76,15 @@ class TOutputHold {
   TOutputHold& operator=(const TOutputHold&) = delete;
 
   void Hold() {
-    if (FFd >= 0) EXPECT_EQ(tcflow(FFd, TCOOFF), 0);
+    if (FFd >= 0) {
+      EXPECT_EQ(tcflow(FFd, TCOOFF), 0);
+    }
     FHeld = true;
   }
   void Release() {
-    if (FFd >= 0) EXPECT_EQ(tcflow(FFd, TCOON), 0);
+    if (FFd >= 0) {
+      EXPECT_EQ(tcflow(FFd, TCOON), 0);
+    }
     FHeld = false;
   }
 
