@@ -165,7 +165,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   }
   FReadThread->SetPriority(platform::ThreadPriority::kHighest);
   FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, *FAbortEvent,
-                                                FNotifyWnd->Handle(), FSendEmpty);
+                                                FNotifyWnd->Handle(), FSendEmpty, FSendEmptyLock);
   if (!FWriteThread->Create()) {
     FOpenError = platform::LastOsError();
     StopReader();
@@ -231,17 +231,22 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
   }
   platform::Block block(static_cast<std::size_t>(Length) + 1, 0);
   std::memcpy(block.data(), Data, Length);
-  const bool was_empty = FSendEmpty.exchange(false);
-  if (platform::PostThreadMessage(FWriteThread->Id(), UM_WRITE_BLOCK, Length, 0,
-                                  std::move(block))) {
-    return true;
-  }
-  const std::uint32_t code = platform::GetLastError();
-  const platform::OsError why = platform::LastOsError();
-  // The copy is gone with the failed post: give back the flag it cleared so
-  // that nobody waits for a block the writer will never see.
-  if (was_empty) {
-    FSendEmpty.store(true);
+  std::uint32_t code = 0;
+  platform::OsError why;
+  {
+    const std::lock_guard<std::mutex> queueing(FSendEmptyLock);
+    const bool was_empty = FSendEmpty.exchange(false);
+    if (platform::PostThreadMessage(FWriteThread->Id(), UM_WRITE_BLOCK, Length, 0,
+                                    std::move(block))) {
+      return true;
+    }
+    code = platform::GetLastError();
+    why = platform::LastOsError();
+    // The copy is gone with the failed post: give back the flag it cleared so
+    // that nobody waits for a block the writer will never see.
+    if (was_empty) {
+      FSendEmpty.store(true);
+    }
   }
   // A writer that ended on a failure has already said so with
   // UM_REQUEST_HANGUP (the line went away); the post's code would only read

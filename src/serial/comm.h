@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -209,6 +210,11 @@ class TComm {
 
   // True when the writer has no unwritten block.
   std::atomic<bool> FSendEmpty{true};
+  // Held while a block is queued with the flag cleared, and while the writer
+  // finds its queue empty and sets the flag: without it the writer could set
+  // the flag just after a block was queued, and a drain wait would end with
+  // the block unwritten.
+  std::mutex FSendEmptyLock;
 
   TReceiveDataEvent OnReceiveData;
   TNotifyEvent OnRequestHangup;

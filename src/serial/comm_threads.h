@@ -12,13 +12,14 @@
 //
 // Writer thread: takes UM_WRITE_BLOCK and UM_ABORT_WRITE from its queue in
 // order, writes each block whole (a short write is a failure; a block given
-// up on the abort event is not), keeps
-// FSendEmpty true whenever it has nothing left, and posts UM_SEND_EMPTY on
-// its first idle pass and after each block or stop request.
+// up on the abort event is not), sets FSendEmpty once it finds its queue
+// empty (never while a block waits in it), and posts UM_SEND_EMPTY on its
+// first idle pass after a block or a stop request, and for the stop request.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 
 #include "platform/event.h"
 #include "platform/notify_target.h"
@@ -53,7 +54,7 @@ class TWriteThread : public platform::Thread {
  public:
   TWriteThread(platform::SerialDevice& port, const platform::Event& close_event,
                platform::Event& abort_event, platform::NotifyHandle notify_wnd,
-               std::atomic<bool>& send_empty_flag);
+               std::atomic<bool>& send_empty_flag, std::mutex& send_empty_lock);
   ~TWriteThread() override;
 
  protected:
@@ -70,6 +71,7 @@ class TWriteThread : public platform::Thread {
   platform::Event& FAbortEvent;
   platform::NotifyHandle FNotifyWnd;
   std::atomic<bool>& FSendEmptyFlag;
+  std::mutex& FSendEmptyLock;  // see TComm::FSendEmptyLock
 };
 
 }  // namespace lcdpic::serial

@@ -16,12 +16,13 @@ using platform::IoStatus;
 
 TWriteThread::TWriteThread(platform::SerialDevice& port, const platform::Event& close_event,
                            platform::Event& abort_event, platform::NotifyHandle notify_wnd,
-                           std::atomic<bool>& send_empty_flag)
+                           std::atomic<bool>& send_empty_flag, std::mutex& send_empty_lock)
     : FPortHandle(port),
       FCloseEvent(close_event),
       FAbortEvent(abort_event),
       FNotifyWnd(std::move(notify_wnd)),
-      FSendEmptyFlag(send_empty_flag) {}
+      FSendEmptyFlag(send_empty_flag),
+      FSendEmptyLock(send_empty_lock) {}
 
 TWriteThread::~TWriteThread() { Join(); }
 
@@ -31,10 +32,9 @@ void TWriteThread::PostHangup(platform::OsError why) {
   (void)FNotifyWnd.Post(std::move(notice));
 }
 
-// The queue was found empty: announce it once, then sleep until a request,
-// the close event or the line going away.
+// The queue was found empty (and the flag set): announce it once, then
+// sleep until a request, the close event or the line going away.
 TWriteThread::IdleOutcome TWriteThread::IdlePass(bool& announce_idle) {
-  FSendEmptyFlag.store(true);
   if (announce_idle && !FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0)) {
     PostHangup(platform::LastOsError());
     return IdleOutcome::kEnd;
@@ -59,7 +59,15 @@ void TWriteThread::Execute() {
   bool announce_idle = true;
   for (;;) {
     platform::Message request;
-    if (!platform::PeekMessage(&request)) {
+    bool taken = false;
+    {
+      // Finding the queue empty and saying so is one step for WriteBlock,
+      // which queues a block and clears the flag under the same lock.
+      const std::lock_guard<std::mutex> emptying(FSendEmptyLock);
+      taken = platform::PeekMessage(&request);
+      if (!taken) FSendEmptyFlag.store(true);
+    }
+    if (!taken) {
       if (IdlePass(announce_idle) == IdleOutcome::kEnd) {
         break;
       }
@@ -72,14 +80,14 @@ void TWriteThread::Execute() {
       if (!WriteOut(request.block, request.wParam)) {
         break;
       }
+      // The flag is set when the queue is next found empty: another block
+      // may wait in it already.
       announce_idle = true;
-      FSendEmptyFlag.store(true);
     } else if (request.message == UM_ABORT_WRITE) {
       // The stop has reached its place in the queue: blocks queued after it
       // are written in full again.
       FAbortEvent.Reset();
       announce_idle = true;
-      FSendEmptyFlag.store(true);
       (void)FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0);
     }
   }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "pictures/load_error.h"
 #include "serial/comm_device.h"
 #include "serial/line_profile.h"
 #include "window/action_button.h"
@@ -185,6 +186,11 @@ void TFrmMain::cbbLcdSizeChange() {
 void TFrmMain::RunHandler(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const pictures::LoadError& error) {
+    // The system's text is the box's own; what is wrong with the file is
+    // its reason, below it.
+    FDialogs->ShowMessage({ApplicationTitle(), QString::fromStdString(error.Text()), TMsgIcon::Error,
+                           TMsgButtons::Ok, QString::fromStdString(error.Detail())});
   } catch (const std::exception& error) {
     FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(error.what()), TMsgIcon::Error,
                            TMsgButtons::Ok});

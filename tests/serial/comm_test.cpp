@@ -2,6 +2,7 @@
 // plays the board on the master end.
 #include "serial/comm.h"
 
+#include <poll.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,36 @@ TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   comm_.SetCommName(fresh.PortPath());
   Open();
   EXPECT_FALSE(comm_.LineError()) << "a fresh open has lost nothing yet";
+}
+
+// The flag means "nothing left": it stays clear while blocks wait behind
+// the one being written, and is set only once all are written.
+TEST_F(CommTest, TheEmptyFlagStaysClearWhileABlockIsLeft) {
+  Open();
+  // More than the line holds: the board reads nothing at first, so the
+  // writer blocks with blocks still queued behind it.
+  std::vector<std::uint8_t> expected;
+  for (std::uint8_t block = 0; block < 8; ++block) {
+    const std::vector<std::uint8_t> bytes = Pattern(65535, block);
+    ASSERT_TRUE(comm_.WriteBlock(bytes.data(), 65535));
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  // The board takes just the first block.
+  std::vector<std::uint8_t> stream(65535);
+  std::size_t taken = 0;
+  while (taken < stream.size()) {
+    pollfd fd{board_.MasterFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, static_cast<int>(kGenerousMs)), 1);
+    const ssize_t n = read(board_.MasterFd(), stream.data() + taken, stream.size() - taken);
+    ASSERT_GT(n, 0);
+    taken += static_cast<std::size_t>(n);
+  }
+  EXPECT_FALSE(PumpUntil([&] { return comm_.FSendEmpty.load(); }, 300))
+      << "blocks are still being written";
+  const auto rest = board_.Receive(expected.size() - stream.size());
+  stream.insert(stream.end(), rest.begin(), rest.end());
+  EXPECT_EQ(stream, expected);
+  EXPECT_TRUE(PumpUntil([&] { return comm_.FSendEmpty.load(); }));
 }
 
 TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {

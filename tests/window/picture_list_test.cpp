@@ -514,7 +514,8 @@ TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
       break;
     case TUnreadable::DamagedBmp:
       // The system's text first, then what is wrong with the file.
-      EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid\nthe file is 6 bytes, too short for the headers"));
+      EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid"));
+      EXPECT_EQ(shown.InformativeText, QStringLiteral("the file is 6 bytes, too short for the headers"));
       break;
     case TUnreadable::CutJpeg:
       // The decoder's message number, then its own words.
