@@ -181,7 +181,7 @@ send_exact() {
 silent_board() {
   local status=0
   wine "$exe" test --port "$com" --size 320x240 >"$run/silent.out" 2>&1 || status=$?
-  tr -d '\r' < "$run/silent.out" | grep -q "link test failed" && [ "$status" = 3 ] ||
+  tr -d '\r' < "$run/silent.out" | grep -q "link test for 320x240 failed: no reply" && [ "$status" = 3 ] ||
     { echo "exit $status: $(cat "$run/silent.out")"; return 1; }
 }
 killed_board() {
@@ -193,7 +193,7 @@ killed_board() {
   sleep 0.5
   { kill -9 "$board_pid"; wait "$board_pid"; } 2>/dev/null || true
   wait "$sender" || status=$?
-  tr -d '\r' < "$run/killed.out" | grep -q "port lost" && [ "$status" = 3 ] ||
+  tr -d '\r' < "$run/killed.out" | grep -Eq "the port was lost \(.+: .+\)" && [ "$status" = 3 ] ||
     { echo "exit $status: $(cat "$run/killed.out")"; return 1; }
 }
 
@@ -217,13 +217,13 @@ check "test passes" link_test
 check "send of a BMP and a JPEG arrives byte-exact" send_exact
 stop_board
 start_board "$run/board-silent" --silent
-check "a silent board fails the link test with exit 3" silent_board
+check "a silent board fails the link test, saying so, with exit 3" silent_board
 stop_board
 start_board "$run/board-interrupted" --pace-baud 115200
 check "Ctrl-C stops a send with exit 130" interrupted_send
 stop_board
 start_board "$run/board-killed" --pace-baud 115200
-check "a board killed mid-picture: port lost, exit 3" killed_board
+check "a board killed mid-picture: port lost with the system's reason, exit 3" killed_board
 
 echo "== Windows phase: $failures failure(s), $((SECONDS - started)) s"
 [ "$failures" = 0 ]
