@@ -16,17 +16,7 @@
 #include "platform/last_error.h"
 #include "platform/notice_registry.h"
 #include "platform/os_error_win32.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-// winuser.h would rename our own functions to the system's wide ones.
-#undef PostThreadMessage
-#undef PeekMessage
+#include "platform/windows_user_api.h"
 
 namespace lcdpic::platform {
 namespace {

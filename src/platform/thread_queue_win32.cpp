@@ -15,20 +15,14 @@
 #include <mutex>
 #include <vector>
 
+// First: the window manager's part must come with the system's headers
+// before any header of ours includes them without it.
+#include "platform/windows_user_api.h"
+
 #include "platform/last_error.h"
 #include "platform/os_error_win32.h"
 #include "platform/thread_queue_win32.h"
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-// winuser.h would rename our own functions to the system's wide ones.
-#undef PostThreadMessage
-#undef PeekMessage
+#include "platform/wait_win32.h"
 
 namespace lcdpic::platform {
 namespace {
@@ -207,30 +201,17 @@ bool PeekMessage(Message* out) {
 
 int MsgWaitForMultipleObjects(std::span<const Waitable> items, std::uint32_t timeout_ms) {
   Current();
-  std::vector<HANDLE> handles;
-  std::vector<int> index_of;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].handle != nullptr) {
-      handles.push_back(items[i].handle);
-      index_of.push_back(static_cast<int>(i));
-    }
-  }
-  if (handles.size() >= MAXIMUM_WAIT_OBJECTS) {
+  const detail::PresentHandles present(items);
+  const std::size_t count = present.handles.size();
+  if (count >= MAXIMUM_WAIT_OBJECTS) {
     (void)Refuse(kErrorInvalidParameter, "MsgWaitForMultipleObjectsEx");
     return kWaitFailed;
   }
   // MWMO_INPUTAVAILABLE: a message already in the queue ends the wait too.
-  const DWORD ready = ::MsgWaitForMultipleObjectsEx(static_cast<DWORD>(handles.size()), handles.data(),
+  const DWORD ready = ::MsgWaitForMultipleObjectsEx(static_cast<DWORD>(count), present.handles.data(),
                                                     timeout_ms, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE);
-  if (ready == WAIT_TIMEOUT) return kWaitTimeout;
-  if (ready == WAIT_OBJECT_0 + handles.size()) return static_cast<int>(items.size());
-  if (ready < WAIT_OBJECT_0 + handles.size()) return index_of[ready - WAIT_OBJECT_0];
-  if (ready == WAIT_FAILED) {
-    (void)KeepLastError("MsgWaitForMultipleObjectsEx");
-  } else {
-    (void)Refuse(kErrorInvalidHandle, "MsgWaitForMultipleObjectsEx");
-  }
-  return kWaitFailed;
+  if (ready == WAIT_OBJECT_0 + count) return static_cast<int>(items.size());
+  return present.Result(ready, "MsgWaitForMultipleObjectsEx");
 }
 
 void SetCurrentQueueCapacity(std::size_t capacity) {
