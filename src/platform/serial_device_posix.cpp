@@ -353,15 +353,6 @@ bool SerialDevice::SetState(const CommState& state, OsError* error) {
   return true;
 }
 
-bool SerialDevice::GetTimeouts(CommTimeouts* timeouts) const {
-  timeouts->ReadIntervalTimeout = read_interval_.load();
-  timeouts->ReadTotalTimeoutMultiplier = read_multiplier_.load();
-  timeouts->ReadTotalTimeoutConstant = read_constant_.load();
-  timeouts->WriteTotalTimeoutMultiplier = write_multiplier_.load();
-  timeouts->WriteTotalTimeoutConstant = write_constant_.load();
-  return true;
-}
-
 bool SerialDevice::SetTimeouts(const CommTimeouts& timeouts) {
   read_interval_.store(timeouts.ReadIntervalTimeout);
   read_multiplier_.store(timeouts.ReadTotalTimeoutMultiplier);
