@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 # The programs alone: running the tool needs neither GoogleTest nor Google
-# Benchmark (the test command switches the tests on in the same folder).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_BUILD_TESTING=OFF >/dev/null
+# Benchmark (the test command switches the tests on in the same folder, and
+# compiles in batches; here each source compiles alone).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF -DLCDPIC_BUILD_TESTING=OFF >/dev/null
 
 lcdpic=build/apps/lcdpic/lcdpic
 board=build/apps/lcdpic-board/lcdpic-board

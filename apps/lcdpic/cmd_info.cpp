@@ -12,6 +12,7 @@
 
 #include "board_link.h"
 #include "commands.h"
+#include "json_line.h"
 #include "pictures/file_info.h"
 #include "pictures/load_error.h"
 #include "protocol/lcd_size.h"
@@ -70,11 +71,6 @@ nlohmann::ordered_json Describe(const pictures::TFileInfo& entry, const std::str
   return line;
 }
 
-// File names need not be valid UTF-8; replace what is not rather than fail.
-std::string Dump(const nlohmann::ordered_json& line) {
-  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 // The error's first line, and what exactly is wrong where the decoder says.
 nlohmann::ordered_json FailureJson(const std::string& file, const pictures::LoadError& error) {
   nlohmann::ordered_json failure{{"file", file}, {"error", error.Text()}};
@@ -99,7 +95,7 @@ int RunInfo(const TInfoOptions& options, std::ostream& out) {
       status = kExitFailed;
     }
     if (options.Json) {
-      out << Dump(entry ? Describe(*entry, options.Size) : FailureJson(file, *error)) << '\n';
+      out << JsonLine(entry ? Describe(*entry, options.Size) : FailureJson(file, *error)) << '\n';
     } else if (entry) {
       PrintText(*entry, out);
     } else {

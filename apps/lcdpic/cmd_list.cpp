@@ -26,6 +26,7 @@
 
 #include "board_link.h"
 #include "commands.h"
+#include "json_line.h"
 #include "download/list_file.h"
 #include "download/picture_rules.h"
 
@@ -37,11 +38,6 @@ struct TListOptions {
   std::string Make;
   std::vector<std::string> Args;
 };
-
-// File names need not be valid UTF-8; replace what is not rather than fail.
-std::string Dump(const nlohmann::ordered_json& line) {
-  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 int PrintList(const std::string& path, bool json) {
   std::vector<download::TPlsRecord> records;
@@ -57,7 +53,7 @@ int PrintList(const std::string& path, bool json) {
     const bool exists = std::filesystem::exists(records[i].Name, error);
     if (!exists) status = kExitFailed;
     if (json) {
-      std::cout << Dump({{"index", i + 1}, {"number", records[i].Number}, {"file", records[i].Name},
+      std::cout << JsonLine({{"index", i + 1}, {"number", records[i].Number}, {"file", records[i].Name},
                          {"exists", exists}})
                 << '\n';
     } else {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "json_line.h"
 #include "serial/port_list.h"
 
 namespace lcdpic::cli {
@@ -22,7 +23,7 @@ int RunPorts(const TPortsOptions& options, std::ostream& out) {
     const std::string name = std::filesystem::path(port.path).filename().string();
     if (options.Json) {
       nlohmann::ordered_json line = {{"port", port.path}, {"name", name}, {"virtual", port.is_virtual}};
-      out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+      out << JsonLine(line) << '\n';
     } else {
       out << port.path << '\t' << name << (port.is_virtual ? "\tvirtual" : "") << '\n';
     }

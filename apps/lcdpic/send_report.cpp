@@ -7,6 +7,7 @@
 #include "download/download_run.h"
 #include "download/transfer_pace.h"
 #include "failure_fields.h"
+#include "json_line.h"
 
 namespace lcdpic::cli {
 
@@ -69,8 +70,7 @@ class TJsonReport : public TSendReport {
 
  private:
   void Emit(const nlohmann::ordered_json& line) {
-    // File names need not be valid UTF-8.
-    FOut << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    FOut << JsonLine(line) << std::endl;
   }
 
   std::ostream& FOut;

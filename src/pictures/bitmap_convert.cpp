@@ -2,14 +2,10 @@
 
 #include <bit>
 
+#include "pictures/picture_colour.h"
+
 namespace lcdpic::pictures {
 namespace {
-
-struct TRgb {
-  std::uint8_t Red;
-  std::uint8_t Green;
-  std::uint8_t Blue;
-};
 
 // One colour channel described by a bit mask, widened to 8 bits so that
 // the channel's full value maps to 255.

@@ -31,7 +31,6 @@ namespace lcdpic::window {
 namespace {
 
 constexpr int kSplitterWidth = 8;
-constexpr int kRightPanelWidth = 288;
 constexpr int kSysSetHeight = 145;
 constexpr int kOperBtnHeight = 192;
 constexpr int kStatusBarHeight = 24;

@@ -82,6 +82,10 @@ struct TFrmMainUi {
   QLabel* rspVersion = nullptr;
 };
 
+// The right-hand panel's width (settings, operations, the preview); the
+// list takes what the window has beyond it.
+inline constexpr int kRightPanelWidth = 288;
+
 // What the status bar's middle pane says while nothing needs saying.
 QString InfoPaneText();
 

@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kInitialWidth = 936;
 constexpr int kInitialHeight = 596;
-constexpr int kRightPanelWidth = 288;
 
 }  // namespace
 

@@ -6,11 +6,10 @@
 
 #include "platform/last_error.h"
 #include "platform/wait.h"
+#include "generous_limit.h"
 
 namespace lcdpic::platform {
 namespace {
-
-constexpr std::uint32_t kGenerousMs = 10000;
 
 TEST(EventTest, ManualResetStaysSetUntilReset) {
   auto event = Event::Create(false);

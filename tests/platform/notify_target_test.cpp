@@ -10,11 +10,10 @@
 #include "platform/message_box.h"
 #include "platform/process_messages.h"
 #include "platform/wait.h"
+#include "generous_limit.h"
 
 namespace lcdpic::platform {
 namespace {
-
-constexpr std::uint32_t kGenerousMs = 10000;
 
 bool Pending(const NotifyTarget& target) {
   return target.Pending();

@@ -20,11 +20,10 @@
 #include "platform/pty.h"
 #include "platform/serial_baud.h"
 #include "platform/serial_termios.h"
+#include "generous_limit.h"
 
 namespace lcdpic::platform {
 namespace {
-
-constexpr std::uint32_t kGenerousMs = 10000;
 
 class SerialDeviceTest : public testing::Test {
  protected:

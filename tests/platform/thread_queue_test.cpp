@@ -9,11 +9,10 @@
 #include "platform/event.h"
 #include "platform/last_error.h"
 #include "platform/thread.h"
+#include "generous_limit.h"
 
 namespace lcdpic::platform {
 namespace {
-
-constexpr std::uint32_t kGenerousMs = 10000;
 
 // Posts, peeks and queue limits on a fresh thread, so every case starts
 // with an empty queue of its own.

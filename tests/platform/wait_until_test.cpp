@@ -23,7 +23,7 @@
 namespace lcdpic::platform {
 namespace {
 
-constexpr std::uint32_t kGenerousMs = 20000;
+constexpr std::uint32_t kLongWaitMs = 20000;
 
 TEST(WaitUntilTest, ANoticeFromAnotherThreadEndsAWaitWithoutLimit) {
   bool handled = false;
@@ -83,7 +83,7 @@ TEST(WaitUntilTest, AFailingSleepOnTheNoticesIsReportedAndNotSpunOn) {
 TEST(WaitUntilTest, TheHookRunsDuringAWaitThatNoNoticeEnds) {
   int runs = 0;
   auto previous = SetProcessMessagesHook([&] { ++runs; });
-  EXPECT_TRUE(WaitUntil([&] { return runs >= 3; }, kGenerousMs));
+  EXPECT_TRUE(WaitUntil([&] { return runs >= 3; }, kLongWaitMs));
   SetProcessMessagesHook(std::move(previous));
 }
 
@@ -95,13 +95,13 @@ TEST(WaitUntilTest, AHandlerMayWaitForALaterNotice) {
     if (notice.wParam == 1) {
       // As a reply handler that runs a wait of its own would.
       EXPECT_TRUE(target->Handle().Post(1025, 2, 0));
-      EXPECT_TRUE(WaitUntil([&] { return order.size() == 2; }, kGenerousMs));
+      EXPECT_TRUE(WaitUntil([&] { return order.size() == 2; }, kLongWaitMs));
       order.push_back(3);
     }
   });
   ASSERT_TRUE(target);
   ASSERT_TRUE(target->Handle().Post(1025, 1, 0));
-  EXPECT_TRUE(WaitUntil([&] { return order.size() == 3; }, kGenerousMs));
+  EXPECT_TRUE(WaitUntil([&] { return order.size() == 3; }, kLongWaitMs));
   EXPECT_EQ(order, (std::vector<std::uintptr_t>{1, 2, 3}));
 }
 
