@@ -57,6 +57,12 @@ tests() {
 
 report() {
   local status=$?
+  if [ -n "$waiting_pid" ]; then
+    # Stopped early: the waiting tests still running go with it.
+    pkill -TERM -P "$waiting_pid" 2>/dev/null || true
+    kill "$waiting_pid" 2>/dev/null || true
+    wait "$waiting_pid" 2>/dev/null || true
+  fi
   echo
   echo "== where the time went ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
   printf '  %-24s %10s %14s\n' "phase" "seconds" "cpu seconds"
@@ -107,24 +113,57 @@ configure() {
   cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
 }
 
-# suite DIR NAME: the tests that compute, one at a time per core, then those
-# that mostly wait for a line, a board or a timer (label "wait"), eight at a
-# time: they hold a slot while using next to no processor. Both passes run
-# even when the first fails.
+# suite DIR NAME: the tests that compute, one at a time per core; then, in
+# the background while the next build compiles, those that mostly wait for
+# a line, a board or a timer (label "wait"), eight at a time: they hold a
+# slot while using next to no processor, and they pass beside a busy
+# machine; `collect` waits for them and gives their status. When the first
+# pass fails, the second runs at once and the command stops after it.
+waiting_pid=
+waiting_name=
+waiting_log=
+waiting_time=
 suite() {
-  local dir=$1 name=$2 status=0
-  phase "$name: tests" tests "$dir" "$name" -LE wait -j "$jobs" || status=$?
-  phase "$name: waiting tests" tests "$dir" "$name-wait" -L wait -j 8 || status=$?
+  local dir=$1 name=$2
+  if ! phase "$name: tests" tests "$dir" "$name" -LE wait -j "$jobs"; then
+    phase "$name: waiting tests" tests "$dir" "$name-wait" -L wait -j 8 || true
+    return 1
+  fi
+  waiting_name="$name: waiting tests"
+  waiting_log=$(mktemp)
+  waiting_time=$(mktemp)
+  junits+=("$dir:$PWD/$dir/Testing/$name-wait.junit.xml")
+  (
+    t0=$EPOCHREALTIME
+    status=0
+    tests "$dir" "$name-wait" -L wait -j 8 >"$waiting_log" 2>&1 || status=$?
+    awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }' >"$waiting_time"
+    exit "$status"
+  ) &
+  waiting_pid=$!
+}
+collect() {
+  [ -n "$waiting_pid" ] || return 0
+  local status=0
+  wait "$waiting_pid" || status=$?
+  waiting_pid=
+  cat "$waiting_log"
+  # Its processor time is in the phase it ran beside.
+  phases+=("$waiting_name (beside)")
+  seconds+=("$(cat "$waiting_time")")
+  cpus+=("-")
+  rm -f "$waiting_log" "$waiting_time"
   return "$status"
 }
 
 # Neither test build makes the benchmarks (see the README for them). The
 # plain build keeps a release's optimisation with line tables only for
 # debug information: a quarter less to compile, and a failure's stack still
-# names file and line. The sanitizer build looks for faults, not speed: -Og
-# with line tables only compiles about three times faster under the
-# sanitizers than -O2 with full debug information, and its reports still
-# name file and line. It builds only the test programs and what they run.
+# names file and line. The sanitizer build looks for faults, not speed:
+# without optimisation and with line tables only it compiles about four
+# times faster than -O2 with full debug information, AddressSanitizer sees
+# every access the source makes, and the reports still name file and line.
+# It builds only the test programs and what they run.
 # Both test builds compile each target's sources in batches (a unity
 # build): the toolkit's, the option parser's and the test framework's
 # inline code is then compiled once per batch instead of once per source,
@@ -137,8 +176,8 @@ plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DLCDPIC_BUILD_T
        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
-          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG"
-          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG")
+          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG"
+          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG")
 fuzz=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_FUZZ=ON
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
@@ -151,12 +190,14 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 phase "sanitize: configure" configure build-sanitize "${sanitize[@]}"
 phase "sanitize: build" cmake --build build-sanitize -j "$jobs" --target lcdpic_tests
+collect
 suite build-sanitize sanitize
 
 echo "== fuzz targets, briefly (clang, libFuzzer, ASan + UBSan)"
 phase "fuzz: configure" configure build-fuzz "${fuzz[@]}"
 phase "fuzz: build" cmake --build build-fuzz -j "$jobs" --target lcdpic_fuzzers
 phase "fuzz: runs" tests build-fuzz fuzz -L fuzz -j "$jobs"
+collect
 
 echo "== Windows build under Wine (mingw-w64)"
 phase "windows: build and tests under Wine" bash scripts/windows.sh
