@@ -567,6 +567,13 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
                             abort != nullptr ? abort->AsWaitable() : Waitable{-1, 0}};
   WriteResult result;
   while (result.count < data.size()) {
+    // A stop outranks a line with room again: once it is given, not one
+    // more byte of the block goes out, even when the board reads on
+    // before this thread has seen the stop.
+    if (abort != nullptr && abort->IsSet()) {
+      result.status = IoStatus::kAborted;
+      return result;
+    }
     const ssize_t n = write(fd, data.data() + result.count, data.size() - result.count);
     if (n > 0) {
       result.count += static_cast<std::size_t>(n);

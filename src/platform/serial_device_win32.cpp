@@ -403,6 +403,11 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
   const bool has_total = write_multiplier_.load() != 0 || write_constant_.load() != 0;
   WriteResult result;
   while (result.count < data.size()) {
+    // A stop given before this part of the block: none of it goes out.
+    if (abort != nullptr && abort->IsSet()) {
+      result.status = IoStatus::kAborted;
+      return result;
+    }
     ResetEvent(b.write_done);
     OVERLAPPED io{};
     io.hEvent = b.write_done;

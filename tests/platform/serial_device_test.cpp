@@ -3,6 +3,7 @@
 #include "platform/serial_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -445,6 +446,22 @@ TEST_F(SerialDeviceTest, BlockedWriteGivesUpOnTheAbortEventAndCountsWhatWentOut)
   }
   EXPECT_EQ(device->Write(Pattern(10), *close_, abort.get()).status, IoStatus::kDone);
   EXPECT_EQ(device->BytesWritten(), written.count + 10);
+}
+
+// The writer may see a stop only after the board has read on and the line
+// has room again: the stop still wins, and nothing more of the block goes.
+TEST_F(SerialDeviceTest, AStopGivenBeforeTheWriteWinsOverALineWithRoom) {
+  auto device = OpenSlave();
+  ASSERT_TRUE(device);
+  auto abort = Event::Create(false);
+  ASSERT_TRUE(abort);
+  abort->Set();
+  const WriteResult written = device->Write(Pattern(64), *close_, abort.get());
+  EXPECT_EQ(written.status, IoStatus::kAborted);
+  EXPECT_EQ(written.count, 0u);
+  EXPECT_EQ(device->BytesWritten(), 0u);
+  pollfd master{pty_->MasterFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&master, 1, 100), 0) << "no byte reached the board";
 }
 
 }  // namespace
