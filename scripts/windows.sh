@@ -62,8 +62,14 @@ if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
 fi
 
 # -- the Windows build ------------------------------------------------------------
+# Each target compiles in batches (a unity build), as the test builds do:
+# the command line's sources, which each carry the option parser's and the
+# JSON library's inline code, then take half the time. Ninja for a new
+# folder when it is there; a folder made before keeps its generator.
 echo "== cross-build (mingw-w64)"
-cmake -S . -B "$win" -DCMAKE_BUILD_TYPE=Release -DLCDPIC_BUILD_TESTING=ON \
+generator=()
+if [ ! -f "$win/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S . -B "$win" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DLCDPIC_BUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   "${launcher[@]}" \
   -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a" >/dev/null

@@ -1,10 +1,11 @@
 # How the test programs are built and handed to ctest.
 #
-# Test code is compiled for a quick build, not for speed: -Og with line
-# tables compiles about three times faster than -O2 with full debug
-# information, and a failure's stack still names file and line. The code
-# under test keeps the build's own flags.
-set(LCDPIC_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g1>")
+# Test code is compiled for a quick build, not for speed: without
+# optimisation and with line tables it compiles several times faster than
+# -O2 with full debug information, the tests take hardly longer (they wait,
+# or call the code under test), and a failure's stack still names file and
+# line. The code under test keeps the build's own flags.
+set(LCDPIC_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0;-g1>")
 
 # Every test program joins the target lcdpic_tests (which also builds the
 # programs the tests run), so a build that only runs the tests builds just
