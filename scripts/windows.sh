@@ -61,6 +61,41 @@ if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
   echo "$jpeg_version" > "$jpeg_stamp"
 fi
 
+# -- a private Wine prefix, with one COM port mapped to the emulator -----------------
+run=$(mktemp -d "${TMPDIR:-/tmp}/lcdpic-wine.XXXXXX")
+export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# The emulator registers its port in a folder of this run only, so the link
+# Wine follows is stable across emulators: each new one re-points it.
+export XDG_RUNTIME_DIR=$run/runtime
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+link=$XDG_RUNTIME_DIR/lcdpic/ports/lcdpic-board
+com=COM5
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$run"
+}
+trap cleanup EXIT
+
+# Wine makes its prefix while the Windows build compiles: it mostly waits
+# on the disk and on its own start-up.
+prepare_prefix() {
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  # Mapped in the registry: Wine's mount manager replaces hand-made links at
+  # every start. Unmapped numbers stay whatever Wine finds (never opened here:
+  # on a virtual machine the first serial device is the console).
+  wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$link" /f >/dev/null 2>&1
+  wineserver -w
+}
+echo "== Wine prefix with $com -> the emulator's port (made beside the build)"
+prepare_prefix &
+prefix_pid=$!
+pids+=("$prefix_pid")
+
 # -- the Windows build ------------------------------------------------------------
 # Each target compiles in batches (a unity build), as the test builds do:
 # the command line's sources, which each carry the option parser's and the
@@ -85,35 +120,12 @@ nice -n 10 cmake --build build -j2 --target lcdpic lcdpic-board
 lcdpic=$root/build/apps/lcdpic/lcdpic
 board=$root/build/apps/lcdpic-board/lcdpic-board
 
-# -- a private Wine prefix, with one COM port mapped to the emulator -----------------
-run=$(mktemp -d "${TMPDIR:-/tmp}/lcdpic-wine.XXXXXX")
-export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-# The emulator registers its port in a folder of this run only, so the link
-# Wine follows is stable across emulators: each new one re-points it.
-export XDG_RUNTIME_DIR=$run/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-link=$XDG_RUNTIME_DIR/lcdpic/ports/lcdpic-board
-com=COM5
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$run"
-}
-trap cleanup EXIT
-
-echo "== Wine prefix with $com -> the emulator's port"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-# Mapped in the registry: Wine's mount manager replaces hand-made links at
-# every start. Unmapped numbers stay whatever Wine finds (never opened here:
-# on a virtual machine the first serial device is the console).
-wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$link" /f >/dev/null 2>&1
-wineserver -w
-# One server for the whole run, warmed up, its chatter (a hang-up makes it
-# dump its objects) kept out of the logs.
+if ! wait "$prefix_pid"; then
+  echo "FAIL: Wine could not make its prefix" >&2
+  exit 1
+fi
+# One server for the whole run, warmed up just before the tests, its chatter
+# (a hang-up makes it dump its objects) kept out of the logs.
 wineserver -p </dev/null >/dev/null 2>"$run/wineserver.log"
 wine wineboot </dev/null >/dev/null 2>&1
 mapped=$(readlink "$WINEPREFIX/dosdevices/${com,,}" || true)

@@ -24,7 +24,7 @@ TEST(NotifyTargetTest, NoticesFromOtherThreadsAreHandledOnTheOwnerInOrder) {
   auto target = NotifyTarget::Create([&](Message& notice) {
     handled.emplace_back(notice.wParam, std::this_thread::get_id());
   });
-  ASSERT_TRUE(target);
+  ASSERT_TRUE(target) << "the notice window: " << LastOsError().text;
   const NotifyHandle handle = target->Handle();
   std::thread poster([handle] {
     for (std::uintptr_t i = 1; i <= 3; ++i) {
@@ -47,7 +47,7 @@ TEST(NotifyTargetTest, NoticesFromOtherThreadsAreHandledOnTheOwnerInOrder) {
 TEST(NotifyTargetTest, DispatchOnAnotherThreadHandlesNothing) {
   int handled = 0;
   auto target = NotifyTarget::Create([&](Message&) { ++handled; });
-  ASSERT_TRUE(target);
+  ASSERT_TRUE(target) << "the notice window: " << LastOsError().text;
   ASSERT_TRUE(target->Handle().Post(1025, 0, 0));
   std::thread other([&] {
     target->Dispatch();
@@ -69,7 +69,7 @@ TEST(NotifyTargetTest, HandlerMayProcessMessagesAgain) {
       ProcessMessages();  // a handler that waits, as a reply wait does
     }
   });
-  ASSERT_TRUE(target);
+  ASSERT_TRUE(target) << "the notice window: " << LastOsError().text;
   ASSERT_TRUE(target->Handle().Post(1025, 1, 0));
   ASSERT_TRUE(target->Handle().Post(1025, 2, 0));
   ProcessMessages();
@@ -78,7 +78,7 @@ TEST(NotifyTargetTest, HandlerMayProcessMessagesAgain) {
 
 TEST(NotifyTargetTest, PostsFailOnceTheTargetIsGoneOrFull) {
   auto target = NotifyTarget::Create([](Message&) {});
-  ASSERT_TRUE(target);
+  ASSERT_TRUE(target) << "the notice window: " << LastOsError().text;
   const NotifyHandle handle = target->Handle();
   std::size_t posted = 0;
   while (handle.Post(1025, 0, 0)) {
