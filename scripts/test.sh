@@ -164,12 +164,12 @@ collect() {
 # times faster than -O2 with full debug information, AddressSanitizer sees
 # every access the source makes, and the reports still name file and line.
 # It builds only the test programs and what they run.
-# Both test builds compile each target's sources in batches (a unity
+# Every build here compiles each target's sources in batches (a unity
 # build): the toolkit's, the option parser's and the test framework's
 # inline code is then compiled once per batch instead of once per source,
-# which halves the build. The programs' own build (scripts/run.sh) and the
-# fuzz and Windows builds compile each source alone, so a source that
-# leaves out an include it needs still fails somewhere.
+# which halves the build. The programs' own build (scripts/run.sh), the one
+# a developer works in, compiles each source alone, so a source that leaves
+# out an include it needs fails there.
 # The plain build is in the folder scripts/run.sh builds the programs in
 # without the tests; both test builds switch the tests on.
 plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
@@ -178,7 +178,7 @@ plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DLCDPIC_BUILD_T
 sanitize=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DLCDPIC_SANITIZE=ON -DLCDPIC_BUILD_TESTING=ON -DLCDPIC_BUILD_BENCH=OFF
           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG"
           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG")
-fuzz=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLCDPIC_FUZZ=ON
+fuzz=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DLCDPIC_FUZZ=ON
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 echo "== plain build"
