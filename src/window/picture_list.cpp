@@ -21,7 +21,7 @@ namespace lcdpic::window {
 
 namespace {
 
-const QString kErrorTitle = QStringLiteral("出错提示");
+const QString kErrorPromptTitle = QStringLiteral("出错提示");
 
 QString RepeatQuestion(const QString& fileName) {
   return QStringLiteral("文件") + fileName + QStringLiteral("已经存在列表中,") +
@@ -211,7 +211,7 @@ void TPictureList::AddFiles(const QStringList& files) {
   if (files.isEmpty()) return;
   for (const QString& file : files) {
     if (List().RowCount() > kMaxListRows) {
-      FDialogs.ShowMessage({kErrorTitle, QStringLiteral("图片总数已经超过极限255个,不能再增加"),
+      FDialogs.ShowMessage({kErrorPromptTitle, QStringLiteral("图片总数已经超过极限255个,不能再增加"),
                             TMsgIcon::Error, TMsgButtons::Ok});
       break;
     }
@@ -254,7 +254,7 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
 }
 
 void TPictureList::RefuseResolution(const QString& fileName, const std::string& pixelSize) {
-  FDialogs.ShowMessage({kErrorTitle, ResolutionRefusal(fileName, QString::fromStdString(pixelSize)),
+  FDialogs.ShowMessage({kErrorPromptTitle, ResolutionRefusal(fileName, QString::fromStdString(pixelSize)),
                         TMsgIcon::Error, TMsgButtons::Ok});
 }
 

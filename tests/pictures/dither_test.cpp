@@ -119,7 +119,7 @@ Bytes PngFile(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Bytes Bmp565(int width, int height) {
+Bytes StripedBmp565(int width, int height) {
   TBmpLayout layout;
   layout.Width = width;
   layout.Height = height;
@@ -143,7 +143,7 @@ TEST(NoDither, PanelSizedPictureKeepsItsPayloadExactly) {
   for (int i = 0; i < 13 * 11; ++i) rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i * 7), 0x5A, 0x13});
   const std::vector<std::pair<std::string, Bytes>> files{
       {"gradient.bmp", GradientBmp24(13, 11)},
-      {"words.bmp", Bmp565(13, 11)},
+      {"words.bmp", StripedBmp565(13, 11)},
       {"photo.jpg", EncodeJpeg(13, 11, 3, rgb)},
       {"shot.png", PngFile("rgba16-interlaced.png")},
       {"grey.png", PngFile("grey4-trns.png")},

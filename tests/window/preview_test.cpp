@@ -19,8 +19,8 @@ namespace lcdpic::window {
 namespace {
 
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 240;
 
 // Quadrants: red, green / blue, white.
 const QColor kQuadrants[2][2] = {{QColor(255, 0, 0), QColor(0, 160, 0)},
@@ -30,8 +30,8 @@ const QColor kQuadrants[2][2] = {{QColor(255, 0, 0), QColor(0, 160, 0)},
 // per colour. Rows are stored from the bottom up, as the file keeps them.
 std::vector<std::uint8_t> QuadrantRle8Bmp() {
   lcdpic::testing::TBmpLayout layout;
-  layout.Width = kWidth;
-  layout.Height = kHeight;
+  layout.Width = kPictureWidth;
+  layout.Height = kPictureHeight;
   layout.BitsPerPixel = 8;
   layout.Compression = 1;  // run-length, 8 bits
   for (const auto& half : kQuadrants) {
@@ -40,11 +40,11 @@ std::vector<std::uint8_t> QuadrantRle8Bmp() {
                                                    std::uint8_t(c.red()), 0});
     }
   }
-  for (int stored = 0; stored < kHeight; ++stored) {
-    const int y = kHeight - 1 - stored;
-    const std::uint8_t left = y < kHeight / 2 ? 0 : 2;
+  for (int stored = 0; stored < kPictureHeight; ++stored) {
+    const int y = kPictureHeight - 1 - stored;
+    const std::uint8_t left = y < kPictureHeight / 2 ? 0 : 2;
     layout.RawPixels.insert(layout.RawPixels.end(),
-                            {kWidth / 2, left, kWidth / 2, std::uint8_t(left + 1), 0, 0});
+                            {kPictureWidth / 2, left, kPictureWidth / 2, std::uint8_t(left + 1), 0, 0});
   }
   layout.RawPixels.insert(layout.RawPixels.end(), {0, 1});
   return lcdpic::testing::BuildBmp(layout);
@@ -52,13 +52,13 @@ std::vector<std::uint8_t> QuadrantRle8Bmp() {
 
 std::vector<std::uint8_t> QuadrantJpeg() {
   std::vector<std::uint8_t> rgb;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const QColor& c = kQuadrants[y < kHeight / 2 ? 0 : 1][x < kWidth / 2 ? 0 : 1];
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const QColor& c = kQuadrants[y < kPictureHeight / 2 ? 0 : 1][x < kPictureWidth / 2 ? 0 : 1];
       rgb.insert(rgb.end(), {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())});
     }
   }
-  return lcdpic::testing::EncodeJpeg(kWidth, kHeight, 3, rgb, 95);
+  return lcdpic::testing::EncodeJpeg(kPictureWidth, kPictureHeight, 3, rgb, 95);
 }
 
 bool Near(const QColor& a, const QColor& b, int tolerance) {
@@ -77,10 +77,10 @@ class Preview : public testing::TWindowTest {
   // Each quadrant's centre in the shown image, within `tolerance`.
   void ExpectQuadrants(int tolerance) {
     const QImage shown = ui.ImgPreview->Picture();
-    ASSERT_EQ(shown.size(), QSize(kWidth, kHeight));
+    ASSERT_EQ(shown.size(), QSize(kPictureWidth, kPictureHeight));
     for (int qy = 0; qy < 2; ++qy) {
       for (int qx = 0; qx < 2; ++qx) {
-        const QColor got = shown.pixelColor(kWidth / 4 + qx * kWidth / 2, kHeight / 4 + qy * kHeight / 2);
+        const QColor got = shown.pixelColor(kPictureWidth / 4 + qx * kPictureWidth / 2, kPictureHeight / 4 + qy * kPictureHeight / 2);
         EXPECT_TRUE(Near(got, kQuadrants[qy][qx], tolerance))
             << "quadrant " << qx << "," << qy << ": " << got.name().toStdString();
       }
@@ -103,14 +103,14 @@ TEST_F(Preview, ShowsTheFocusedPictureInItsColours) {
 }
 
 TEST_F(Preview, ScalesDownOnlyWhenTheBoxIsNarrowerThanThePicture) {
-  Add({files.Write("quad.jpg", QuadrantJpeg()), files.Bmp24("grad.bmp", kWidth, kHeight)});
+  Add({files.Write("quad.jpg", QuadrantJpeg()), files.Bmp24("grad.bmp", kPictureWidth, kPictureHeight)});
   TImageBox& box = *ui.ImgPreview;
-  ASSERT_LT(box.width(), kWidth) << "the right panel starts narrower than the smallest panel size";
+  ASSERT_LT(box.width(), kPictureWidth) << "the right panel starts narrower than the smallest panel size";
   EXPECT_TRUE(box.Stretch());
   const QRect fitted = box.PictureRect();
   EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(fitted));
   EXPECT_TRUE(fitted.width() == box.width() || fitted.height() == box.height()) << "as large as fits";
-  EXPECT_NEAR(fitted.height(), fitted.width() * kHeight / kWidth, 1) << "aspect ratio kept";
+  EXPECT_NEAR(fitted.height(), fitted.width() * kPictureHeight / kPictureWidth, 1) << "aspect ratio kept";
   EXPECT_NEAR(fitted.center().x(), box.width() / 2, 1) << "centred";
   EXPECT_NEAR(fitted.center().y(), box.height() / 2, 1);
 
@@ -118,10 +118,10 @@ TEST_F(Preview, ScalesDownOnlyWhenTheBoxIsNarrowerThanThePicture) {
   // at its natural size, centred.
   ui.Splitter->setSizes({300, 600});
   QTest::qWait(0);
-  ASSERT_GT(box.width(), kWidth);
+  ASSERT_GT(box.width(), kPictureWidth);
   list.SetFocusedRow(1);
   EXPECT_FALSE(box.Stretch());
-  EXPECT_EQ(box.PictureRect().size(), QSize(kWidth, kHeight));
+  EXPECT_EQ(box.PictureRect().size(), QSize(kPictureWidth, kPictureHeight));
   EXPECT_NEAR(box.PictureRect().center().x(), box.width() / 2, 1);
 }
 

@@ -28,21 +28,21 @@ namespace {
 using testing::Describe;
 using testing::TBoardPort;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kPanelWidth = 320;
+constexpr int kPanelHeight = 240;
 // A wait for the board that only a dead board runs out.
 constexpr int kPatientMs = 60000;
 
 board::TBoardOptions Panel320(int dropAck = 0) {
   board::TBoardOptions options;
-  options.Panel = {kWidth, kHeight};
+  options.Panel = {kPanelWidth, kPanelHeight};
   options.DropAck = dropAck;
   return options;
 }
 
 // Acknowledgements the board sends for one 320 x 240 picture: the header,
 // every 1024 payload bytes, and the end when it does not fall on one.
-constexpr int kPayloadBytes = kWidth * kHeight * 2;
+constexpr int kPayloadBytes = kPanelWidth * kPanelHeight * 2;
 constexpr int kAcksPerPicture = 1 + kPayloadBytes / 1024 + (kPayloadBytes % 1024 != 0 ? 1 : 0);
 
 class SendRun : public testing::TWindowTest {
@@ -68,7 +68,7 @@ class SendRun : public testing::TWindowTest {
   QStringList Pictures(int count) {
     QStringList paths;
     for (int i = 0; i < count; ++i) {
-      paths << files.SolidBmp24("p" + std::to_string(i) + ".bmp", kWidth, kHeight,
+      paths << files.SolidBmp24("p" + std::to_string(i) + ".bmp", kPanelWidth, kPanelHeight,
                                 std::uint8_t(40 * i), std::uint8_t(200 - 30 * i), 90);
     }
     return paths;
@@ -182,8 +182,8 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   ASSERT_TRUE(received.count(44));
   EXPECT_EQ(received.at(5).Payload, Payload(0));
   EXPECT_EQ(received.at(44).Payload, Payload(3));
-  EXPECT_EQ(received.at(44).Width, kWidth);
-  EXPECT_EQ(received.at(44).Height, kHeight);
+  EXPECT_EQ(received.at(44).Width, kPanelWidth);
+  EXPECT_EQ(received.at(44).Height, kPanelHeight);
 }
 
 TEST_F(SendRun, OnlyRawRowsTickedSendNothingAndSayNothing) {
