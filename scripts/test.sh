@@ -65,14 +65,14 @@ report() {
   fi
   echo
   echo "== where the time went ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
-  printf '  %-24s %10s %14s\n' "phase" "seconds" "cpu seconds"
+  printf '  %-40s %10s %14s\n' "phase" "seconds" "cpu seconds"
   local i
   for i in "${!phases[@]}"; do
-    printf '  %-24s %10s %14s\n' "${phases[$i]}" "${seconds[$i]}" "${cpus[$i]}"
+    printf '  %-40s %10s %14s\n' "${phases[$i]}" "${seconds[$i]}" "${cpus[$i]}"
   done
   local all_cpu
   cpu_now all_cpu
-  printf '  %-24s %10s %14s\n' "all" \
+  printf '  %-40s %10s %14s\n' "all" \
     "$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')" "$all_cpu"
   echo
   echo "== the 20 slowest tests"
