@@ -45,13 +45,18 @@ phase() {
   return "$status"
 }
 
-# tests DIR NAME CTEST-ARGS...: one ctest run, its results kept as JUnit XML
-# for the table of slowest tests.
+# note_junit DIR NAME: the JUnit XML file of a ctest run, noted for the
+# table of slowest tests (in this shell: a background run cannot note it).
+note_junit() {
+  junit="$PWD/$1/Testing/$2.junit.xml"
+  junits+=("$1:$junit")
+}
+
+# tests DIR NAME CTEST-ARGS...: one ctest run, its results kept as JUnit XML.
 tests() {
-  local dir=$1 name=$2; shift 2
-  local junit="$PWD/$dir/Testing/$name.junit.xml"
+  local dir=$1 name=$2 junit; shift 2
+  note_junit "$dir" "$name"
   rm -f "$junit"
-  junits+=("$dir:$junit")
   ctest --test-dir "$dir" --output-on-failure --timeout 300 --output-junit "$junit" "$@"
 }
 
@@ -132,7 +137,8 @@ suite() {
   waiting_name="$name: waiting tests"
   waiting_log=$(mktemp)
   waiting_time=$(mktemp)
-  junits+=("$dir:$PWD/$dir/Testing/$name-wait.junit.xml")
+  local junit
+  note_junit "$dir" "$name-wait"
   (
     t0=$EPOCHREALTIME
     status=0
