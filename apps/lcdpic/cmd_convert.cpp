@@ -34,20 +34,6 @@ struct TConvertOptions {
   pictures::TFitOptions Fit;
 };
 
-// A BMP whose pixel format has no packer keeps its all-zero payload, which
-// the window and stored lists rely on; the person converting it is told.
-// Made the panel's (turned, fitted or dithered) it is packed from its
-// colours like any picture.
-void WarnIfNotConverted(const pictures::TFileInfo& entry) {
-  if (entry.Class() != pictures::TFileClass::BmpFile) return;
-  const auto& picture = static_cast<const pictures::TImgFile&>(entry);
-  if (picture.FBitmap.Format().BitsPerPixel == 24) return;
-  std::cerr << "lcdpic: warning: \"" << entry.FFileName << "\" is a BMP of "
-            << picture.FBitmap.Format().BitsPerPixel
-            << " bits per pixel, which is not converted: the board will get black (only 16-bit 5-6-5, 24-bit and "
-               "32-bit BMPs are converted)\n";
-}
-
 // The panel the picture is made for: --size, or the picture's own size once
 // turned.
 pictures::TPanelFit PanelFor(const TConvertOptions& options, pictures::TPictureSize own) {
@@ -92,7 +78,6 @@ int RunConvert(const TConvertOptions& options) {
   try {
     entry = LoadPicture(options);
     if (!entry) return kExitFailed;
-    WarnIfNotConverted(*entry);
     const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
     if (!options.Output.empty()) download::WriteFileAtomically(options.Output, picture.FPayload);
     if (!options.Preview.empty()) {

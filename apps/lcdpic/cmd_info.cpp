@@ -13,6 +13,7 @@
 #include "board_link.h"
 #include "commands.h"
 #include "json_line.h"
+#include "pictures/bmp_class.h"
 #include "pictures/file_info.h"
 #include "pictures/load_error.h"
 #include "protocol/lcd_size.h"
@@ -26,28 +27,25 @@ struct TInfoOptions {
   std::vector<std::string> Files;
 };
 
-// The kind of each class as a person reads it on the command line (the
-// window's kind texts are Chinese, and some classes have none).
-const char* EnglishKind(pictures::TFileClass fileClass) {
-  switch (fileClass) {
+// The kind of each entry as a person reads it on the command line (the
+// window's kind texts are Chinese, and some classes have none); a BMP's
+// names its pixel format, as the window's does.
+std::string EnglishKind(const pictures::TFileInfo& entry) {
+  if (const auto* bmp = dynamic_cast<const pictures::TBmpFile*>(&entry)) {
+    return pictures::BmpKind(bmp->FStoredFormat).English;
+  }
+  switch (entry.Class()) {
     case pictures::TFileClass::FileInfo:
       return "other file";
     case pictures::TFileClass::BinFile:
       return "BIN file";
     case pictures::TFileClass::JpgFile:
       return "JPEG";
-    case pictures::TFileClass::BmpFile:
-      return "BMP, not converted";
-    case pictures::TFileClass::BmpFile16:
-      return "16-bit BMP";
-    case pictures::TFileClass::BmpFile24:
-      return "24-bit BMP";
-    case pictures::TFileClass::BmpFile32:
-      return "32-bit BMP";
     case pictures::TFileClass::PngFile:
       return "PNG";
+    default:
+      return "";
   }
-  return "";
 }
 
 nlohmann::ordered_json Describe(const pictures::TFileInfo& entry, const std::string& size) {
@@ -79,7 +77,7 @@ nlohmann::ordered_json FailureJson(const std::string& file, const pictures::Load
 }
 
 void PrintText(const pictures::TFileInfo& entry, std::ostream& out) {
-  out << entry.FFileName << '\t' << EnglishKind(entry.Class()) << '\t' << entry.GetSizeText() << '\t'
+  out << entry.FFileName << '\t' << EnglishKind(entry) << '\t' << entry.GetSizeText() << '\t'
       << entry.FPixelSize << '\t' << entry.FPayload.size() << '\n';
 }
 

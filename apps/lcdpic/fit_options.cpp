@@ -48,6 +48,10 @@ void AddFitOptions(CLI::App& command, pictures::TFitOptions& options) {
       ->check(CLI::Validator(
           [](const std::string& text) { return IsColourText(text) ? std::string() : "not a colour RRGGBB: " + text; },
           "RRGGBB"));
+  command.add_flag("--bmp16-as-stored", options.Bmp16AsStored,
+                   "Send a 16-bit 5-6-5 BMP's pixel words as the file stores them, for files prepared with "
+                   "the board's byte order (by default each word is read as its little-endian value and sent "
+                   "high byte first, like every other picture)");
 }
 
 }  // namespace lcdpic::cli

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "pictures/payload_packing.h"
 #include "pictures/picture_colour.h"
 
 namespace lcdpic::pictures {
@@ -93,6 +94,17 @@ std::vector<std::uint8_t> ToRgb24(const TBitmap& bitmap) {
     });
   }
   return out;
+}
+
+void PackColours(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
+  std::uint8_t* p = payload.data();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    ForEachPixel(bitmap, y, [&p](TRgb c) {
+      const std::uint16_t word = Rgb565(c.Red, c.Green, c.Blue);
+      *p++ = static_cast<std::uint8_t>(word >> 8);
+      *p++ = static_cast<std::uint8_t>(word);
+    });
+  }
 }
 
 }  // namespace lcdpic::pictures

@@ -134,7 +134,10 @@ class TImgFile : public TFileInfo {
   friend std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string&, const TPanelFit&);
 };
 
-// A BMP picture of a pixel format that has no packer: all-zero payload.
+// A BMP picture of any pixel format the other BMP classes do not take
+// (palettes of 1, 2, 4 and 8 bits, run-length data, other 16-bit masks,
+// 32-bit bit fields): packed from its colours to RGB565, high byte first.
+// Its kind text names the format ("BMP 8位", "BMP 16位 5-5-5").
 class TBmpFile : public TImgFile {
  public:
   // Chooses among the BMP classes by the file's pixel format.
@@ -142,18 +145,27 @@ class TBmpFile : public TImgFile {
   TFileClass Class() const override { return TFileClass::BmpFile; }
   using TImgFile::TImgFile;
 
+  // The pixel format as the file stores it (run-length data included),
+  // which names the kind.
+  TPixelFormat FStoredFormat;
+
  protected:
+  // Decodes, names the kind, then packs.
   void Load() override;
+  // Fills the zeroed payload from FBitmap.
+  virtual void PackPayload();
 };
 
-// 16 bits per pixel, 5-6-5 bit fields: pixel words copied as stored.
+// 16 bits per pixel, 5-6-5 bit fields: each little-endian word high byte
+// first. A file prepared for the board's byte order is taken as stored when
+// the panel fit asks for it (Bmp16AsStored).
 class TBmpFile16 : public TBmpFile {
  public:
   TFileClass Class() const override { return TFileClass::BmpFile16; }
   using TBmpFile::TBmpFile;
 
  protected:
-  void Load() override;
+  void PackPayload() override;
 };
 
 // 24 bits per pixel: packed to RGB565, high byte first.
@@ -163,7 +175,7 @@ class TBmpFile24 : public TBmpFile {
   using TBmpFile::TBmpFile;
 
  protected:
-  void Load() override;
+  void PackPayload() override;
 };
 
 // 32 bits per pixel without masks: packed to RGB565, fourth byte ignored.
@@ -173,7 +185,7 @@ class TBmpFile32 : public TBmpFile {
   using TBmpFile::TBmpFile;
 
  protected:
-  void Load() override;
+  void PackPayload() override;
 };
 
 // A JPEG picture, decoded to 24 bits and packed to RGB565, high byte first.

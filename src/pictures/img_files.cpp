@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "pictures/bitmap_convert.h"
 #include "pictures/bmp_class.h"
 #include "pictures/bmp_reader.h"
 #include "pictures/file_info.h"
@@ -15,24 +16,6 @@
 #include "pictures/size_text.h"
 
 namespace lcdpic::pictures {
-
-namespace {
-constexpr std::uint32_t kGreenMask565 = 0x07E0;
-}  // namespace
-
-TFileClass BmpClassFor(const TPixelFormat& format) {
-  switch (format.BitsPerPixel) {
-    case 16:
-      return (format.Compression == kBiBitFields && format.GreenMask == kGreenMask565) ? TFileClass::BmpFile16
-                                                                                       : TFileClass::BmpFile;
-    case 24:
-      return TFileClass::BmpFile24;
-    case 32:
-      return format.Compression == kBiRgb ? TFileClass::BmpFile32 : TFileClass::BmpFile;
-    default:
-      return TFileClass::BmpFile;
-  }
-}
 
 std::string TImgFile::GetPixelSizeText() const {
   return PixelSizeText(FWidth, FHeight);
@@ -59,41 +42,64 @@ void TBmpFile::Load() {
   std::vector<std::uint8_t> head(kBmpHeadBytes);
   head.resize(FStream->ReadAt(0, head.data(), head.size()));
   TFileStream& stream = *FStream;
-  FBitmap = ReadBmp(head, static_cast<std::uint64_t>(stream.Size()),
-                    [&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-                      return stream.ReadAt(offset, into, count);
-                    });
+  const auto fileSize = static_cast<std::uint64_t>(stream.Size());
+  FStoredFormat = ReadBmpHeaders(head, fileSize).Format;
+  FBitmap = ReadBmp(head, fileSize, [&stream](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    return stream.ReadAt(offset, into, count);
+  });
   TakeSizeFromBitmap();
+  FFileType = BmpKind(FStoredFormat).Text;
+  PackPayload();
 }
+
+void TBmpFile::PackPayload() { PackColours(FBitmap, FPayload); }
 
 namespace {
 // The class was chosen from the file's headers before Load read it again;
 // a file changed in between, or a class forced through CreateFileInfo, must
 // not let a packer walk rows of another pixel size.
-void Pack(TImgFile& entry, const char* kind, void (*packer)(const TBitmap&, std::vector<std::uint8_t>&)) {
-  entry.FFileType = kind;
+void Pack(TBmpFile& entry, void (*packer)(const TBitmap&, std::vector<std::uint8_t>&)) {
   if (BmpClassFor(entry.FBitmap.Format()) != entry.Class()) {
     throw InvalidBitmapError(std::to_string(entry.FBitmap.Format().BitsPerPixel) +
                              " bits per pixel, not the pixel format its kind was chosen for");
   }
   packer(entry.FBitmap, entry.FPayload);
 }
+
+// A file prepared for the board's byte order stores each word high byte
+// first. Its words are turned round to the values they stand for, as RGB565,
+// so packing, fitting and the preview all see the colours the board shows,
+// and the payload is the stored bytes unchanged.
+TBitmap WordsAsStored(const TBitmap& bitmap) {
+  TPixelFormat format = bitmap.Format();
+  format.RedMask = 0xF800;
+  format.GreenMask = 0x07E0;
+  format.BlueMask = 0x001F;
+  TBitmap turned(bitmap.Width(), bitmap.Height(), format);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* from = bitmap.ScanLine(y);
+    std::uint8_t* to = turned.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      to[2 * x] = from[2 * x + 1];
+      to[2 * x + 1] = from[2 * x];
+    }
+  }
+  return turned;
+}
+
 }  // namespace
 
-void TBmpFile16::Load() {
-  TBmpFile::Load();
-  Pack(*this, "16位BMP", CopyWords16);
+void TBmpFile16::PackPayload() {
+  if (FFit != nullptr && FFit->Options.Bmp16AsStored && FBitmap.Format().BitsPerPixel == 16) {
+    FBitmap = WordsAsStored(FBitmap);
+  }
+  // Red and blue elsewhere than RGB565 puts them are packed from colours.
+  Pack(*this, HasRgb565Masks(FBitmap.Format()) ? PackWords565 : PackColours);
 }
 
-void TBmpFile24::Load() {
-  TBmpFile::Load();
-  Pack(*this, "24位BMP", PackBgr24);
-}
+void TBmpFile24::PackPayload() { Pack(*this, PackBgr24); }
 
-void TBmpFile32::Load() {
-  TBmpFile::Load();
-  Pack(*this, "32位BMP", PackBgr32);
-}
+void TBmpFile32::PackPayload() { Pack(*this, PackBgr32); }
 
 void TJpgFile::Load() {
   TImgFile::Load();

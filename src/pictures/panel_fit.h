@@ -30,6 +30,10 @@ struct TFitOptions {
   TFitMode Fit = TFitMode::Exact;
   TDitherMode Dither = TDitherMode::None;
   TRgb Background = kBlack;  // transparency and bars
+  // A 16-bit 5-6-5 BMP prepared for the board stores its words high byte
+  // first: they are taken as stored, the payload being the file's bytes.
+  // Otherwise its words are read as the little-endian values they are.
+  bool Bmp16AsStored = false;
 };
 
 struct TPanelFit {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 // Packing is the bulk of a picture entry's load time. The row kernels below
 // keep the picture row and the payload apart (__restrict) so the compiler can
@@ -37,6 +36,14 @@ void PackRow24(const std::uint8_t* row, std::uint8_t* out, int width) { PackRow<
 LCDPIC_ROW_KERNEL
 void PackRow32(const std::uint8_t* row, std::uint8_t* out, int width) { PackRow<4>(row, out, width); }
 
+LCDPIC_ROW_KERNEL
+void SwapRow16(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    out[2 * x] = row[2 * x + 1];
+    out[2 * x + 1] = row[2 * x];
+  }
+}
+
 // The row's address is fetched once, then its pixels are walked in order.
 template <void (*kPackRow)(const std::uint8_t*, std::uint8_t*, int)>
 void PackRows(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
@@ -67,11 +74,11 @@ void AppendBgr24Row(const TBitmap& bitmap, int y, std::vector<std::uint8_t>& pay
   }
 }
 
-void CopyWords16(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
-  const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 2;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    std::memcpy(payload.data() + static_cast<std::size_t>(y) * rowBytes, bitmap.ScanLine(y), rowBytes);
-  }
+void PackWords565(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) { PackRows<SwapRow16>(bitmap, payload); }
+
+bool HasRgb565Masks(const TPixelFormat& format) {
+  return format.BitsPerPixel == 16 && format.RedMask == 0xF800 && format.GreenMask == 0x07E0 &&
+         format.BlueMask == 0x001F;
 }
 
 }  // namespace lcdpic::pictures

@@ -21,8 +21,12 @@ constexpr std::uint16_t Rgb565(std::uint8_t red, std::uint8_t green, std::uint8_
 void PackBgr24(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
 // 32-bit pixels (blue, green, red, ignored): RGB565 high byte first.
 void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
-// 16-bit pixel words copied exactly as stored.
-void CopyWords16(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
+// 16-bit pixel words (stored low byte first) that are RGB565 values
+// already: each word high byte first, as every other kind goes.
+void PackWords565(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
+
+// Masks under which a 16-bit word is the RGB565 value itself.
+bool HasRgb565Masks(const TPixelFormat& format);
 
 // Builds the payload of a 24-bit picture row by row, in step with a decoder
 // that hands over rows from the top: appends row y packed as PackBgr24 packs

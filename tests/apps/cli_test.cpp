@@ -89,8 +89,8 @@ TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
                           "\\\". No such file or directory\"}");
 }
 
-// A 2 x 1 BMP of 8 bits per pixel: a picture whose pixel format has no
-// packer.
+// A 2 x 1 BMP of 8 bits per pixel, red and blue through its colour table:
+// payload F8 00 00 1F.
 Bytes PaletteBmp() {
   TBmpLayout layout;
   layout.Width = 2;
@@ -112,7 +112,7 @@ TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFileWithAnEnglishKind) {
   const TRun good = RunLcdpic(dir, {"info", bmp, palette, bin, other});
   EXPECT_EQ(good.Status, 0);
   EXPECT_EQ(Lines(good.Out), (std::vector<std::string>{bmp + "\t24-bit BMP\t70B\t2 X 2\t8",
-                                                       palette + "\tBMP, not converted\t66B\t2 X 1\t4",
+                                                       palette + "\t8-bit BMP\t66B\t2 X 1\t4",
                                                        bin + "\tBIN file\t10B\t\t0", other + "\tother file\t3B\t\t0"}));
 
   // --json keeps the class and the window's own kind text.
@@ -120,7 +120,7 @@ TEST(InfoCommand, TextGivesOneTabSeparatedLinePerFileWithAnEnglishKind) {
   const auto lines = Lines(json.Out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(nlohmann::json::parse(lines[0])["class"], "TBmpFile");
-  EXPECT_EQ(nlohmann::json::parse(lines[0])["kind"], "");
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["kind"], "BMP 8位");
   EXPECT_EQ(nlohmann::json::parse(lines[1])["class"], "TBinFile");
   EXPECT_EQ(nlohmann::json::parse(lines[1])["kind"], "BIN文件");
 
@@ -161,18 +161,46 @@ TEST(ConvertCommand, WritesTheExactPayload) {
   EXPECT_EQ(Slurp(out), std::string("\xF8\x00\x07\xE0\x00\x1F\xFF\xFF", 8));
 }
 
-// The window and stored lists rely on the all-zero payload of a picture
-// without packer, so convert writes it, and says what the board will show.
-TEST(ConvertCommand, PaletteBmpKeepsItsZeroPayloadAndWarns) {
-  TTempDir dir;
-  const std::string bmp = dir.Write("palette.bmp", PaletteBmp());
-  const fs::path out = dir.Path() / "palette.rgb565";
-  const TRun run = RunLcdpic(dir, {"convert", bmp, "-o", out.string()});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(Slurp(out), std::string(4, '\0'));
-  EXPECT_EQ(run.Err, "lcdpic: warning: \"" + bmp +
-                         "\" is a BMP of 8 bits per pixel, which is not converted: the board will get black (only "
-                         "16-bit 5-6-5, 24-bit and 32-bit BMPs are converted)\n");
+// Red then green as 16-bit 5-6-5 words, stored low byte first as BMP files
+// store them: 00 F8, E0 07.
+Bytes Rgb565Bmp() {
+  TBmpLayout layout;
+  layout.Width = 2;
+  layout.BitsPerPixel = 16;
+  layout.Compression = 3;
+  layout.Masks = {0xF800, 0x07E0, 0x001F};
+  layout.Rows = {{0x00, 0xF8, 0xE0, 0x07}};
+  return BuildBmp(layout);
+}
+
+// Every kind goes high byte first in its colours, a palette picture too;
+// a 16-bit file prepared with the board's byte order is kept as stored
+// when asked.
+TEST(ConvertCommand, EveryBmpKindIsWrittenInItsColoursHighByteFirst) {
+  struct TCase {
+    const char* Name;
+    Bytes File;
+    std::vector<std::string> Options;
+    std::string Payload;
+  };
+  const std::vector<TCase> cases{
+      {"palette", PaletteBmp(), {}, std::string("\xF8\x00\x00\x1F", 4)},
+      {"rgb565", Rgb565Bmp(), {}, std::string("\xF8\x00\x07\xE0", 4)},
+      {"rgb565 as stored", Rgb565Bmp(), {"--bmp16-as-stored"}, std::string("\x00\xF8\xE0\x07", 4)},
+      {"24-bit as stored", FourColours(), {"--bmp16-as-stored"}, std::string("\xF8\x00\x07\xE0\x00\x1F\xFF\xFF", 8)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string bmp = dir.Write("picture.bmp", c.File);
+    const fs::path out = dir.Path() / "picture.rgb565";
+    std::vector<std::string> args{"convert", bmp, "-o", out.string()};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const TRun run = RunLcdpic(dir, args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "") << "nothing to warn about";
+    EXPECT_EQ(Slurp(out), c.Payload);
+  }
 }
 
 // Outputs and lists are saved only into regular files: a FIFO would block

@@ -1,6 +1,9 @@
 // The payload the board receives, byte for byte, from pictures built here.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+
 #include "entry_helpers.h"
 
 namespace lcdpic::testing {
@@ -52,9 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         TPixelCase{"BelowTheCut24", 24, {0x07, 0x03, 0x07}, {0x00, 0x00}},
         TPixelCase{"RedFourthByte80", 32, {0x00, 0x00, 0xFF, 0x80}, {0xF8, 0x00}},
         TPixelCase{"Mixed32", 32, {0x56, 0x34, 0x12, 0x00}, {0x11, 0xAA}},
-        TPixelCase{"RedWord16", 16, {0x00, 0xF8}, {0x00, 0xF8}},
+        // A 16-bit word is stored low byte first and goes high byte first.
+        TPixelCase{"RedWord16", 16, {0x00, 0xF8}, {0xF8, 0x00}},
         TPixelCase{"WhiteWord16", 16, {0xFF, 0xFF}, {0xFF, 0xFF}},
-        TPixelCase{"Word11AA16", 16, {0xAA, 0x11}, {0xAA, 0x11}}),
+        TPixelCase{"Word11AA16", 16, {0xAA, 0x11}, {0x11, 0xAA}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PayloadRowOrder, TwoByTwoBottomUpGivesTopRowFirst) {
@@ -106,7 +110,7 @@ TEST(PayloadPadding, Widths1To4Drop24BitRowPadding) {
   }
 }
 
-TEST(PayloadPadding, Widths1To4Copy16BitWordsUnchanged) {
+TEST(PayloadPadding, Widths1To4Send16BitWordsHighByteFirst) {
   for (int width = 1; width <= 4; ++width) {
     SCOPED_TRACE("width " + std::to_string(width));
     TBmpLayout layout;
@@ -119,9 +123,11 @@ TEST(PayloadPadding, Widths1To4Copy16BitWordsUnchanged) {
     Bytes expected;
     for (int y = 0; y < 2; ++y) {
       Bytes row;
-      for (int x = 0; x < width; ++x) row.insert(row.end(), {static_cast<std::uint8_t>(0x10 * y + x), 0xA5});
+      for (int x = 0; x < width; ++x) {
+        row.insert(row.end(), {static_cast<std::uint8_t>(0x10 * y + x), 0xA5});
+        expected.insert(expected.end(), {0xA5, static_cast<std::uint8_t>(0x10 * y + x)});
+      }
       layout.Rows.push_back(row);
-      expected.insert(expected.end(), row.begin(), row.end());
     }
     TTempDir dir;
     const auto entry = LoadBmp(dir, layout);
@@ -173,62 +179,122 @@ TEST(PayloadFourthByte, IsIgnoredIn32BitPixels) {
   EXPECT_EQ(clear->FPayload, opaque->FPayload);
 }
 
-// Formats without a packer still load, with their size known and a payload
-// of zeros.
-struct TZeroCase {
+// Every pixel format a BMP can be read in is sent in its colours, and its
+// kind says which format it is. Three pixels each, worked out by hand.
+struct TFormatCase {
   const char* Name;
   TBmpLayout Layout;
+  TFileClass Class;
+  const char* Kind;
+  Bytes Payload;
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TZeroCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
 
-class UnpackedFormat : public ::testing::TestWithParam<TZeroCase> {};
+// Colour-table entries (blue, green, red, 0) of the colours given as red,
+// green, blue.
+Bytes Table(std::initializer_list<std::array<std::uint8_t, 3>> colours) {
+  Bytes table;
+  for (const auto& c : colours) table.insert(table.end(), {c[2], c[1], c[0], 0});
+  return table;
+}
 
-TEST_P(UnpackedFormat, GivesAnAllZeroPayload) {
+TBmpLayout ThreeWide(int bitsPerPixel, Bytes row, std::uint32_t compression = 0) {
+  TBmpLayout layout;
+  layout.Width = 3;
+  layout.BitsPerPixel = bitsPerPixel;
+  layout.Compression = compression;
+  layout.Rows = {std::move(row)};
+  return layout;
+}
+
+TBmpLayout WithTable(TBmpLayout layout, Bytes table) {
+  layout.Palette = std::move(table);
+  return layout;
+}
+
+TBmpLayout WithMasks(TBmpLayout layout, std::vector<std::uint32_t> masks) {
+  layout.Compression = kBitFields;
+  layout.Masks = std::move(masks);
+  return layout;
+}
+
+// Run-length data: the row's runs, then end of line and end of picture.
+TBmpLayout RunLength(int bitsPerPixel, Bytes runs, Bytes table) {
+  TBmpLayout layout = WithTable(ThreeWide(bitsPerPixel, {}, bitsPerPixel == 8 ? 1 : 2), std::move(table));
+  layout.Rows.clear();
+  runs.insert(runs.end(), {0, 0, 0, 1});
+  layout.RawPixels = std::move(runs);
+  return layout;
+}
+
+const Bytes kRedGreenBlue{0xF8, 0x00, 0x07, 0xE0, 0x00, 0x1F};
+
+class EveryBmpFormat : public ::testing::TestWithParam<TFormatCase> {};
+
+TEST_P(EveryBmpFormat, IsSentInItsColoursAndNamed) {
   TTempDir dir;
   const auto entry = LoadBmp(dir, GetParam().Layout);
-  ASSERT_EQ(entry->Class(), TFileClass::BmpFile);
-  EXPECT_EQ(entry->FFileType, "");
-  EXPECT_EQ(entry->FPixelSize, "3 X 2");
-  EXPECT_EQ(entry->FPayload, Bytes(3 * 2 * 2, 0));
-  EXPECT_TRUE(pictures::IsPicture(*entry));
+  EXPECT_EQ(entry->Class(), GetParam().Class);
+  EXPECT_EQ(entry->FFileType, GetParam().Kind);
+  EXPECT_EQ(entry->FPixelSize, "3 X 1");
+  EXPECT_EQ(entry->FPayload, GetParam().Payload);
 }
 
-TBmpLayout Palette8() {
-  TBmpLayout layout;
-  layout.Width = 3;
-  layout.Height = 2;
-  layout.BitsPerPixel = 8;
-  layout.Palette = Bytes(256 * 4, 0xFF);  // every colour white: the payload must not care
-  layout.Rows = {{1, 2, 3}, {4, 5, 6}};
-  return layout;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EveryBmpFormat,
+    ::testing::Values(
+        // Palette pixels fill each byte from its top bits.
+        TFormatCase{"Palette1", WithTable(ThreeWide(1, {0xA0}), Table({{0, 0, 0}, {0xFF, 0, 0}})),
+                    TFileClass::BmpFile, "BMP 1位", {0xF8, 0x00, 0x00, 0x00, 0xF8, 0x00}},
+        TFormatCase{"Palette2",
+                    WithTable(ThreeWide(2, {0x6C}), Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}})),
+                    TFileClass::BmpFile, "BMP 2位", kRedGreenBlue},
+        TFormatCase{"Palette4", WithTable(ThreeWide(4, {0x12, 0x00}), Table({{0, 0, 0}, {0, 0xFF, 0}, {0x12, 0x34, 0x56}})),
+                    TFileClass::BmpFile, "BMP 4位", {0x07, 0xE0, 0x11, 0xAA, 0x00, 0x00}},
+        TFormatCase{"Palette8",
+                    WithTable(ThreeWide(8, {3, 1, 2}), Table({{0, 0, 0}, {0, 0, 0xFF}, {0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56}})),
+                    TFileClass::BmpFile, "BMP 8位", {0x11, 0xAA, 0x00, 0x1F, 0xFF, 0xFF}},
+        TFormatCase{"RunLength8", RunLength(8, {2, 1, 1, 2}, Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0, 0xFF}})),
+                    TFileClass::BmpFile, "BMP 8位 RLE", {0xF8, 0x00, 0xF8, 0x00, 0x00, 0x1F}},
+        TFormatCase{"RunLength4", RunLength(4, {3, 0x12}, Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0xFF, 0}})),
+                    TFileClass::BmpFile, "BMP 4位 RLE", {0xF8, 0x00, 0x07, 0xE0, 0xF8, 0x00}},
+        // 5-5-5 without masks: each 5-bit level keeps its value, green's
+        // widened to 6 bits by repeating its top bit (level 16 becomes 33).
+        TFormatCase{"Rgb555", ThreeWide(16, {0x00, 0x7C, 0x00, 0x02, 0x01, 0x00}), TFileClass::BmpFile,
+                    "BMP 16位 5-5-5", {0xF8, 0x00, 0x04, 0x20, 0x00, 0x01}},
+        TFormatCase{"Rgb444", WithMasks(ThreeWide(16, {0x00, 0x0F, 0xF0, 0x00, 0x0F, 0x00}), {0x0F00, 0x00F0, 0x000F}),
+                    TFileClass::BmpFile, "BMP 16位 4-4-4", kRedGreenBlue},
+        // Green where RGB565 has it, red and blue swapped: still the 5-6-5
+        // class, packed from its colours.
+        TFormatCase{"Bgr565", WithMasks(ThreeWide(16, {0x1F, 0x00, 0xE0, 0x07, 0x00, 0xF8}), {0x001F, 0x07E0, 0xF800}),
+                    TFileClass::BmpFile16, "16位BMP", kRedGreenBlue},
+        TFormatCase{"BitFields32",
+                    WithMasks(ThreeWide(32, {0x56, 0x34, 0x12, 0x00, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
+                              {0xFF0000, 0xFF00, 0xFF}),
+                    TFileClass::BmpFile, "BMP 32位 8-8-8", {0x11, 0xAA, 0xF8, 0x00, 0x00, 0x1F}},
+        TFormatCase{"TenBitFields32",
+                    WithMasks(ThreeWide(32, {0, 0, 0xF0, 0x3F, 0, 0xFC, 0x0F, 0, 0xFF, 0x03, 0, 0}),
+                              {0x3FF00000, 0x000FFC00, 0x000003FF}),
+                    TFileClass::BmpFile, "BMP 32位 10-10-10", kRedGreenBlue}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
-TBmpLayout Rgb555() {
-  TBmpLayout layout;
-  layout.Width = 3;
-  layout.Height = 2;
-  layout.BitsPerPixel = 16;
-  layout.Rows = {Bytes(6, 0xFF), Bytes(6, 0x7F)};
-  return layout;
+// A 16-bit file prepared with the board's byte order is sent as stored when
+// asked, and what is done to it (here a half turn) works on the colours the
+// board shows.
+TEST(Bmp16AsStored, SendsTheStoredBytesAndTurnsTheirColours) {
+  TBmpLayout layout = WithMasks(ThreeWide(16, {0xF8, 0x00, 0x07, 0xE0, 0x00, 0x1F}), kMasks565);
+  TTempDir dir;
+  const std::string file = dir.Write("prepared.bmp", BuildBmp(layout));
+  pictures::TPanelFit fit{3, 1, {}};
+  fit.Options.Bmp16AsStored = true;
+  EXPECT_EQ(pictures::CreatePanelPicture(file, fit)->FPayload, kRedGreenBlue);
+  fit.Options.Rotate = 180;
+  EXPECT_EQ(pictures::CreatePanelPicture(file, fit)->FPayload, (Bytes{0x00, 0x1F, 0x07, 0xE0, 0xF8, 0x00}));
+  EXPECT_EQ(pictures::CreateFileInfo(file)->FPayload, (Bytes{0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00}))
+      << "without the option the words are read as little-endian values";
 }
-
-TBmpLayout BitFields32() {
-  TBmpLayout layout;
-  layout.Width = 3;
-  layout.Height = 2;
-  layout.BitsPerPixel = 32;
-  layout.Compression = kBitFields;
-  layout.Masks = {0xFF0000, 0xFF00, 0xFF};
-  layout.Rows = {Bytes(12, 0xFF), Bytes(12, 0xFF)};
-  return layout;
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, UnpackedFormat,
-                         ::testing::Values(TZeroCase{"Palette8", Palette8()}, TZeroCase{"Rgb555", Rgb555()},
-                                           TZeroCase{"BitFields32", BitFields32()}),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace lcdpic::testing
