@@ -1,29 +1,27 @@
 #include "window/picture_preview.h"
 
 #include <cstring>
-#include <vector>
 
-#include "pictures/bitmap_convert.h"
-#include "pictures/file_info.h"
+#include "pictures/picture_as_shown.h"
 #include "window/image_box.h"
 
 namespace lcdpic::window {
 
-QImage PreviewImage(const pictures::TBitmap& bitmap) {
-  if (bitmap.Empty()) return {};
+QImage PreviewImage(const pictures::TImgFile& picture) {
+  const pictures::TPictureAsShown shown = pictures::PictureAsShown(picture);
+  if (shown.Empty()) return {};
   // Red, green, blue bytes: the same layout on every byte order.
-  const std::vector<std::uint8_t> rgb = pictures::ToRgb24(bitmap);
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB888);
+  QImage image(shown.Width, shown.Height, QImage::Format_RGB888);
   if (image.isNull()) return {};
-  const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 3;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    std::memcpy(image.scanLine(y), rgb.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+  const std::size_t rowBytes = static_cast<std::size_t>(shown.Width) * 3;
+  for (int y = 0; y < shown.Height; ++y) {
+    std::memcpy(image.scanLine(y), shown.Rgb.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
   }
   return image;
 }
 
 void ShowPreview(TImageBox& box, const pictures::TImgFile& picture) {
-  QImage image = PreviewImage(picture.FBitmap);
+  QImage image = PreviewImage(picture);
   box.SetStretch(box.width() < image.width());
   box.SetPicture(image);
 }

@@ -261,8 +261,9 @@ TEST_F(PictureList, APngIsCheckedListedAndPreviewedLikeTheOtherPictures) {
   const QImage shown = ui.ImgPreview->Picture();
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown.size(), QSize(320, 240));
-  // Half of orange over black.
-  EXPECT_EQ(shown.pixelColor(160, 120), QColor(0x80, 0x40, 0x00));
+  // Half of orange over black (80 40 00), as the panel shows it: cut to
+  // RGB565 and widened again.
+  EXPECT_EQ(shown.pixelColor(160, 120), QColor(0x84, 0x41, 0x00));
 }
 
 TEST_F(PictureList, AFileOfNoPictureKindIsAddedWithoutASizeCheckAndNoPreview) {

@@ -1,7 +1,8 @@
 // The preview box ImgPreview: what it shows for the focused picture row (a
 // palette BMP and a JPEG, pixels checked in the shown image), the stretch
-// rule, and every BMP kind of the public suite shown in the colours that
-// Qt's own BMP reader finds in the same file.
+// rule, and every BMP kind of the public suite shown as the panel will show
+// it: the colours that Qt's own BMP reader finds in the same file, cut to
+// RGB565 as the payload carries them.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -61,6 +62,16 @@ std::vector<std::uint8_t> QuadrantJpeg() {
   return lcdpic::testing::EncodeJpeg(kPictureWidth, kPictureHeight, 3, rgb, 95);
 }
 
+// A colour as the panel shows it: cut to RGB565, each channel's top bits
+// repeated into its low ones.
+QColor AsPanelShows(const QColor& c) {
+  const auto widen = [](int value, int bits) {
+    const int level = value >> (8 - bits);
+    return (level << (8 - bits)) | (level >> (2 * bits - 8));
+  };
+  return QColor(widen(c.red(), 5), widen(c.green(), 6), widen(c.blue(), 5));
+}
+
 bool Near(const QColor& a, const QColor& b, int tolerance) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
          std::abs(a.blue() - b.blue()) <= tolerance;
@@ -81,7 +92,7 @@ class Preview : public testing::TWindowTest {
     for (int qy = 0; qy < 2; ++qy) {
       for (int qx = 0; qx < 2; ++qx) {
         const QColor got = shown.pixelColor(kPictureWidth / 4 + qx * kPictureWidth / 2, kPictureHeight / 4 + qy * kPictureHeight / 2);
-        EXPECT_TRUE(Near(got, kQuadrants[qy][qx], tolerance))
+        EXPECT_TRUE(Near(got, AsPanelShows(kQuadrants[qy][qx]), tolerance))
             << "quadrant " << qx << "," << qy << ": " << got.name().toStdString();
       }
     }
@@ -93,7 +104,7 @@ TEST_F(Preview, ShowsTheFocusedPictureInItsColours) {
        files.Other("raw.bin")});
   ASSERT_EQ(list.RowCount(), 3) << testing::Describe(dialogs.Messages.front());
   EXPECT_EQ(list.FocusedRow(), 0);
-  ExpectQuadrants(0);  // the palette's colours exactly
+  ExpectQuadrants(0);  // the palette's colours exactly as the panel shows them
 
   list.SetFocusedRow(1);
   ExpectQuadrants(8);  // JPEG is lossy; flat areas stay close
@@ -128,8 +139,9 @@ TEST_F(Preview, ScalesDownOnlyWhenTheBoxIsNarrowerThanThePicture) {
 struct TSuiteCase {
   const char* File;
   // Bits each channel has in the file. Qt widens a 5-bit value by shifting,
-  // the preview to the full range (31 shows as 255); both keep the value in
-  // the top bits, and only those are compared.
+  // the panel to the full range (31 shows as 255); both keep the value in
+  // the top bits, and only those that the file and RGB565 both have are
+  // compared.
   int RedBits = 8;
   int GreenBits = 8;
   int BlueBits = 8;
@@ -138,20 +150,22 @@ struct TSuiteCase {
 void PrintTo(const TSuiteCase& c, std::ostream* os) { *os << c.File; }
 
 bool SameTopBits(const QColor& a, const QColor& b, const TSuiteCase& c) {
-  auto top = [](int value, int bits) { return value >> (8 - bits); };
-  return top(a.red(), c.RedBits) == top(b.red(), c.RedBits) &&
-         top(a.green(), c.GreenBits) == top(b.green(), c.GreenBits) &&
-         top(a.blue(), c.BlueBits) == top(b.blue(), c.BlueBits);
+  auto same = [](int x, int y, int fileBits, int panelBits) {
+    const int bits = std::min(fileBits, panelBits);
+    return x >> (8 - bits) == y >> (8 - bits);
+  };
+  return same(a.red(), b.red(), c.RedBits, 5) && same(a.green(), b.green(), c.GreenBits, 6) &&
+         same(a.blue(), b.blue(), c.BlueBits, 5);
 }
 
 class SuitePreview : public ::testing::TestWithParam<TSuiteCase> {};
 
-TEST_P(SuitePreview, MatchesQtsOwnReading) {
+TEST_P(SuitePreview, MatchesQtsOwnReadingCutToRgb565) {
   const std::string path = std::string(LCDPIC_TESTDATA_DIR) + "/bmpsuite/g/" + GetParam().File;
   const std::unique_ptr<pictures::TFileInfo> entry = pictures::CreateFileInfo(path);
   const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
   ASSERT_NE(picture, nullptr);
-  const QImage shown = PreviewImage(picture->FBitmap).convertToFormat(QImage::Format_RGB32);
+  const QImage shown = PreviewImage(*picture).convertToFormat(QImage::Format_RGB32);
   const QImage expected = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(expected.isNull()) << "Qt cannot read " << path;
   ASSERT_EQ(shown.size(), expected.size());
