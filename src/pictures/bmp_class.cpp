@@ -2,10 +2,10 @@
 
 #include <bit>
 
+#include "pictures/payload_packing.h"
+
 namespace lcdpic::pictures {
 namespace {
-
-constexpr std::uint32_t kGreenMask565 = 0x07E0;
 
 // "5-6-5": how many bits red, green and blue have.
 std::string ChannelWidths(const TPixelFormat& format) {
@@ -18,7 +18,7 @@ std::string ChannelWidths(const TPixelFormat& format) {
 TFileClass BmpClassFor(const TPixelFormat& format) {
   switch (format.BitsPerPixel) {
     case 16:
-      return (format.Compression == kBiBitFields && format.GreenMask == kGreenMask565) ? TFileClass::BmpFile16
+      return (format.Compression == kBiBitFields && format.GreenMask == kRgb565GreenMask) ? TFileClass::BmpFile16
                                                                                        : TFileClass::BmpFile;
     case 24:
       return TFileClass::BmpFile24;

@@ -72,9 +72,9 @@ void Pack(TBmpFile& entry, void (*packer)(const TBitmap&, std::vector<std::uint8
 // and the payload is the stored bytes unchanged.
 TBitmap WordsAsStored(const TBitmap& bitmap) {
   TPixelFormat format = bitmap.Format();
-  format.RedMask = 0xF800;
-  format.GreenMask = 0x07E0;
-  format.BlueMask = 0x001F;
+  format.RedMask = kRgb565RedMask;
+  format.GreenMask = kRgb565GreenMask;
+  format.BlueMask = kRgb565BlueMask;
   TBitmap turned(bitmap.Width(), bitmap.Height(), format);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* from = bitmap.ScanLine(y);

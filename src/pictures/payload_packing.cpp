@@ -77,8 +77,8 @@ void AppendBgr24Row(const TBitmap& bitmap, int y, std::vector<std::uint8_t>& pay
 void PackWords565(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) { PackRows<SwapRow16>(bitmap, payload); }
 
 bool HasRgb565Masks(const TPixelFormat& format) {
-  return format.BitsPerPixel == 16 && format.RedMask == 0xF800 && format.GreenMask == 0x07E0 &&
-         format.BlueMask == 0x001F;
+  return format.BitsPerPixel == 16 && format.RedMask == kRgb565RedMask && format.GreenMask == kRgb565GreenMask &&
+         format.BlueMask == kRgb565BlueMask;
 }
 
 }  // namespace lcdpic::pictures

@@ -25,7 +25,10 @@ void PackBgr32(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
 // already: each word high byte first, as every other kind goes.
 void PackWords565(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
 
-// Masks under which a 16-bit word is the RGB565 value itself.
+// The masks under which a 16-bit word is the RGB565 value itself.
+inline constexpr std::uint32_t kRgb565RedMask = 0xF800;
+inline constexpr std::uint32_t kRgb565GreenMask = 0x07E0;
+inline constexpr std::uint32_t kRgb565BlueMask = 0x001F;
 bool HasRgb565Masks(const TPixelFormat& format);
 
 // Builds the payload of a 24-bit picture row by row, in step with a decoder
