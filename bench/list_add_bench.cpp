@@ -1,8 +1,10 @@
 // Adding 256 panel-sized pictures (800 x 600, half 24-bit BMP, half JPEG) to
 // the window's picture list in one add, the operator scripted. Reports the
-// time and the resident memory the add took at its peak, against the sum of
-// what the entries must hold anyway: their decoded pictures and payloads.
-// Goal: the list costs no more than about 1.1 x that sum.
+// time, the resident memory the add took at its peak and what the list
+// still holds once the add is over. The rows keep their files' facts, not
+// their pictures (each is loaded again when it is previewed or sent), so
+// goal: the full list holds under 50 MiB, where the pictures themselves
+// would take about 350 MiB.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -12,11 +14,9 @@
 
 #include "bmp_builder.h"
 #include "jpeg_writer.h"
-#include "pictures/file_info.h"
 #include "temp_dir.h"
 #include "window/dialogs.h"
 #include "window/file_list_widget.h"
-#include "window/file_node.h"
 #include "window/main_window.h"
 
 namespace lcdpic::window {
@@ -89,17 +89,7 @@ double StatusKiB(const std::string& key) {
 // From here on the peak (VmHWM) counts from the present resident size.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double EntryBytes(const TFileListWidget& list) {
-  double bytes = 0;
-  for (int row = 0; row < list.RowCount(); ++row) {
-    const pictures::TFileInfo* entry = RowEntry(list, row);
-    bytes += static_cast<double>(entry->FPayload.size());
-    if (const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry)) {
-      bytes += static_cast<double>(picture->FBitmap.BitsSize());
-    }
-  }
-  return bytes;
-}
+constexpr double kGoalMiB = 50;
 
 // One add in a fresh process: memory freed by an earlier add would stay with
 // the allocator and hide part of the next one's cost.
@@ -114,22 +104,24 @@ void BM_AddPanelPictures(benchmark::State& state) {
 
   double residentBefore = 0;
   double peak = 0;
+  double held = 0;
   for (auto _ : state) {
     residentBefore = StatusKiB("VmRSS:");
     ResetPeak();
     window.Ui().ActFileAdd->trigger();
     peak = StatusKiB("VmHWM:");
+    held = StatusKiB("VmRSS:");
   }
   const TFileListWidget& list = *window.Ui().ctlFileList;
   if (list.RowCount() != kPictures || dialogs.Messages != 0) {
     state.SkipWithError("not every picture was added");
     return;
   }
-  const double entries = EntryBytes(list) / 1024 / 1024;
-  const double used = (peak - residentBefore) / 1024;
-  state.counters["entries_MiB"] = entries;
-  state.counters["peak_added_MiB"] = used;
-  state.counters["ratio"] = used / entries;
+  const double heldMiB = (held - residentBefore) / 1024;
+  state.counters["peak_added_MiB"] = (peak - residentBefore) / 1024;
+  state.counters["held_MiB"] = heldMiB;
+  state.counters["goal_MiB"] = kGoalMiB;
+  if (heldMiB >= kGoalMiB) state.SkipWithError("the list holds more than its goal");
 }
 BENCHMARK(BM_AddPanelPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

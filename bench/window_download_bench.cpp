@@ -98,6 +98,8 @@ void WindowDownloadRun(benchmark::State& state) {
   double seconds = 0, bytes = 0;
   for (auto _ : state) {
     whole.reset();
+    // A run unticks the rows it sent.
+    list.SetCellBool(0, list.FindColumn(u"ColChk"), true);
     const auto start = TClock::now();
     ui.ActSendFile->trigger();
     if (!whole || dialogs.Texts.size() != 1) {
@@ -105,7 +107,8 @@ void WindowDownloadRun(benchmark::State& state) {
       break;
     }
     seconds += std::chrono::duration<double>(*whole - start).count();
-    bytes += static_cast<double>(RowEntry(list, 0)->FPayload.size());
+    const pictures::TPictureSize size = RowNode(list, 0)->FFacts.Size;
+    bytes += static_cast<double>(size.Width) * size.Height * 2;
   }
   board.Stop(SIGTERM);
   state.counters["efficiency"] = bytes / seconds / (baud / 10.0);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "download/list_file.h"
+#include "download/picture_at_turn.h"
 #include "download/picture_rules.h"
 #include "pictures/load_error.h"
 #include "pictures/picture_header.h"
@@ -79,24 +80,9 @@ TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize 
 
 std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
                                                      std::string& refusal, const pictures::TFitOptions& fit) {
-  const pictures::TPanelFit panelFit{panel.Width, panel.Height, fit};
-  try {
-    // The file may have changed since it was checked.
-    const pictures::TPictureHeader header = pictures::ReadPictureHeader(row.Path);
-    if (!header.IsPicture || !download::FitsPanel(OwnSize(header), panel, fit)) {
-      refusal = header.IsPicture ? pictures::PanelRefusalText(OwnSize(header), panelFit) : "no longer a picture";
-      return nullptr;
-    }
-    auto entry = pictures::CreatePanelPicture(row.Path, panelFit);
-    if (!pictures::IsPicture(*entry)) {
-      refusal = "no longer a picture";
-      return nullptr;
-    }
-    return entry;
-  } catch (const pictures::LoadError& e) {
-    refusal = e.OneLine();
-  }
-  return nullptr;
+  download::TTurnLoad load = download::LoadPictureAtTurn(row.Path, panel, fit);
+  refusal = load.Reason;
+  return std::move(load.Entry);
 }
 
 int NumberPictures(TSendRows& rows, int first) {

@@ -100,6 +100,7 @@ QString ProgressOutcomeText(TProgressOutcome outcome) {
   switch (outcome) {
     case TProgressOutcome::Failed: return QStringLiteral("发送失败");
     case TProgressOutcome::Stopped: return QStringLiteral("已停止");
+    case TProgressOutcome::Sent: return QStringLiteral("已发送");
     case TProgressOutcome::None: break;
   }
   return {};
@@ -125,7 +126,8 @@ void TFileListCells::PaintProgress(QPainter* painter, const QStyleOptionViewItem
   QRect chunk = inside;
   chunk.setWidth(inside.width() * clamped / 100);
   const bool ended = outcome != TProgressOutcome::None;
-  painter->fillRect(chunk, ended ? kEndedProgressColor : kProgressColor);
+  const bool cutShort = ended && outcome != TProgressOutcome::Sent;
+  painter->fillRect(chunk, cutShort ? kEndedProgressColor : kProgressColor);
   const QString text = ended ? ProgressOutcomeText(outcome)
                              : ProgressCellText(clamped, FModel.ProgressNote(row),
                                                 painter->fontMetrics(), inside.width());

@@ -20,8 +20,10 @@ namespace lcdpic::window {
 // the file's own name always shows.
 enum class TCellKind { Check, Spin, Text, Path, Progress };
 
-// How a row's transfer ended when it did not go out whole.
-enum class TProgressOutcome { None, Failed, Stopped };
+// How a row's last transfer ended: went out whole in a run (the row is
+// then unticked, so the next run sends the rest), failed or stopped. None: no
+// ending to tell, the cell shows its percentage.
+enum class TProgressOutcome { None, Failed, Stopped, Sent };
 
 // The background of a cell that carries a warning.
 inline constexpr QRgb kWarningBackground = 0xffffd0c8;
@@ -62,8 +64,8 @@ class TListRow {
   // Shown beside the percentage of a progress cell (the transfer's speed);
   // not a cell: list files and the cell's value never see it.
   QString ProgressNote;
-  // How the row's last transfer ended when it did not go out whole; its
-  // progress cell then says so instead of showing a percentage.
+  // How the row's last transfer ended; its progress cell then says so
+  // instead of showing a percentage.
   TProgressOutcome Outcome = TProgressOutcome::None;
   QString OutcomeReason;  // the cell's tooltip
   // A warning per column (duplicate number, wrong pixel size): the cell is

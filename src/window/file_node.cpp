@@ -13,20 +13,17 @@ QString PathText(const std::string& bytes) {
 }
 
 TFileNode& TFileNode::Create(TFileListWidget& list, const QString& fileName) {
-  std::unique_ptr<pictures::TFileInfo> entry = pictures::CreateFileInfo(PathBytes(fileName));
-  std::unique_ptr<TFileNode> node(new TFileNode(list, std::move(entry)));
+  std::string name = PathBytes(fileName);
+  download::TFileFacts facts = download::ReadFileFacts(name);
+  std::unique_ptr<TFileNode> node(new TFileNode(list, std::move(name), std::move(facts)));
   node->FillCells(fileName);
   TFileNode& added = *node;
   list.AppendRow(std::move(node));
   return added;
 }
 
-TFileNode::TFileNode(TFileListWidget& list, std::unique_ptr<pictures::TFileInfo> entry)
-    : FFileInfo(std::move(entry)), FList(list) {
-  FFileInfo->FNode = Id;
-}
-
-TFileNode::~TFileNode() { FFileInfo.reset(); }
+TFileNode::TFileNode(TFileListWidget& list, std::string fileName, download::TFileFacts facts)
+    : FFileName(std::move(fileName)), FFacts(std::move(facts)), FList(list) {}
 
 int TFileNode::GetColChk() const { return FList.FindColumn(u"ColChk"); }
 int TFileNode::GetColFileName() const { return FList.FindColumn(u"ColFileName"); }
@@ -41,18 +38,29 @@ void TFileNode::FillCells(const QString& fileName) {
   for (int i = 0; i < FList.Model().columnCount(); ++i) Cells << QString();
   SetCell(GetColFileName(), fileName);
   SetCell(GetColChk(), BoolToCellText(true));
-  SetCell(GetColFileSize(), QString::fromStdString(FFileInfo->GetSizeText()));
-  SetCell(GetColFileType(), QString::fromStdString(FFileInfo->FFileType));
-  SetCell(GetColPixelSize(), QString::fromStdString(FFileInfo->FPixelSize));
+  SetCell(GetColFileSize(), QString::fromStdString(FFacts.SizeText));
+  SetCell(GetColFileType(), QString::fromStdString(FFacts.Kind));
+  SetCell(GetColPixelSize(), QString::fromStdString(FFacts.PixelSize));
 }
 
 void TFileNode::SetCell(int column, const QString& text) {
   if (column >= 0 && column < Cells.size()) Cells[column] = text;
 }
 
-pictures::TFileInfo* RowEntry(const TFileListWidget& list, int row) {
-  const auto* node = dynamic_cast<const TFileNode*>(&list.Row(row));
-  return node != nullptr ? node->FFileInfo.get() : nullptr;
+const TFileNode* RowNode(const TFileListWidget& list, int row) {
+  return dynamic_cast<const TFileNode*>(&list.Row(row));
+}
+
+void UpdateRowFacts(TFileListWidget& list, int row, const download::TFileFacts& facts) {
+  auto* node = dynamic_cast<TFileNode*>(&list.Row(row));
+  if (node == nullptr) return;
+  node->FFacts = facts;
+  const auto set = [&](int column, const std::string& text) {
+    if (column >= 0) list.Model().SetCellText(row, column, QString::fromStdString(text));
+  };
+  set(node->GetColFileSize(), facts.SizeText);
+  set(node->GetColFileType(), facts.Kind);
+  set(node->GetColPixelSize(), facts.PixelSize);
 }
 
 }  // namespace lcdpic::window

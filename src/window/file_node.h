@@ -1,14 +1,15 @@
-// TFileNode: one row of the picture list bound to the file entry it owns.
-// Creating a row for a file name builds the entry first, so a file that
-// cannot be read never leaves a row behind; the row is then appended as the
-// last one with its five cells filled from the entry. Deleting the row (or
-// clearing the list, or closing the window) destroys the entry with it.
+// TFileNode: one row of the picture list and the facts of its file. Creating
+// a row for a file name reads the file's entry once, so a file that cannot
+// be read never leaves a row behind; the row keeps what its cells show (kind,
+// sizes, the file's stamp) and lets the entry go: a picture is loaded again
+// when the preview shows it or its turn to go to the board comes, as the file
+// is then. The row is appended as the last one with its five cells filled.
 #pragma once
 
 #include <QString>
 #include <memory>
 
-#include "pictures/file_info.h"
+#include "download/picture_at_turn.h"
 #include "window/file_list_model.h"
 
 namespace lcdpic::window {
@@ -17,14 +18,14 @@ class TFileListWidget;
 
 class TFileNode final : public TListRow {
  public:
-  // Builds the entry for `fileName` and appends its row to `list`. Throws the
+  // Reads the file of `fileName` and appends its row to `list`. Throws the
   // entry's error (pictures::LoadError) with the list unchanged.
   static TFileNode& Create(TFileListWidget& list, const QString& fileName);
-  ~TFileNode() override;
 
-  // The row's entry, owned; its FNode is the row's id. Set once when the row
-  // is made.
-  std::unique_ptr<pictures::TFileInfo> FFileInfo;
+  // The file's name as the picture files take it, and its facts as the
+  // cells show them.
+  const std::string FFileName;
+  download::TFileFacts FFacts;
 
   // The list's columns by name (ASCII case ignored, first match); -1: none.
   int GetColChk() const;
@@ -34,15 +35,19 @@ class TFileNode final : public TListRow {
   int GetColPixelSize() const;
 
  private:
-  TFileNode(TFileListWidget& list, std::unique_ptr<pictures::TFileInfo> entry);
+  TFileNode(TFileListWidget& list, std::string fileName, download::TFileFacts facts);
   void FillCells(const QString& fileName);
   void SetCell(int column, const QString& text);
 
   TFileListWidget& FList;
 };
 
-// The entry behind a row of the list; null for a row that carries none.
-pictures::TFileInfo* RowEntry(const TFileListWidget& list, int row);
+// The file row behind a row of the list; null for a row that is none.
+const TFileNode* RowNode(const TFileListWidget& list, int row);
+
+// The row's file as it is found now: its cells follow facts that changed
+// since they were taken (the kind, the sizes).
+void UpdateRowFacts(TFileListWidget& list, int row, const download::TFileFacts& facts);
 
 // File names as the picture files and list files keep them: the bytes of the
 // path in the system's 8-bit encoding.

@@ -226,25 +226,32 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 // The picture in hand keeps going out while the question is open: a board
-// left waiting for the rest of a picture would give it up.
+// left waiting for the rest of a picture would give it up. The default
+// answer (Enter) lets that picture arrive whole and then closes; cutting it
+// short is the second, explicit choice; Esc keeps the run and the window.
 void TFrmMain::AskToStopAndClose() {
   if (FCloseQuestionOpen) return;
   FCloseQuestionOpen = true;
   FDialogs->AskWithoutWaiting(
       {QStringLiteral("操作确认"),
-       QStringLiteral("正在发送图片，现在关闭会使下载板上的图片不完整。\r\n要停止发送并关闭窗口吗？"),
-       TMsgIcon::Question, TMsgButtons::YesNo, {}, QStringLiteral("停止并关闭"),
-       QStringLiteral("继续发送")},
+       QStringLiteral("正在发送图片，现在停止会使下载板上的图片不完整。\r\n要在这张图片发送完后关闭窗口吗？"),
+       TMsgIcon::Question, TMsgButtons::YesNoCancel, {}, QStringLiteral("发完这张后关闭"),
+       QStringLiteral("立即停止并关闭")},
       [this](TMsgAnswer answer) {
         FCloseQuestionOpen = false;
-        if (answer != TMsgAnswer::Yes) return;
+        if (answer != TMsgAnswer::Yes && answer != TMsgAnswer::No) return;
         if (!Running()) {
           // The run ended while the question was open.
           QTimer::singleShot(0, this, &QWidget::close);
           return;
         }
         FCloseAfterRun = true;
-        if (FState & sfSending) FSendControls->ActSendStopExecute();
+        if (!(FState & sfSending)) return;
+        if (answer == TMsgAnswer::Yes) {
+          FSendControls->StopAfterPicture();
+        } else {
+          FSendControls->ActSendStopExecute();
+        }
       });
 }
 

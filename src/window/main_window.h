@@ -70,7 +70,8 @@ class TFrmMain : public QMainWindow {
   bool Running() const { return FRunGuard.Active(); }
 
  protected:
-  // Closing during a download run asks whether to stop it; stopped, the
+  // Closing during a download run asks first: by default the picture in
+  // hand goes out whole and the run ends there; stopped either way, the
   // window closes once the run has returned, since the run uses the window
   // to the end. A list changed since it was last saved or opened is offered
   // for saving first.

@@ -137,9 +137,8 @@ void TPictureList::MarkRepeatedNumbers() {
 bool TPictureList::TickedNumbersRepeat() const {
   std::set<int> numbers;
   for (int row = 0; row < List().RowCount(); ++row) {
-    const pictures::TFileInfo* entry = RowEntry(List(), row);
-    if (!List().CellBool(row, CheckColumn()) || entry == nullptr || !pictures::IsPicture(*entry) ||
-        !FitsLcdSize(row)) {
+    const TFileNode* node = RowNode(List(), row);
+    if (!List().CellBool(row, CheckColumn()) || node == nullptr || !node->FFacts.IsPicture || !FitsLcdSize(row)) {
       continue;
     }
     if (!numbers.insert(BoardNumber(List().CellInt(row, NumberColumn()))).second) return true;
@@ -149,14 +148,44 @@ bool TPictureList::TickedNumbersRepeat() const {
 
 void TPictureList::FollowFocus() {
   const int focused = List().FocusedRow();
-  const auto* picture =
-      focused >= 0 ? dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), focused)) : nullptr;
-  if (picture != nullptr) {
-    ShowPreview(*FUi.ImgPreview, *picture);
-  } else {
+  const TFileNode* node = focused >= 0 ? RowNode(List(), focused) : nullptr;
+  if (node == nullptr || !node->FFacts.IsPicture) {
     FUi.ImgPreview->SetPicture({});
+    return;
+  }
+  // The picture going to the board is shown as it goes, not read again.
+  if (FInHand != nullptr && FInHandRow == node->Id) {
+    ShowPreview(*FUi.ImgPreview, *FInHand);
+    return;
+  }
+  try {
+    const std::unique_ptr<pictures::TFileInfo> entry = pictures::CreateFileInfo(node->FFileName);
+    const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
+    if (picture != nullptr) {
+      ShowPreview(*FUi.ImgPreview, *picture);
+    } else {
+      FUi.ImgPreview->SetPicture({});
+    }
+    FollowFileChange(focused, download::FactsOf(*entry, download::StampOf(node->FFileName)));
+  } catch (const pictures::LoadError& error) {
+    // Moving through the list never stops at a box: the status bar says why.
+    FUi.ImgPreview->SetPicture({});
+    ShowInfo(QStringLiteral("无法预览：") + QString::fromStdString(error.OneLine()));
   }
 }
+
+void TPictureList::FollowFileChange(int row, const download::TFileFacts& now) {
+  const TFileNode* node = RowNode(List(), row);
+  if (node == nullptr || node->FFacts == now) return;
+  UpdateRowFacts(List(), row, now);
+  MarkSizes(false);
+}
+
+void TPictureList::SetPictureInHand(pictures::TRowId row, const pictures::TImgFile* picture) {
+  FInHandRow = row;
+  FInHand = picture;
+}
+
 TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
 
 int TPictureList::Column(QStringView name) const { return List().FindColumn(name); }
@@ -166,8 +195,8 @@ int TPictureList::CheckColumn() const { return Column(u"ColChk"); }
 int TPictureList::PixelSizeColumn() const { return Column(u"ColPixelSize"); }
 
 bool TPictureList::FitsLcdSize(int row) const {
-  const auto* picture = dynamic_cast<const pictures::TImgFile*>(RowEntry(List(), row));
-  return picture == nullptr || MatchesLcdSize({picture->FWidth, picture->FHeight});
+  const TFileNode* node = RowNode(List(), row);
+  return node == nullptr || !node->FFacts.IsPicture || MatchesLcdSize(node->FFacts.Size);
 }
 
 int TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
@@ -241,9 +270,8 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
     return nullptr;
   }
   TFileNode& node = TFileNode::Create(List(), fileName);
-  const auto* picture = dynamic_cast<const pictures::TImgFile*>(node.FFileInfo.get());
-  if (picture != nullptr && !MatchesLcdSize({picture->FWidth, picture->FHeight})) {
-    RefuseResolution(fileName, picture->GetPixelSizeText());
+  if (node.FFacts.IsPicture && !MatchesLcdSize(node.FFacts.Size)) {
+    RefuseResolution(fileName, node.FFacts.PixelSize);
     List().DeleteRow(List().IndexOf(&node));
     return nullptr;
   }
@@ -323,15 +351,42 @@ void TPictureList::ActFileClearExecute() {
 
 void TPictureList::KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said) {
   if (rows.empty()) return;
-  FUndo.push_back(std::move(rows));
+  FUndo.push_back({std::move(rows), {}});
   FSetState(FState | sfUndoKept);
   ShowInfo(said + QStringLiteral("，按 Ctrl+Z 可撤销"));
 }
 
+void TPictureList::KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows) {
+  if (rows.empty()) return;
+  FUndo.push_back({{}, rows});
+  FSetState(FState | sfUndoKept);
+}
+
+bool TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
+  int reticked = 0;
+  for (pictures::TRowId id : rows) {
+    const int row = List().IndexOf(id);
+    if (row < 0) continue;
+    List().SetCellBool(row, CheckColumn(), true);
+    ++reticked;
+  }
+  if (reticked > 0) ShowInfo(QStringLiteral("已重新选中 %1 张已发送的图片").arg(reticked));
+  return reticked > 0;
+}
+
 void TPictureList::ActUndoExecute() {
   if (FRun.Active() || FUndo.empty()) return;
-  std::vector<TFileListModel::TTakenRow> rows = std::move(FUndo.back());
+  TUndoStep step = std::move(FUndo.back());
   FUndo.pop_back();
+  if (!step.Unticked.empty()) {
+    // Rows removed since are not ticked back; the step before is undone
+    // instead when none of them is left.
+    const bool done = RetickRows(step.Unticked);
+    if (FUndo.empty()) FSetState(FState & ~sfUndoKept);
+    if (!done) ActUndoExecute();
+    return;
+  }
+  std::vector<TFileListModel::TTakenRow> rows = std::move(step.Rows);
   const int count = static_cast<int>(rows.size());
   {
     TQuietFocus quiet(FQuietFocus);

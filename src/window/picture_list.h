@@ -14,11 +14,17 @@
 
 #include <QMetaObject>
 
+#include "download/picture_at_turn.h"
 #include "pictures/panel_fit.h"
+#include "pictures/row_id.h"
 #include "protocol/constants.h"
 #include "window/dialogs.h"
 #include "window/file_list_model.h"
 #include "window/state_flags.h"
+
+namespace lcdpic::pictures {
+class TImgFile;
+}
 
 namespace lcdpic::window {
 
@@ -88,6 +94,20 @@ class TPictureList {
   // earlier on the board.
   bool TickedNumbersRepeat() const;
 
+  // The row's file was found changed: its cells and marks follow.
+  void FollowFileChange(int row, const download::TFileFacts& now);
+
+  // A download run unticked these rows as it sent them; Ctrl+Z ticks them
+  // again (the next run would otherwise send only the rest).
+  void KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows);
+
+  // Shows the focused row's picture again (a run has loaded it anew).
+  void RefreshPreview() { FollowFocus(); }
+
+  // The picture a download run has loaded for the row whose turn it is: the
+  // preview shows it rather than reading the file again. Null: none.
+  void SetPictureInHand(pictures::TRowId row, const pictures::TImgFile* picture);
+
   // Deletes every row and sets the flags as an empty list has them.
   void DeleteAllRows();
 
@@ -110,9 +130,11 @@ class TPictureList {
   void FollowTicks();
   // Marks every number cell whose number another row also has.
   void MarkRepeatedNumbers();
-  // The preview shows the focused row's picture, or nothing.
+  // The preview shows the focused row's picture, loaded now, or nothing.
   void FollowFocus();
   void KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said);
+  // Ticks again the rows a run unticked; false when none of them is left.
+  bool RetickRows(const std::vector<pictures::TRowId>& rows);
   void ShowInfo(const QString& text);
   bool MatchesLcdSize(pictures::TPictureSize size) const;
   void RefuseResolution(const QString& fileName, const std::string& pixelSize);
@@ -124,8 +146,16 @@ class TPictureList {
   const TRunGuard& FRun;
   int FQuietFocus = 0;
   bool FMarking = false;
-  std::vector<std::vector<TFileListModel::TTakenRow>> FUndo;
+  // One step undone by Ctrl+Z: removed rows to put back, or rows a run
+  // unticked to tick again.
+  struct TUndoStep {
+    std::vector<TFileListModel::TTakenRow> Rows;
+    std::vector<pictures::TRowId> Unticked;
+  };
+  std::vector<TUndoStep> FUndo;
   std::vector<QMetaObject::Connection> FWatches;
+  pictures::TRowId FInHandRow = pictures::TRowId::None;
+  const pictures::TImgFile* FInHand = nullptr;
 };
 
 }  // namespace lcdpic::window

@@ -93,18 +93,20 @@ void TPortControls::ActComOpenExecute() {
   }
 }
 
-// Closing keeps sfLinkTested: the same port opened again needs no new test.
+// A passed link test holds for the line it was run on: behind a port closed
+// or lost, the board may be replaced or reset before the port opens again,
+// so sending needs a new test.
 void TPortControls::ActComCloseExecute() {
   if (FRun.Active()) return;
   FDevice.ClosePort();
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
-  FSetState(FState & ~sfPortOpen);
+  FSetState(FState & ~(sfPortOpen | sfLinkTested));
 }
 
 void TPortControls::PortLost() {
   FDevice.ClosePort();
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
-  FSetState(FState & ~sfPortOpen);
+  FSetState(FState & ~(sfPortOpen | sfLinkTested));
   ShowInfo(LostPortStatus(QString::fromStdString(FDevice.LastOpen().Path), FDevice.LineError()));
 }
 
@@ -134,8 +136,10 @@ void TPortControls::ActComTestExecute() {
     // Stored without SetState: a passed test changes no control.
     FState |= sfLinkTested;
   } else {
-    // An earlier pass stays recorded. The box says whether the board was
+    // An earlier pass no longer vouches for the board that failed now; like
+    // the pass, this changes no control. The box says whether the board was
     // silent, echoed another code, or the line itself failed.
+    FState &= ~sfLinkTested;
     Tell(kPromptTitle, QStringLiteral("通信失败!"), TMsgIcon::Information,
          FailureReason(command.Failure()));
   }

@@ -51,6 +51,8 @@ void TRunStatus::PictureStopped() {
   ++FStopped;
 }
 
+void TRunStatus::PictureRefused() { ++FFailed; }
+
 int TRunStatus::Ordinal() const {
   for (std::size_t i = 0; i < FPlanned.size(); ++i) {
     if (FPlanned[i].Row == FRow) return static_cast<int>(i) + 1;

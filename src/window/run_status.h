@@ -29,6 +29,9 @@ class TRunStatus {
   void PictureDone();
   void PictureFailed();
   void PictureStopped();
+  // A planned picture that never went out: its file could not be loaded as
+  // the panel takes it when its turn came. Counts as failed.
+  void PictureRefused();
   // The row whose picture is in hand and has not ended yet; -1 when none.
   int RowInHand() const { return FInHand ? FRow : -1; }
 
@@ -36,6 +39,7 @@ class TRunStatus {
   QString ProgressText() const;
   // "发送结束：成功 3 张，失败 1 张，停止 0 张，用时 0:25".
   QString SummaryText(TClock::time_point now) const;
+  int Done() const { return FDone; }
 
  private:
   int Ordinal() const;  // 1-based place of the row in hand among the planned ones

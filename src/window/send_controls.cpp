@@ -3,11 +3,16 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QComboBox>
 #include <cmath>
+#include <optional>
 
 #include "download/download_run.h"
+#include "download/picture_at_turn.h"
+#include "download/picture_rules.h"
 #include "download/transfer_pace.h"
 #include "pictures/file_info.h"
+#include "pictures/size_text.h"
 #include "platform/process_messages.h"
 #include "platform/ticks.h"
 #include "serial/comm_device.h"
@@ -29,6 +34,22 @@ QString RetryQuestion(const pictures::TImgFile& picture) {
          QStringLiteral("\r\r\n") + QStringLiteral("接\"取消\"按钮取消整个下载,请确认!");
 }
 
+// Why the row's file did not go out at its turn, in the window's words with
+// the loader's own reason after them.
+QString TurnRefusalText(const download::TTurnLoad& load, const QString& panel) {
+  switch (load.Refusal) {
+    case download::TTurnRefusal::NotAPicture:
+      return QStringLiteral("文件已不是图片，未发送");
+    case download::TTurnRefusal::OtherSize:
+      return QStringLiteral("图片大小已变为 %1，与所选液晶分辨率 %2 不一致，未发送")
+          .arg(QString::fromStdString(pictures::PixelSizeText(load.Size.Width, load.Size.Height)), panel);
+    case download::TTurnRefusal::Unreadable:
+    case download::TTurnRefusal::None:
+      break;
+  }
+  return QStringLiteral("发送时无法读取文件：") + QString::fromStdString(load.Reason);
+}
+
 }  // namespace
 
 // The window as the run's host: rows are the list's rows, ticks and numbers
@@ -45,7 +66,17 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   bool IsTicked(int row) const override {
     return FList.CellBool(row, FOwner.FPictures.CheckColumn()) && FOwner.FPictures.FitsLcdSize(row);
   }
-  const pictures::TFileInfo* Entry(int row) const override { return RowEntry(FList, row); }
+  // The row's picture, loaded now as its file is (see picture_at_turn.h);
+  // the one loaded before goes first. A file that changed since its row
+  // was made updates the row; one that cannot go fails its row with the
+  // reason, and the run goes on with the next row.
+  const pictures::TFileInfo* Entry(int row) const override {
+    if (row == FLoadedRow) return FLoaded.get();
+    Release();
+    const TFileNode* node = RowNode(FList, row);
+    if (node == nullptr || !node->FFacts.IsPicture) return nullptr;
+    return Load(row, *node);
+  }
   std::int32_t Number(int row) const override {
     return FList.CellInt(row, FOwner.FPictures.NumberColumn());
   }
@@ -56,6 +87,9 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   bool Sending() const override { return FOwner.FState & sfSending; }
   void Focus(int row) override { FList.SetFocusedRow(row); }
   void SetProgress(int row, int percent) override {
+    // A row sent by an earlier run and not ticked again keeps saying so.
+    const bool sentBefore = FList.Model().ProgressOutcome(row) == TProgressOutcome::Sent && !IsTicked(row);
+    if (percent == 0 && sentBefore) return;
     FList.SetCellInt(row, FOwner.FPictures.ProgressColumn(), percent);
     // A cell set back to 0 starts over: no speed yet, no earlier ending.
     if (percent == 0) {
@@ -78,7 +112,17 @@ class TWindowDownloadHost final : public download::TDownloadHost {
     FOwner.ShowInfo(FStatus.ProgressText());
     platform::ProcessMessages();
   }
-  void PictureDone(int) override { FStatus.PictureDone(); }
+  // The row is done with: it says so and is unticked, so the next run
+  // sends the rest (Ctrl+Z ticks the run's rows again).
+  void PictureDone(int row) override {
+    FStatus.PictureDone();
+    FList.Model().SetProgressOutcome(row, TProgressOutcome::Sent);
+    FList.SetCellBool(row, FOwner.FPictures.CheckColumn(), false);
+    FSentRows.push_back(FList.Row(row).Id);
+    Release();
+    // Nothing of a picture is left to cut: clearing sfSending ends the run.
+    if (FOwner.FStopAfterPicture) SetSending(false);
+  }
   // A retry on a port that is gone can never succeed: the run ends without
   // the question, the row says why.
   bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) override {
@@ -88,6 +132,11 @@ class TWindowDownloadHost final : public download::TDownloadHost {
       return false;
     }
     const QString why = FailureReason(failure);
+    // The operator has asked to close once this picture is through.
+    if (FOwner.FStopAfterPicture) {
+      EndRow(row, TProgressOutcome::Failed, why);
+      return false;
+    }
     const bool again = FOwner.FDialogs.ShowMessage({QStringLiteral("出错"), RetryQuestion(picture),
                                                     TMsgIcon::Question, TMsgButtons::OkCancel, why}) !=
                        TMsgAnswer::Cancel;
@@ -99,24 +148,88 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   // After the run: a picture still in hand was stopped; the status bar sums
   // the run up (after the notice of a lost port, which it keeps).
   void Finish(download::TRunResult result) {
+    Release();
     if (result == download::TRunResult::Stopped && FStatus.RowInHand() >= 0) {
       EndRow(FStatus.RowInHand(), TProgressOutcome::Stopped, {});
     }
-    const QString summary = FStatus.SummaryText(TClock::now());
+    FOwner.FPictures.KeepUntickedForUndo(FSentRows);
+    QString summary = FStatus.SummaryText(TClock::now());
+    const int left = PicturesLeft();
+    if (FStatus.Done() > 0 && left > 0) {
+      summary += QStringLiteral("；已发送 %1 张，剩余 %2 张，按 F5 发送剩余图片").arg(FStatus.Done()).arg(left);
+    }
     FOwner.ShowInfo(FPortLost ? PortLostReason() + QStringLiteral("；") + summary : summary);
   }
+
+  // Whatever ends the run, the picture in hand is let go.
+  ~TWindowDownloadHost() override { Release(); }
 
  private:
   using TClock = download::TTransferPace::TClock;
 
+  // Planned from the rows' facts: the pictures are not loaded yet.
   void StartTally() {
     std::vector<TRunStatus::TPlanned> planned;
     for (int row = 0; row < RowCount(); ++row) {
-      const pictures::TFileInfo* entry = Entry(row);
-      if (!IsTicked(row) || entry == nullptr || !pictures::IsPicture(*entry)) continue;
-      planned.push_back({row, static_cast<std::int64_t>(entry->FPayload.size())});
+      if (IsPictureToSend(row)) {
+        const pictures::TPictureSize size = RowNode(FList, row)->FFacts.Size;
+        planned.push_back({row, std::int64_t(size.Width) * size.Height * protocol::kBytesPerPixel});
+      }
     }
     FStatus.Start(std::move(planned), FOwner.FPauseMs / 1000.0, TClock::now());
+  }
+
+  bool IsPictureToSend(int row) const {
+    const TFileNode* node = RowNode(FList, row);
+    return IsTicked(row) && node != nullptr && node->FFacts.IsPicture;
+  }
+
+  int PicturesLeft() const {
+    int left = 0;
+    for (int row = 0; row < RowCount(); ++row) left += IsPictureToSend(row) ? 1 : 0;
+    return left;
+  }
+
+  const pictures::TFileInfo* Load(int row, const TFileNode& node) const {
+    const QString panelText = FOwner.FUi.cbbLcdSize->currentText();
+    const std::optional<protocol::TLcdSize> panel = download::PanelOfItemText(panelText.toStdString());
+    download::TTurnLoad load = download::LoadPictureAtTurn(node.FFileName, panel.value_or(protocol::TLcdSize{}));
+    FollowFile(row, node, load);
+    if (!load.Entry) {
+      const QString why = TurnRefusalText(load, panelText);
+      FList.Model().SetProgressNote(row, {});
+      FList.Model().SetProgressOutcome(row, TProgressOutcome::Failed, why);
+      FStatus.PictureRefused();
+      FOwner.ShowInfo(QStringLiteral("第 %1 行：").arg(row + 1) + why);
+      return nullptr;
+    }
+    load.Entry->FNode = node.Id;
+    FLoaded = std::move(load.Entry);
+    FLoadedRow = row;
+    FOwner.FPictures.SetPictureInHand(node.Id, dynamic_cast<const pictures::TImgFile*>(FLoaded.get()));
+    // Focusing a row that has the focus already shows nothing new.
+    if (FList.FocusedRow() == row) FOwner.FPictures.RefreshPreview();
+    return FLoaded.get();
+  }
+
+  // A file changed since its row was made: the row shows it as it is now.
+  void FollowFile(int row, const TFileNode& node, const download::TTurnLoad& load) const {
+    const download::TFileStamp stamp = download::StampOf(node.FFileName);
+    if (stamp == node.FFacts.Stamp && load.Refusal == download::TTurnRefusal::None) return;
+    try {
+      const download::TFileFacts now = load.Entry ? download::FactsOf(*load.Entry, stamp)
+                                                  : download::ReadFileFacts(node.FFileName);
+      if (!(now == node.FFacts)) FOwner.FPictures.FollowFileChange(row, now);
+    } catch (const pictures::LoadError&) {
+      // Gone or unreadable: the row keeps what it last showed, the reason
+      // goes beside its progress.
+    }
+  }
+
+  void Release() const {
+    FOwner.FPictures.SetPictureInHand(pictures::TRowId::None, nullptr);
+    FLoaded.reset();
+    FLoadedRow = -1;
   }
 
   void EndRow(int row, TProgressOutcome outcome, const QString& reason) {
@@ -136,8 +249,14 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   TSendControls& FOwner;
   TFileListWidget& FList;
   download::TTransferPace FPace;
-  TRunStatus FStatus;
+  // Entry() is a question to the run, but loading a row's picture fails
+  // or updates the row and counts in the tally.
+  mutable TRunStatus FStatus;
   bool FPortLost = false;
+  std::vector<pictures::TRowId> FSentRows;
+  // The one picture held: the row whose turn it is.
+  mutable int FLoadedRow = -1;
+  mutable std::unique_ptr<pictures::TFileInfo> FLoaded;
 };
 
 TSendControls::TSendControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
@@ -175,6 +294,7 @@ void TSendControls::ActSendFileExecute() {
          TMsgIcon::Question, TMsgButtons::YesNo});
     if (answer != TMsgAnswer::Yes) return;
   }
+  FStopAfterPicture = false;
   TWindowDownloadHost host(*this);
   const download::TRunResult result = download::DownloadRun(FDevice, host, settings);
   switch (result) {
@@ -194,6 +314,8 @@ void TSendControls::ActSendFileExecute() {
       break;
   }
 }
+
+void TSendControls::StopAfterPicture() { FStopAfterPicture = true; }
 
 void TSendControls::ActSendStopExecute() {
   FSetState(FState & ~sfSending);

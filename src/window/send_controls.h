@@ -34,6 +34,10 @@ class TSendControls {
 
   void ActSendFileExecute();
   void ActSendStopExecute();
+  // Ends the run once the picture in hand is through (sent whole, or
+  // failed without a retry), as the stop action would, but without cutting
+  // the picture short.
+  void StopAfterPicture();
 
   // The tool's limits for a run; tests shorten them.
   std::uint32_t FPauseMs = kPicturePauseMs;
@@ -51,6 +55,7 @@ class TSendControls {
   const TState& FState;
   std::function<void(TState)> FSetState;
   TRunGuard& FGuard;
+  bool FStopAfterPicture = false;
 };
 
 }  // namespace lcdpic::window

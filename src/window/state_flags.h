@@ -18,8 +18,9 @@ inline constexpr TState sfLcdSizeSet = 0x0040;    // a panel resolution has been
 // Some row is ticked: removing the ticked rows has something to remove,
 // whether a row is focused or not (a freshly opened list has none).
 inline constexpr TState sfRowTicked = 0x0080;
-// No control depends on it: the link test
-// stores it without a refresh and the send action reads it when it runs.
+// The link test passed on the port as it is open now. No control depends
+// on it: the link test stores or clears it without a refresh, closing or
+// losing the port clears it, and the send action reads it when it runs.
 inline constexpr TState sfLinkTested = 0x0100;
 // A removal of rows (剔除选中图片, 清空图片) can be undone.
 inline constexpr TState sfUndoKept = 0x0200;

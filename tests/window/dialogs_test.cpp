@@ -10,8 +10,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "window/dialogs.h"
 
@@ -100,6 +102,32 @@ INSTANTIATE_TEST_SUITE_P(
         TBoxCase{"RetryCancel", TMsgIcon::Question, TMsgButtons::OkCancel, QMessageBox::Question,
                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, TMsgAnswer::Cancel}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A question asked without waiting (closing during a run) is answered from
+// the keyboard too: Enter gives the proposed answer, Yes; Esc gives Cancel.
+TEST(QtMessageBox, EnterAnswersYesAndEscCancelsAQuestionAskedWithoutWaiting) {
+  const struct {
+    Qt::Key Key;
+    TMsgAnswer Expected;
+  } presses[] = {{Qt::Key_Return, TMsgAnswer::Yes}, {Qt::Key_Escape, TMsgAnswer::Cancel}};
+  for (const auto& press : presses) {
+    QWidget owner;
+    owner.show();
+    TQtDialogs dialogs(&owner);
+    std::optional<TMsgAnswer> answer;
+    dialogs.AskWithoutWaiting({QStringLiteral("操作确认"), QStringLiteral("要关闭吗？"), TMsgIcon::Question,
+                               TMsgButtons::YesNoCancel, {}, QStringLiteral("发完这张后关闭"),
+                               QStringLiteral("立即停止并关闭")},
+                              [&](TMsgAnswer given) { answer = given; });
+    auto* box = owner.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("发完这张后关闭"));
+    QTest::keyClick(box, press.Key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000)) << "no answer to key " << press.Key;
+    EXPECT_EQ(*answer, press.Expected) << "key " << press.Key;
+  }
+}
 
 TEST(QtFileDialog, SaveAddsTheDefaultSuffixAndCancelGivesNothing) {
   QTemporaryDir folder;

@@ -1,6 +1,6 @@
-// A list row bound to its file entry: the cells it fills from the entry, its
-// place at the end of the list, the links between row and entry, and a file
-// that cannot be read leaving the list as it was.
+// A list row and the facts of its file: the cells it fills from the file's
+// entry, its place at the end of the list, the facts it keeps instead of the
+// entry, and a file that cannot be read leaving the list as it was.
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -45,10 +45,12 @@ TEST_P(FileNodeCells, NewRowIsLastCheckedAndShowsItsEntry) {
   EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColPixelSize")), QString::fromUtf8(c.Pixels));
   EXPECT_TRUE(list.CellText(1, list.FindColumn(u"ColFileIndex")).isEmpty()) << "the window numbers it";
 
-  ASSERT_NE(node.FFileInfo, nullptr);
-  EXPECT_EQ(RowEntry(list, 1), node.FFileInfo.get());
-  EXPECT_EQ(list.IndexOf(node.FFileInfo->FNode), 1) << "the entry's row id resolves to its row";
-  EXPECT_EQ(node.FFileInfo->FFileName, path.toStdString());
+  EXPECT_EQ(RowNode(list, 1), &node);
+  EXPECT_EQ(list.IndexOf(node.Id), 1) << "the row's id resolves to its row";
+  EXPECT_EQ(node.FFileName, path.toStdString());
+  EXPECT_EQ(node.FFacts.IsPicture, c.Bytes.empty());
+  EXPECT_EQ(node.FFacts.Size, (c.Bytes.empty() ? pictures::TPictureSize{320, 240} : pictures::TPictureSize{}));
+  EXPECT_EQ(node.FFacts.Stamp, download::StampOf(node.FFileName)) << "the file as it was read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,29 +90,46 @@ TEST(FileNode, ColumnsAreFoundByNameWhereverTheyStand) {
   EXPECT_EQ(node.GetColPixelSize(), 5);
 }
 
-TEST(FileNode, RowObjectKeepsItsEntryThroughMovesAndGoesWithItsRow) {
+TEST(FileNode, RowObjectKeepsItsFileThroughMovesAndItsIdGoesWithItsRow) {
   TPictureFiles files;
   TFileListWidget list;
   TFileNode& a = TFileNode::Create(list, files.Other("a.bin"));
   TFileNode& b = TFileNode::Create(list, files.Other("b.bin"));
-  const pictures::TRowId aId = a.FFileInfo->FNode, bId = b.FFileInfo->FNode;
+  const pictures::TRowId aId = a.Id, bId = b.Id;
   ASSERT_NE(aId, bId);
   list.MoveRow(1, 0);
   EXPECT_EQ(list.IndexOf(&b), 0);
-  EXPECT_EQ(RowEntry(list, 0), b.FFileInfo.get());
-  EXPECT_EQ(RowEntry(list, 1), a.FFileInfo.get());
-  // The entries' row ids follow their rows.
+  EXPECT_EQ(RowNode(list, 0), &b);
+  EXPECT_EQ(RowNode(list, 1), &a);
   EXPECT_EQ(list.IndexOf(bId), 0);
   EXPECT_EQ(list.IndexOf(aId), 1);
   list.DeleteRow(0);
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(list.IndexOf(&a), 0);
-  EXPECT_EQ(RowEntry(list, 0)->FFileName, files.Folder().toStdString() + "/a.bin");
+  EXPECT_EQ(RowNode(list, 0)->FFileName, files.Folder().toStdString() + "/a.bin");
   // A deleted row's id resolves to nothing, also after a new row is made.
   TFileNode::Create(list, files.Other("c.bin"));
   EXPECT_EQ(list.IndexOf(bId), -1);
   EXPECT_EQ(list.IndexOf(aId), 0);
   EXPECT_EQ(list.IndexOf(pictures::TRowId::None), -1);
+}
+
+// A file found changed (another picture written over it) updates the cells
+// that show it; the row keeps its place, tick and number.
+TEST(FileNode, UpdatedFactsShowInTheCells) {
+  TPictureFiles files;
+  TFileListWidget list;
+  const QString path = files.Bmp24("p.bmp", 320, 240);
+  TFileNode& node = TFileNode::Create(list, path);
+  list.SetCellInt(0, list.FindColumn(u"ColFileIndex"), 7);
+  files.Bmp24("p.bmp", 640, 480);
+  const download::TFileFacts now = download::ReadFileFacts(node.FFileName);
+  UpdateRowFacts(list, 0, now);
+  EXPECT_EQ(node.FFacts, now);
+  EXPECT_EQ(list.CellText(0, list.FindColumn(u"ColPixelSize")), QStringLiteral("640 X 480"));
+  EXPECT_EQ(list.CellText(0, list.FindColumn(u"ColFileSize")), QStringLiteral("900K"));
+  EXPECT_EQ(list.CellInt(0, list.FindColumn(u"ColFileIndex")), 7);
+  EXPECT_TRUE(list.CellBool(0, list.FindColumn(u"ColChk")));
 }
 
 }  // namespace

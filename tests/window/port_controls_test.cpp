@@ -77,7 +77,9 @@ class PortControls : public ::testing::Test {
   TScriptedDialogs dialogs;
 };
 
-TEST_F(PortControls, OpenCloseAndReopenKeepsAPassedLinkTest) {
+// A passed link test vouches for the line it ran on only: the board may be
+// replaced behind a closed port, so sending needs a new test.
+TEST_F(PortControls, OpenCloseAndReopenNeedsANewLinkTest) {
   TBoardPort board("board");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 3);
@@ -93,11 +95,11 @@ TEST_F(PortControls, OpenCloseAndReopenKeepsAPassedLinkTest) {
   ExpectOpen(window, false);
   EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
-  EXPECT_TRUE(window.State() & sfLinkTested) << "closing keeps the passed test";
+  EXPECT_FALSE(window.State() & sfLinkTested) << "closing clears the passed test";
 
   window.Ui().BtnComOpen->click();
   ExpectOpen(window, true);
-  EXPECT_TRUE(window.State() & sfLinkTested) << "reopening the same port needs no new test";
+  EXPECT_FALSE(window.State() & sfLinkTested) << "reopening the same port needs a new test";
   EXPECT_TRUE(dialogs.Messages.empty());
 }
 
@@ -210,7 +212,7 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   // The status bar's text, then the system's reason for the line's end.
   EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path)))
       << window.Ui().rspInfo->text().toStdString();
-  EXPECT_TRUE(window.State() & sfLinkTested) << "as after the close action";
+  EXPECT_FALSE(window.State() & sfLinkTested) << "as after the close action";
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
   // The link test is disabled with the port closed; run anyway, it meets a
@@ -257,7 +259,7 @@ TEST_F(PortControls, APassedLinkTestChangesNoControl) {
   EXPECT_EQ(EnabledStates(window), before);
 }
 
-TEST_F(PortControls, FailedLinkTestAfterAPassKeepsThePass) {
+TEST_F(PortControls, FailedLinkTestAfterAPassClearsThePass) {
   TBoardPort board("board");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 1);
@@ -268,8 +270,7 @@ TEST_F(PortControls, FailedLinkTestAfterAPassKeepsThePass) {
   const TState before = window.State();
   window.Ui().ActComTest->trigger();
   ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
-  EXPECT_EQ(window.State(), before);
-  EXPECT_TRUE(window.State() & sfLinkTested);
+  EXPECT_EQ(window.State(), TState(before & ~sfLinkTested)) << "nothing else changed";
 }
 
 // A failed link test keeps its box and says why beside it: a board that
@@ -325,7 +326,7 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
   EXPECT_TRUE(vanish ? LostWithReason(reason, QString::fromUtf8(c.Reason)) : reason == QString::fromUtf8(c.Reason))
       << reason.toStdString();
   ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
-  EXPECT_EQ(bool(window.State() & sfLinkTested), hold.has_value()) << "only a pass before stays recorded";
+  EXPECT_FALSE(window.State() & sfLinkTested) << "a pass before the failure no longer counts";
   if (vanish) {
     ExpectOpen(window, false);
     EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + path))

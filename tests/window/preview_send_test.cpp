@@ -44,15 +44,7 @@ TEST_F(PreviewedSend, EveryKindReachesThePanelAsPreviewed) {
   options.Panel = {kWidth, kHeight};
   TBoardPort board("kinds", options);
   ChooseLcdSize(QStringLiteral("320 X 240"));
-  ui.cbbComPort->addItem(board.QPath());
-  const int port = ui.cbbComPort->count() - 1;
-  ui.cbbComPort->setCurrentIndex(port);
-  emit ui.cbbComPort->activated(port);
-  ASSERT_EQ(window.CommDevice().FPortState, serial::kPortOpen);
-  ui.ActComTest->trigger();
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  ASSERT_EQ(dialogs.Messages[0].Text, QStringLiteral("通信成功!"));
-  dialogs.Messages.clear();
+  ConnectTo(board);
   ui.seDelay->setValue(ui.seDelay->minimum());
   window.SendControls().FPauseMs = 0;
 

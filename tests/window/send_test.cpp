@@ -19,6 +19,7 @@
 #include "window_fixture.h"
 #include "serial/comm_device.h"
 #include "window/action_button.h"
+#include "pictures/file_info.h"
 #include "window/file_node.h"
 #include "window/send_controls.h"
 
@@ -51,16 +52,7 @@ class SendRun : public testing::TWindowTest {
   // test passed, the shortest pause between written pieces.
   void Connect(TBoardPort& board) {
     ChooseLcdSize(QStringLiteral("320 X 240"));
-    // The port list is read when the window starts, before this board.
-    ui.cbbComPort->addItem(board.QPath());
-    const int port = ui.cbbComPort->count() - 1;
-    ui.cbbComPort->setCurrentIndex(port);
-    emit ui.cbbComPort->activated(port);
-    ASSERT_EQ(window.CommDevice().FPortState, serial::kPortOpen);
-    ui.ActComTest->trigger();
-    ASSERT_EQ(dialogs.Messages.size(), 1u);
-    ASSERT_EQ(dialogs.Messages[0].Text, QStringLiteral("通信成功!"));
-    dialogs.Messages.clear();
+    ConnectTo(board);
     ui.seDelay->setValue(ui.seDelay->minimum());
   }
 
@@ -77,7 +69,8 @@ class SendRun : public testing::TWindowTest {
   int Percent(int row) const { return list.CellInt(row, Col(u"ColSendProcess")); }
   void Tick(int row, bool on) { list.SetCellBool(row, Col(u"ColChk"), on); }
   void SetNumber(int row, int number) { list.SetCellInt(row, Col(u"ColFileIndex"), number); }
-  const std::vector<std::uint8_t>& Payload(int row) const { return RowEntry(list, row)->FPayload; }
+  // What the row's file gives the board, read now.
+  std::vector<std::uint8_t> Payload(int row) const { return pictures::CreateFileInfo(PathBytes(Name(row)))->FPayload; }
 
   // Runs `act` the first time row `row` shows some progress, from the
   // message step that follows the report, as an operator's click would.
@@ -273,7 +266,7 @@ TEST_P(RetryRun, ASecondPictureWhoseHeaderGoesUnansweredIsSentAgainOrEndsTheRun)
   const TMessageRequest& question = dialogs.Messages[0];
   EXPECT_EQ(question.Title, QStringLiteral("出错"));
   EXPECT_EQ(question.Text,
-            QStringLiteral("图片") + RowEntry(list, 1)->FFileName.c_str() +
+            QStringLiteral("图片") + Name(1) +
                 QStringLiteral("图片下载过程中出现问题，\r\r\n"
                                "请复位下载板后按\"确定\"按钮从该幅图片重新开始继续下载，\r\r\n"
                                "接\"取消\"按钮取消整个下载,请确认!"));
@@ -286,7 +279,7 @@ TEST_P(RetryRun, ASecondPictureWhoseHeaderGoesUnansweredIsSentAgainOrEndsTheRun)
   EXPECT_EQ(question.InformativeText, QStringLiteral("下载板 800 毫秒内没有应答（已发送 0/153600 字节）"))
       << question.InformativeText.toStdString();
   const bool cancelled = c.Answer == TMsgAnswer::Cancel;
-  EXPECT_EQ(list.Model().ProgressOutcome(1), cancelled ? TProgressOutcome::Failed : TProgressOutcome::None);
+  EXPECT_EQ(list.Model().ProgressOutcome(1), cancelled ? TProgressOutcome::Failed : TProgressOutcome::Sent);
   if (cancelled) {
     EXPECT_EQ(list.Model().ProgressOutcomeReason(1), question.InformativeText);
   }
@@ -454,9 +447,9 @@ TEST_F(SendRun, TheGuardHoldsWhileAStoppedTransferFinishes) {
 
 // Closing in the middle of a picture asks first, and the picture keeps
 // going out while the question is open (a board left waiting would give it
-// up): 继续发送 lets it arrive whole; 停止并关闭 stops the run and closes the
-// window once the run has returned.
-TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
+// up): Esc (取消) keeps the run and the window; 立即停止并关闭 stops the run
+// and closes the window once the run has returned.
+TEST_F(SendRun, ClosingDuringARunAsksAndCancelKeepsSendingAndTheWindow) {
   TBoardPort board("close", Panel320());
   Connect(board);
   Add(Pictures(1));
@@ -468,7 +461,7 @@ TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
   bool closed = true;
   int percentAsked = -1;
   OnFirstProgress(0, [&] {
-    dialogs.Answers.push_back(TMsgAnswer::No);
+    dialogs.Answers.push_back(TMsgAnswer::Cancel);
     closed = window.close();
     percentAsked = Percent(0);
   });
@@ -476,12 +469,11 @@ TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
   EXPECT_FALSE(closed);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const TMessageRequest& question = dialogs.Messages[0];
-  EXPECT_EQ(question.Buttons, TMsgButtons::YesNo);
-  EXPECT_EQ(question.YesCaption, QStringLiteral("停止并关闭"));
-  EXPECT_EQ(question.NoCaption, QStringLiteral("继续发送"));
+  EXPECT_EQ(question.Buttons, TMsgButtons::YesNoCancel);
+  EXPECT_EQ(question.NoCaption, QStringLiteral("立即停止并关闭"));
   EXPECT_LT(percentAsked, 100);
   EXPECT_EQ(Percent(0), 100);
-  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::None);
+  EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Sent);
   QTest::qWait(dialogs.AnswerDelayMs + 200);  // the answer comes in
   EXPECT_TRUE(window.isVisible());
 
@@ -490,14 +482,14 @@ TEST_F(SendRun, ClosingDuringARunAsksAndKeepSendingFinishesThePictureWhole) {
   EXPECT_EQ(board.Board().Pictures().at(1).Payload, Payload(0)) << "the picture arrived whole";
 }
 
-TEST_F(SendRun, ClosingDuringARunWithStopAndCloseStopsAndClosesAfterTheRun) {
+TEST_F(SendRun, ClosingDuringARunWithStopAtOnceStopsAndClosesAfterTheRun) {
   TBoardPort board("stopclose", Panel320());
   Connect(board);
   Add(Pictures(2));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   OnFirstProgress(0, [&] {
-    dialogs.Answers.push_back(TMsgAnswer::Yes);  // stop and close
+    dialogs.Answers.push_back(TMsgAnswer::No);   // stop at once and close
     dialogs.Answers.push_back(TMsgAnswer::No);   // then: don't save the list
     window.close();
   });

@@ -19,7 +19,7 @@ struct TRowView {
   QString Name;
   int Number;
   bool Ticked;
-  const pictures::TFileInfo* Entry;
+  const TFileNode* Node;
   friend bool operator==(const TRowView&, const TRowView&) = default;
 };
 
@@ -38,7 +38,7 @@ class Undo : public testing::TWindowTest {
   std::vector<TRowView> Rows() const {
     std::vector<TRowView> rows;
     for (int row = 0; row < list.RowCount(); ++row) {
-      rows.push_back({Name(row), Number(row), list.CellBool(row, Col(u"ColChk")), RowEntry(list, row)});
+      rows.push_back({Name(row), Number(row), list.CellBool(row, Col(u"ColChk")), RowNode(list, row)});
     }
     return rows;
   }

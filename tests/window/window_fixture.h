@@ -37,6 +37,25 @@ class TWindowTest : public ::testing::Test {
     ui.ActFileAdd->trigger();
   }
 
+  // The operator chooses the board's port, which opens it (the port list
+  // was read when the window started, before this board), and passes the
+  // link test.
+  void ConnectTo(const TBoardPort& board) {
+    ui.cbbComPort->addItem(board.QPath());
+    const int port = ui.cbbComPort->count() - 1;
+    ui.cbbComPort->setCurrentIndex(port);
+    emit ui.cbbComPort->activated(port);
+    ASSERT_TRUE(window.State() & sfPortOpen) << board.Path();
+    PassLinkTest();
+  }
+
+  void PassLinkTest() {
+    ui.ActComTest->trigger();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    ASSERT_EQ(dialogs.Messages[0].Text, QStringLiteral("通信成功!")) << dialogs.Messages[0].InformativeText.toStdString();
+    dialogs.Messages.clear();
+  }
+
   int Col(QStringView name) const { return list.FindColumn(name); }
   QString Name(int row) const { return list.CellText(row, Col(u"ColFileName")); }
   int Number(int row) const { return list.CellInt(row, Col(u"ColFileIndex")); }
