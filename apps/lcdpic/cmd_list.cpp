@@ -186,6 +186,10 @@ int MakeList(const TListOptions& options) {
 }
 
 int RunList(const TListOptions& options) {
+  // "--make --force OUT" would take --force as the file to write.
+  if (options.Make.starts_with("-")) {
+    throw CLI::ValidationError("--make", "give the list file to write right after --make, not " + options.Make);
+  }
   if (!options.Make.empty()) return MakeList(options);
   if (options.Args.size() != 1) throw CLI::ValidationError("FILE", "give one list file to show, or --make OUT");
   return PrintList(options.Args[0], options.Json);
