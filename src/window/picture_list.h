@@ -56,9 +56,6 @@ class TPictureList {
   // skips, or a picture of another resolution (told to the batch). A file
   // that cannot be read throws its error.
   TFileNode* AddFileToList(const QString& fileName, TAddBatch& batch);
-  // Adds the files in order as one batch (one repeat question, one
-  // summary), then focuses the first row as the add action does.
-  void AddFiles(std::vector<TBatchFile> files);
   // Same length and bytes, ASCII letters matched regardless of case.
   bool IsFileInList(const QString& fileName) const;
   // The number the next added file gets: the largest number in the list
@@ -115,6 +112,9 @@ class TPictureList {
   int MarkSizes(bool untick);
   // The add action's work once its files are chosen.
   void AddChosenFiles(const QStringList& files);
+  // Adds the files in order as one batch (one repeat question, one
+  // summary), then focuses the first row as the add action does.
+  void AddFiles(std::vector<TBatchFile> files);
   // Brings sfRowTicked in line with the check cells.
   void FollowTicks();
   // Marks every number cell whose number another row also has.
