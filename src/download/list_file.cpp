@@ -46,11 +46,13 @@ std::string WholeRecordsText(std::uint64_t size) {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-// The extensions the window's picture dialog offers.
+// The extensions the window's picture dialog offers, and the raw payload
+// that `convert` writes.
 bool HasPictureExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
-  return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg" || extension == ".png";
+  return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg" || extension == ".png" ||
+         extension == ".bin";
 }
 
 // The picture kind whose signature the bytes start with, or null.

@@ -108,7 +108,8 @@ struct TListedFile {
 TListedFile CheckListedFile(const std::string& path);
 
 // Why the file at `path`, which exists, is not a list file that a new list
-// may replace: a picture by its name or its first bytes, not a whole number
+// may replace: a picture (or a payload) by its name, a picture by its first
+// bytes, not a whole number
 // of records, or a first record that names no path. Empty when it is a list
 // file. Errors reading it throw with the system's reason.
 std::string NotAListFileReason(const std::string& path);

@@ -373,6 +373,7 @@ TEST(NotAListFileReason, PicturesByNameOrStartAndOtherFiles) {
       {"empty.pls", {}, ""},
       {"photo.JPG", Concat({HandRecord("/a.bmp", 1, 0)}), "its name is a picture's"},
       {"shot.png", {}, "its name is a picture's"},
+      {"payload.bin", Bytes(258, 'b'), "its name is a picture's"},
       {"noname", JpegLike(258 * 3), "it starts as a JPEG picture does"},
       {"picture.pls", Concat({Bytes{'B', 'M'}, Bytes(256, 0)}), "it starts as a BMP picture does"},
       {"png.dat", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, "it starts as a PNG picture does"},
