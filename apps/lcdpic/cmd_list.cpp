@@ -1,22 +1,24 @@
 // lcdpic list FILE.pls [--json]: the records of a list file, as the window
 // reads them (index from 1, number as stored, name, whether the file is
-// there). Exit 0 when every listed file exists, 1 when one does not, the
-// list cannot be read or the file is not a list file.
+// there), written as they are read, so a list of any length shows at once.
+// A record the window and `send --list` would not use says why. Exit 0 when
+// every record can be used, 1 when one cannot (a file missing or no regular
+// file, a bad record), the list cannot be read or the file is no list file.
 // lcdpic list --make OUT.pls FILE[:NUMBER]...: writes a list file the window
 // opens, with full paths; a file without a number gets the largest number so
 // far plus one (at most 255), as adding to the window's list does. A file
-// that is not there, or whose full path does not fit a record, is refused
-// with its reason and nothing is written (exit 1); a number that is not one
-// is a usage error (exit 2). The file is replaced only once the new one is
-// written whole, and only if it is a regular file.
-#include <sys/stat.h>
-
+// that is not there or no regular file, or whose full path does not fit a
+// record, is refused with its reason and nothing is written (exit 1); a
+// number that is not one is a usage error (exit 2); a number given twice is
+// warned about. An existing OUT that is no list file (a picture, above all,
+// when the output name was forgotten) is left alone unless --force. The file
+// is replaced only once the new one is written whole, and only if it is a
+// regular file.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,33 +37,58 @@ namespace {
 
 struct TListOptions {
   bool Json = false;
+  bool Force = false;
   std::string Make;
   std::vector<std::string> Args;
 };
 
+struct TRecordState {
+  bool Exists = false;  // the file the record names is there
+  std::string Text;     // "exists", "missing", or why the record cannot be used
+  bool Usable() const { return Text == "exists"; }
+};
+
+TRecordState StateOf(const download::TListEntry& entry) {
+  const bool named = entry.Fault != download::TRecordFault::NoFile && entry.Fault != download::TRecordFault::CutShort;
+  const download::TListedFile file =
+      named ? download::CheckListedFile(entry.Record.Name) : download::TListedFile{download::TListedFileFault::Missing, {}};
+  const bool exists = file.Fault != download::TListedFileFault::Missing;
+  if (entry.Fault != download::TRecordFault::None) return {exists, "bad record: " + entry.Reason};
+  switch (file.Fault) {
+    case download::TListedFileFault::None: return {true, "exists"};
+    case download::TListedFileFault::Missing: return {false, "missing"};
+    case download::TListedFileFault::NotRegular: return {true, "not a regular file: " + file.Reason};
+  }
+  return {};
+}
+
+void PrintRecord(const download::TListEntry& entry, const TRecordState& state, bool json) {
+  if (json) {
+    nlohmann::ordered_json line = {
+        {"index", entry.Index}, {"number", entry.Record.Number}, {"file", entry.Record.Name}, {"exists", state.Exists}};
+    if (!state.Usable() && state.Text != "missing") line["error"] = state.Text;
+    std::cout << JsonLine(line) << '\n';
+  } else {
+    std::cout << entry.Index << '\t' << entry.Record.Number << '\t' << entry.Record.Name << '\t' << state.Text << '\n';
+  }
+}
+
 int PrintList(const std::string& path, bool json) {
-  std::vector<download::TPlsRecord> records;
   try {
-    records = download::ReadCheckedListFile(path);
+    download::TListFileReader reader(path);
+    int status = kExitOk;
+    for (std::uint64_t i = 0; i < reader.Count(); ++i) {
+      const download::TListEntry entry = reader.Entry(i);
+      const TRecordState state = StateOf(entry);
+      if (!state.Usable()) status = kExitFailed;
+      PrintRecord(entry, state, json);
+    }
+    return status;
   } catch (const std::runtime_error& e) {
+    std::cout.flush();
     std::cerr << "lcdpic: " << e.what() << '\n';
     return kExitFailed;
   }
-  int status = kExitOk;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::error_code error;
-    const bool exists = std::filesystem::exists(records[i].Name, error);
-    if (!exists) status = kExitFailed;
-    if (json) {
-      std::cout << JsonLine({{"index", i + 1}, {"number", records[i].Number}, {"file", records[i].Name},
-                         {"exists", exists}})
-                << '\n';
-    } else {
-      std::cout << i + 1 << '\t' << records[i].Number << '\t' << records[i].Name << '\t'
-                << (exists ? "exists" : "missing") << '\n';
-    }
-  }
-  return status;
 }
 
 bool AllDigits(const std::string& text) {
@@ -87,16 +114,26 @@ download::TPlsRecord ParseEntry(const std::string& arg) {
 }
 
 // Why a file cannot stand in a list record, or empty when it can: the window
-// opens only files that are there, by the full path the record holds whole.
-std::string Refusal(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (path.size() > download::kPlsNameBytes) {
-    return "the full path is " + std::to_string(path.size()) + " bytes, longer than the " +
-           std::to_string(download::kPlsNameBytes) + " a list record holds";
+// opens only regular files that are there, by the full path the record holds
+// whole.
+std::string Refusal(const download::TPlsRecord& record) {
+  if (const auto file = download::CheckListedFile(record.Name); file.Fault != download::TListedFileFault::None) {
+    return file.Reason;
   }
-  return {};
+  return download::CheckRecordForWriting(record).Reason;
+}
+
+// The board keeps the picture sent last under a number: one given twice is
+// most likely a slip.
+void WarnAboutRepeatedNumbers(const std::vector<download::TPlsRecord>& records) {
+  std::map<std::int32_t, std::vector<std::string>> namesByNumber;
+  for (const download::TPlsRecord& record : records) namesByNumber[record.Number].push_back(record.Name);
+  for (const auto& [number, names] : namesByNumber) {
+    if (names.size() < 2) continue;
+    std::cerr << "lcdpic: warning: number " << number << " is given to " << names.size() << " files (";
+    for (std::size_t i = 0; i < names.size(); ++i) std::cerr << (i > 0 ? ", " : "") << names[i];
+    std::cerr << "); the board keeps only the one sent last\n";
+  }
 }
 
 // The records, or nothing when a file was refused (each refusal is printed).
@@ -107,11 +144,11 @@ std::optional<std::vector<download::TPlsRecord>> MakeRecords(const std::vector<s
   for (const std::string& arg : args) {
     download::TPlsRecord record = ParseEntry(arg);
     record.Name = std::filesystem::absolute(record.Name).string();
-    if (const std::string reason = Refusal(record.Name); !reason.empty()) {
+    if (record.Number == 0) record.Number = download::NextPictureNumber(numbers);
+    if (const std::string reason = Refusal(record); !reason.empty()) {
       std::cerr << "lcdpic: cannot list \"" << record.Name << "\": " << reason << '\n';
       refused = true;
     }
-    if (record.Number == 0) record.Number = download::NextPictureNumber(numbers);
     numbers.push_back(record.Number);
     records.push_back(std::move(record));
   }
@@ -119,11 +156,28 @@ std::optional<std::vector<download::TPlsRecord>> MakeRecords(const std::vector<s
   return records;
 }
 
-int MakeList(const std::string& out, const std::vector<std::string>& args) {
-  const auto records = MakeRecords(args);
-  if (!records) return kExitFailed;
+// Empty when `out` may be replaced: it is not there, is a list file, or
+// --force says so. Anything that is not a regular file is left to the save,
+// which refuses it.
+std::string ReplaceRefusal(const std::string& out, bool force) {
+  std::error_code error;
+  if (force || !std::filesystem::is_regular_file(out, error)) return {};
+  const std::string reason = download::NotAListFileReason(out);
+  if (reason.empty()) return {};
+  return "will not replace \"" + out + "\": it is not a list file (" + reason + "); --force replaces it";
+}
+
+int MakeList(const TListOptions& options) {
+  // A number that is none is a usage error, before any file is looked at.
+  const auto records = MakeRecords(options.Args);
   try {
-    download::WriteFileAtomically(out, download::EncodeListFile(*records));
+    if (const std::string refusal = ReplaceRefusal(options.Make, options.Force); !refusal.empty()) {
+      std::cerr << "lcdpic: " << refusal << '\n';
+      return kExitFailed;
+    }
+    if (!records) return kExitFailed;
+    WarnAboutRepeatedNumbers(*records);
+    download::WriteFileAtomically(options.Make, download::EncodeListFile(*records));
   } catch (const std::runtime_error& e) {
     std::cerr << "lcdpic: " << e.what() << '\n';
     return kExitFailed;
@@ -132,7 +186,11 @@ int MakeList(const std::string& out, const std::vector<std::string>& args) {
 }
 
 int RunList(const TListOptions& options) {
-  if (!options.Make.empty()) return MakeList(options.Make, options.Args);
+  // "--make --force OUT" would take --force as the file to write.
+  if (options.Make.starts_with("-")) {
+    throw CLI::ValidationError("--make", "give the list file to write right after --make, not " + options.Make);
+  }
+  if (!options.Make.empty()) return MakeList(options);
   if (options.Args.size() != 1) throw CLI::ValidationError("FILE", "give one list file to show, or --make OUT");
   return PrintList(options.Args[0], options.Json);
 }
@@ -143,7 +201,9 @@ void AddListCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<TListOptions>();
   CLI::App* list = root.add_subcommand("list", "Show a list file (.pls) of the window, or make one");
   CLI::Option* make = list->add_option("--make", options->Make, "Write a list file of the FILE[:NUMBER] given");
-  list->add_flag("--json", options->Json, "One JSON object per record: index, number, file, exists")->excludes(make);
+  list->add_flag("--force", options->Force, "With --make: replace OUT even when it is no list file")->needs(make);
+  list->add_flag("--json", options->Json, "One JSON object per record: index, number, file, exists, error")
+      ->excludes(make);
   list->add_option("FILE", options->Args, "The list file to show; with --make, the pictures as FILE[:NUMBER]")
       ->required();
   list->callback([options, &status] { status = RunList(*options); });

@@ -1,8 +1,10 @@
 // lcdpic send --port P --size WxH [...] FILE... | --list FILE.pls: the
 // window's download run from a script. Every file is checked from its
-// header first; pictures of another size are refused, other files skipped,
-// files a list names that are gone, or numbered outside 1..255, are
-// reported. Each picture is loaded when its turn comes. After the link test (unless
+// header first; pictures of another size are refused, other files skipped.
+// A list's records are read and checked each at its turn (a bad record, a
+// file gone, numbered outside 1..255 or of another size is reported then),
+// so a list of any length starts at once. Each picture is loaded when its
+// turn comes. After the link test (unless
 // --no-test) the download run sends each picture with its number, a failed
 // one retried from its header up to --retries times. Ctrl-C stops the
 // transfer the way the window's stop action does (a second one closes the
@@ -63,12 +65,6 @@ class TMessageHook {
   std::function<void()> FPrevious;
 };
 
-std::int64_t PayloadBytes(const TSendRows& rows) {
-  std::int64_t bytes = 0;
-  for (const TSendRow& row : rows.Rows) bytes += row.PayloadBytes;
-  return bytes;
-}
-
 class TSendRun {
  public:
   TSendRun(const TSendOptions& options, TSendReport& report) : FOptions(options), FReport(report) {
@@ -81,7 +77,7 @@ class TSendRun {
       return kExitPort;
     }
     const protocol::TLcdSize panel = *protocol::ParseSizeText(FOptions.Size);
-    TCliDownloadHost host(rows.Rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit});
+    TCliDownloadHost host(rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit});
     // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
     TMessageHook hook([&host] { host.HandleInterrupts(); });
     if (!FOptions.NoTest) {
@@ -94,9 +90,9 @@ class TSendRun {
         return kExitPort;
       }
     }
-    FReport.Plan(static_cast<int>(rows.Rows.size()), PayloadBytes(rows), FOptions.Baud, FOptions.PauseMs);
+    FReport.Plan(rows.Count(), rows.PayloadBytes(), FOptions.Baud, FOptions.PauseMs);
     SendAll(host);
-    const int failed = rows.Refused + host.Failed();
+    const int failed = rows.Refused() + host.Failed();
     FReport.Finished(host.Sent(), failed, Interrupted());
     if (Interrupted()) return InterruptedStatus();
     if (host.PortLost()) {
@@ -126,31 +122,28 @@ class TSendRun {
   serial::TCommDevice FDevice{"", false};
 };
 
-// The rows to send, loaded and numbered; a status when there are none.
-std::optional<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
+// The rows to send: the files given, checked and numbered, or the list's
+// records, checked as their turn comes; null, with the status, when there
+// are none.
+std::unique_ptr<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
   const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
-  if (options.ListFile.empty()) {
-    TSendRows rows = CheckSendRows(FilesFromArguments(options.Files), panel, report, options.Fit);
-    const int last = NumberPictures(rows, options.FirstNumber);
-    if (last > kMaxPictureNumber) {
-      std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
-                << kMaxPictureNumber << "\n";
-      status = kExitUsage;
-      return std::nullopt;
+  if (!options.ListFile.empty()) {
+    try {
+      return std::make_unique<TListSendRows>(options.ListFile, panel, report, options.Fit);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "lcdpic: " << e.what() << '\n';
+      status = kExitFailed;
+      return nullptr;
     }
-    return rows;
   }
-  int refused = 0;
-  std::vector<TSendFile> files;
-  try {
-    files = FilesFromListFile(options.ListFile, report, refused);
-  } catch (const std::runtime_error& e) {
-    std::cerr << "lcdpic: " << e.what() << '\n';
-    status = kExitFailed;
-    return std::nullopt;
+  std::unique_ptr<TFileSendRows> rows = CheckSendFiles(options.Files, panel, report, options.Fit);
+  const int last = rows->NumberPictures(options.FirstNumber);
+  if (last > kMaxPictureNumber) {
+    std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
+              << kMaxPictureNumber << "\n";
+    status = kExitUsage;
+    return nullptr;
   }
-  TSendRows rows = CheckSendRows(files, panel, report, options.Fit);
-  rows.Refused += refused;
   return rows;
 }
 
@@ -159,13 +152,13 @@ int RunSend(const TSendOptions& options) {
   const auto report =
       options.Json ? MakeJsonReport(std::cout) : MakeTextReport(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0);
   int status = kExitOk;
-  std::optional<TSendRows> rows = RowsToSend(options, *report, status);
+  std::unique_ptr<TSendRows> rows = RowsToSend(options, *report, status);
   if (!rows) return status;
-  if (rows->Rows.empty()) {
+  if (rows->Count() == 0) {
     std::cerr << kNoPictureText << '\n';
     // Files that were given but could not be sent are a failure, not a
     // mistake in the command.
-    return rows->Refused > 0 ? kExitFailed : kExitUsage;
+    return rows->Refused() > 0 ? kExitFailed : kExitUsage;
   }
   TInterruptGuard interrupts;
   TSendRun run(options, *report);

@@ -12,12 +12,12 @@ constexpr std::uint32_t kPauseStepMs = 10;
 
 }  // namespace
 
-TCliDownloadHost::TCliDownloadHost(std::vector<TSendRow>& rows, TSendReport& report,
-                                   serial::TCommDevice& device, THostSettings settings)
+TCliDownloadHost::TCliDownloadHost(TSendRows& rows, TSendReport& report, serial::TCommDevice& device,
+                                   THostSettings settings)
     : FRows(rows), FReport(report), FDevice(device), FSettings(settings) {}
 
 TPictureJob TCliDownloadHost::Job(int row) const {
-  const TSendRow& r = FRows[row];
+  const TSendRow& r = *FRows.Row(row);
   // The board gets the number's low 8 bits; the report names what it gets.
   return {r.Path, r.Number & 0xFF, r.PayloadBytes};
 }
@@ -25,11 +25,16 @@ TPictureJob TCliDownloadHost::Job(int row) const {
 const pictures::TFileInfo* TCliDownloadHost::Entry(int row) const {
   if (row == FLoadedRow) return FLoaded.get();
   Release();
+  const TSendRow* checked = FRows.Row(row);
+  if (checked == nullptr) {
+    FRows.Untick(row);
+    return nullptr;
+  }
   std::string refusal;
-  FLoaded = LoadSendPicture(FRows[row], FSettings.Panel, refusal, FSettings.Fit);
+  FLoaded = LoadSendPicture(*checked, FSettings.Panel, refusal, FSettings.Fit);
   if (!FLoaded) {
-    FReport.Refused(FRows[row].Path, refusal);
-    FRows[row].Ticked = false;
+    FReport.Refused(checked->Path, refusal);
+    FRows.Untick(row);
     ++FLoadFailed;
     return nullptr;
   }
@@ -53,7 +58,7 @@ void TCliDownloadHost::PictureStarting(int row, int attempt) {
 
 void TCliDownloadHost::PictureDone(int row) {
   FReport.Done(Job(row));
-  FRows[row].Ticked = false;
+  FRows.Untick(row);
   ++FSent;
   Release();
 }
@@ -71,7 +76,7 @@ bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const protoc
   const bool again = FAttempt <= FSettings.Retries;
   FReport.Failed(Job(row), FAttempt, again, failure);
   if (!again) {
-    FRows[row].Ticked = false;
+    FRows.Untick(row);
     ++FFailed;
     Release();
   }

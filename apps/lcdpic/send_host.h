@@ -29,15 +29,15 @@ struct THostSettings {
 
 class TCliDownloadHost : public download::TDownloadHost {
  public:
-  TCliDownloadHost(std::vector<TSendRow>& rows, TSendReport& report, serial::TCommDevice& device,
-                   THostSettings settings);
+  TCliDownloadHost(TSendRows& rows, TSendReport& report, serial::TCommDevice& device, THostSettings settings);
 
-  int RowCount() const override { return static_cast<int>(FRows.size()); }
-  bool IsTicked(int row) const override { return FRows[row].Ticked; }
-  // Loads the row's picture, letting the one held before go first; null,
-  // after reporting why and leaving the row, when it cannot be loaded.
+  int RowCount() const override { return FRows.Count(); }
+  bool IsTicked(int row) const override { return FRows.Ticked(row); }
+  // Checks the row (a list's record is read now) and loads its picture,
+  // letting the one held before go first; null, after reporting why and
+  // leaving the row, when it cannot go.
   const pictures::TFileInfo* Entry(int row) const override;
-  std::int32_t Number(int row) const override { return FRows[row].Number; }
+  std::int32_t Number(int row) const override { return FRows.Row(row)->Number; }
   void SetSending(bool on) override { FSending = on; }
   bool Sending() const override { return FSending; }
   void Focus(int) override {}
@@ -62,7 +62,7 @@ class TCliDownloadHost : public download::TDownloadHost {
   TPictureJob Job(int row) const;
   void Release() const;
 
-  std::vector<TSendRow>& FRows;
+  TSendRows& FRows;
   TSendReport& FReport;
   serial::TCommDevice& FDevice;
   THostSettings FSettings;

@@ -1,6 +1,5 @@
 #include "send_rows.h"
 
-#include <filesystem>
 #include <iostream>
 
 #include "download/list_file.h"
@@ -16,66 +15,108 @@ namespace {
 
 pictures::TPictureSize OwnSize(const pictures::TPictureHeader& header) { return {header.Width, header.Height}; }
 
-std::string NumberRefusalText(std::int32_t number) {
-  return "picture number " + std::to_string(number) + " is outside the board's " +
-         std::to_string(protocol::kMinPictureNumber) + " to " + std::to_string(protocol::kMaxPictureNumber);
+std::int32_t PanelPayloadBytes(protocol::TLcdSize panel) {
+  return panel.Width * panel.Height * protocol::kBytesPerPixel;
 }
 
 }  // namespace
 
-std::vector<TSendFile> FilesFromArguments(const std::vector<std::string>& paths) {
-  std::vector<TSendFile> files;
-  for (const std::string& path : paths) files.push_back({path, 0});
-  return files;
-}
-
-std::vector<TSendFile> FilesFromListFile(const std::string& listPath, TSendReport& report, int& refused) {
-  std::vector<TSendFile> files;
-  for (const download::TPlsRecord& record : download::DecodeListFile(download::ReadListFileBytes(listPath))) {
-    std::error_code error;
-    if (!std::filesystem::exists(record.Name, error)) {
-      report.Refused(record.Name, "listed in " + listPath + " but no longer there");
-      ++refused;
-      continue;
-    }
-    // The board refuses such a header and would leave the run waiting for
-    // an acknowledgement that never comes.
-    if (!download::IsPictureNumber(record.Number)) {
-      report.Refused(record.Name, NumberRefusalText(record.Number));
-      ++refused;
-      continue;
-    }
-    files.push_back({record.Name, record.Number});
-  }
-  return files;
-}
-
-TSendRows CheckSendRows(const std::vector<TSendFile>& files, protocol::TLcdSize panel, TSendReport& report,
-                        const pictures::TFitOptions& fit) {
+std::unique_ptr<TSendRow> CheckSendFile(const std::string& path, std::int32_t number, protocol::TLcdSize panel,
+                                        TSendReport& report, const pictures::TFitOptions& fit, bool& refused) {
   const pictures::TPanelFit panelFit{panel.Width, panel.Height, fit};
-  TSendRows checked;
-  for (const TSendFile& file : files) {
-    std::string refusal;
-    try {
-      const pictures::TPictureHeader header = pictures::ReadPictureHeader(file.Path);
-      if (!header.IsPicture) {
-        std::cerr << "skipped (not a picture): " << file.Path << '\n';
-        continue;
-      }
-      // What the fit does not refuse goes out at the panel's size.
-      if (download::FitsPanel(OwnSize(header), panel, fit)) {
-        const std::int32_t bytes = panel.Width * panel.Height * protocol::kBytesPerPixel;
-        checked.Rows.push_back({file.Path, file.Number, bytes});
-        continue;
-      }
-      refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
-    } catch (const pictures::LoadError& e) {
-      refusal = e.OneLine();
+  refused = false;
+  std::string refusal;
+  try {
+    const pictures::TPictureHeader header = pictures::ReadPictureHeader(path);
+    if (!header.IsPicture) {
+      std::cerr << "skipped (not a picture): " << path << '\n';
+      return nullptr;
     }
-    report.Refused(file.Path, refusal);
-    ++checked.Refused;
+    // What the fit does not refuse goes out at the panel's size.
+    if (download::FitsPanel(OwnSize(header), panel, fit)) {
+      return std::make_unique<TSendRow>(TSendRow{path, number, PanelPayloadBytes(panel)});
+    }
+    refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
+  } catch (const pictures::LoadError& e) {
+    refusal = e.OneLine();
   }
-  return checked;
+  report.Refused(path, refusal);
+  refused = true;
+  return nullptr;
+}
+
+TFileSendRows::TFileSendRows(std::vector<TSendRow> rows, int refused)
+    : FRows(std::move(rows)) {
+  SetCount(FRows.size());
+  FRefused = refused;
+}
+
+std::int64_t TFileSendRows::PayloadBytes() const {
+  std::int64_t bytes = 0;
+  for (const TSendRow& row : FRows) bytes += row.PayloadBytes;
+  return bytes;
+}
+
+int TFileSendRows::NumberPictures(int first) {
+  int number = first - 1;
+  for (TSendRow& row : FRows) row.Number = ++number;
+  return number;
+}
+
+std::unique_ptr<TFileSendRows> CheckSendFiles(const std::vector<std::string>& paths, protocol::TLcdSize panel,
+                                              TSendReport& report, const pictures::TFitOptions& fit) {
+  std::vector<TSendRow> rows;
+  int refusedCount = 0;
+  for (const std::string& path : paths) {
+    bool refused = false;
+    if (auto row = CheckSendFile(path, 0, panel, report, fit, refused)) rows.push_back(std::move(*row));
+    if (refused) ++refusedCount;
+  }
+  return std::make_unique<TFileSendRows>(std::move(rows), refusedCount);
+}
+
+TListSendRows::TListSendRows(const std::string& listPath, protocol::TLcdSize panel, TSendReport& report,
+                             const pictures::TFitOptions& fit)
+    : FListPath(listPath), FReader(listPath), FPanel(panel), FReport(report), FFit(fit) {
+  SetCount(FReader.Count());
+}
+
+std::int64_t TListSendRows::PayloadBytes() const {
+  return static_cast<std::int64_t>(Count()) * PanelPayloadBytes(FPanel);
+}
+
+const TSendRow* TListSendRows::Row(int row) {
+  if (row != FCurrentRow) {
+    FCurrentRow = row;
+    FCurrent = CheckRecord(row);
+  }
+  return FCurrent.get();
+}
+
+std::unique_ptr<TSendRow> TListSendRows::CheckRecord(int row) {
+  const download::TListEntry entry = FReader.Entry(static_cast<std::uint64_t>(row));
+  std::string refusal;
+  if (entry.Fault != download::TRecordFault::None) {
+    refusal = entry.Reason;
+  } else if (const auto file = download::CheckListedFile(entry.Record.Name);
+             file.Fault != download::TListedFileFault::None) {
+    refusal = file.Fault == download::TListedFileFault::Missing
+                  ? "listed in " + FListPath + " but no longer there (" + file.Reason + ")"
+                  : "listed in " + FListPath + " but not a regular file (" + file.Reason + ")";
+  } else {
+    bool refused = false;
+    auto checked = CheckSendFile(entry.Record.Name, entry.Record.Number, FPanel, FReport, FFit, refused);
+    if (refused) ++FRefused;
+    return checked;
+  }
+  // A record that names no file is named by its place in the list.
+  const std::string name = entry.Record.Name.empty() || entry.Fault == download::TRecordFault::NoFile ||
+                                   entry.Fault == download::TRecordFault::CutShort
+                               ? FListPath + " record " + std::to_string(entry.Index)
+                               : entry.Record.Name;
+  FReport.Refused(name, refusal);
+  ++FRefused;
+  return nullptr;
 }
 
 std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
@@ -83,12 +124,6 @@ std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protoc
   download::TTurnLoad load = download::LoadPictureAtTurn(row.Path, panel, fit);
   refusal = load.Reason;
   return std::move(load.Entry);
-}
-
-int NumberPictures(TSendRows& rows, int first) {
-  int number = first - 1;
-  for (TSendRow& row : rows.Rows) row.Number = ++number;
-  return number;
 }
 
 }  // namespace lcdpic::cli

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
+#include "download/picture_rules.h"
 #include "pictures/file_stream.h"
+#include "protocol/constants.h"
 
 namespace lcdpic::download {
 
@@ -14,9 +17,8 @@ namespace {
 using TRecord = std::array<std::uint8_t, kPlsRecordBytes>;
 
 void EncodeRecord(const TPlsRecord& row, std::uint8_t* record) {
-  const std::size_t length = std::min(row.Name.size(), kPlsNameBytes);
-  record[0] = static_cast<std::uint8_t>(length);
-  std::memcpy(record + 1, row.Name.data(), length);
+  record[0] = static_cast<std::uint8_t>(row.Name.size());
+  std::memcpy(record + 1, row.Name.data(), row.Name.size());
   const auto number = static_cast<std::uint16_t>(row.Number);
   record[kPlsNumberOffset] = static_cast<std::uint8_t>(number & 0xFF);
   record[kPlsNumberOffset + 1] = static_cast<std::uint8_t>(number >> 8);
@@ -29,27 +31,86 @@ TPlsRecord DecodeRecord(const TRecord& record) {
   return {std::string(name, length), number};
 }
 
+std::string Decimal(std::uint64_t n) { return std::to_string(n); }
+
+std::string NoFileText(std::uint64_t index) { return "record " + Decimal(index) + " does not name a file"; }
+
+std::string NumberText(std::int32_t number) {
+  return "picture number " + std::to_string(number) + " is outside the board's " +
+         std::to_string(protocol::kMinPictureNumber) + " to " + std::to_string(protocol::kMaxPictureNumber);
+}
+
+std::string WholeRecordsText(std::uint64_t size) {
+  return "its " + Decimal(size) + " bytes are not a whole number of " + Decimal(kPlsRecordBytes) + "-byte records";
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// The extensions the window's picture dialog offers, and the raw payload
+// that `convert` writes.
+bool HasPictureExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
+  return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg" || extension == ".png" ||
+         extension == ".bin";
+}
+
+// The picture kind whose signature the bytes start with, or null.
+const char* PictureKindOfStart(std::span<const std::uint8_t> start) {
+  const auto startsWith = [start](std::initializer_list<std::uint8_t> signature) {
+    return start.size() >= signature.size() && std::equal(signature.begin(), signature.end(), start.begin());
+  };
+  if (startsWith({'B', 'M'})) return "BMP";
+  if (startsWith({0xFF, 0xD8, 0xFF})) return "JPEG";
+  if (startsWith({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "PNG";
+  return nullptr;
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows) {
-  std::vector<std::uint8_t> bytes(rows.size() * kPlsRecordBytes, 0);
-  for (std::size_t i = 0; i < rows.size(); ++i) EncodeRecord(rows[i], bytes.data() + i * kPlsRecordBytes);
-  return bytes;
+TListFileReader::TListFileReader(const std::string& path)
+    : FPath(path), FStream(std::make_unique<pictures::TFileStream>(path)) {
+  CheckIsList();
 }
 
-std::vector<TPlsRecord> DecodeListFile(std::span<const std::uint8_t> bytes) {
-  std::vector<TPlsRecord> rows;
+TListFileReader::TListFileReader(const std::string& path, std::span<const std::uint8_t> contents)
+    : FPath(path), FStream(std::make_unique<pictures::TFileStream>(path, contents)) {
+  CheckIsList();
+}
+
+TListFileReader::~TListFileReader() = default;
+
+void TListFileReader::CheckIsList() {
+  const auto size = static_cast<std::uint64_t>(FStream->Size());
+  FCount = (size + kPlsRecordBytes - 1) / kPlsRecordBytes;
+  if (FCount == 0) return;
+  const auto notAList = [this](const std::string& reason) {
+    return std::runtime_error("\"" + FPath + "\" is not a list file: " + reason);
+  };
+  if (size < kPlsRecordBytes) throw notAList(WholeRecordsText(size));
+  if (Entry(0).Fault == TRecordFault::NoFile) throw notAList(NoFileText(1));
+}
+
+TListEntry TListFileReader::Entry(std::uint64_t index) {
+  TListEntry entry;
+  entry.Index = index + 1;
   TRecord buffer{};
-  for (std::size_t offset = 0; offset < bytes.size(); offset += kPlsRecordBytes) {
-    const std::size_t count = std::min(kPlsRecordBytes, bytes.size() - offset);
-    std::memcpy(buffer.data(), bytes.data() + offset, count);
-    rows.push_back(DecodeRecord(buffer));
+  const std::size_t got = FStream->ReadAt(index * kPlsRecordBytes, buffer.data(), buffer.size());
+  if (got < buffer.size()) {
+    entry.Fault = TRecordFault::CutShort;
+    entry.Reason = "record " + Decimal(entry.Index) + " is cut short: the file ends after " + Decimal(got) + " of its " +
+                   Decimal(kPlsRecordBytes) + " bytes";
+    return entry;
   }
-  return rows;
-}
-
-std::vector<std::uint8_t> ReadListFileBytes(const std::string& path) {
-  return pictures::TFileStream(path).ReadAll();
+  entry.Record = DecodeRecord(buffer);
+  if (!IsListedPath(entry.Record.Name)) {
+    entry.Fault = TRecordFault::NoFile;
+    entry.Reason = NoFileText(entry.Index);
+  } else if (!IsPictureNumber(entry.Record.Number)) {
+    entry.Fault = TRecordFault::BadNumber;
+    entry.Reason = NumberText(entry.Record.Number);
+  }
+  return entry;
 }
 
 bool IsListedPath(const std::string& name) {
@@ -59,29 +120,65 @@ bool IsListedPath(const std::string& name) {
   });
 }
 
-std::vector<TPlsRecord> ReadCheckedListFile(const std::string& path) {
+TListEntry CheckRecordForWriting(const TPlsRecord& record) {
+  TListEntry entry{0, record, TRecordFault::None, {}};
+  if (record.Name.size() > kPlsNameBytes) {
+    entry.Fault = TRecordFault::PathTooLong;
+    entry.Reason = "the full path is " + Decimal(record.Name.size()) + " bytes, longer than the " +
+                   Decimal(kPlsNameBytes) + " a list record holds";
+  } else if (!IsListedPath(record.Name)) {
+    entry.Fault = TRecordFault::NoFile;
+    entry.Reason = "it names no file";
+  } else if (!IsPictureNumber(record.Number)) {
+    entry.Fault = TRecordFault::BadNumber;
+    entry.Reason = NumberText(record.Number);
+  }
+  return entry;
+}
+
+std::vector<TListEntry> UnwritableRecords(const std::vector<TPlsRecord>& rows) {
+  std::vector<TListEntry> unwritable;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    TListEntry entry = CheckRecordForWriting(rows[i]);
+    entry.Index = i + 1;
+    if (entry.Fault != TRecordFault::None) unwritable.push_back(std::move(entry));
+  }
+  return unwritable;
+}
+
+std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows) {
+  if (const auto unwritable = UnwritableRecords(rows); !unwritable.empty()) {
+    throw std::invalid_argument("record " + Decimal(unwritable.front().Index) + " cannot be written: " +
+                                unwritable.front().Reason);
+  }
+  std::vector<std::uint8_t> bytes(rows.size() * kPlsRecordBytes, 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) EncodeRecord(rows[i], bytes.data() + i * kPlsRecordBytes);
+  return bytes;
+}
+
+TListedFile CheckListedFile(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) {
+    return {TListedFileFault::Missing, error ? error.message() : "No such file or directory"};
+  }
+  if (std::filesystem::is_directory(status)) return {TListedFileFault::NotRegular, "Is a directory"};
+  if (!std::filesystem::is_regular_file(status)) return {TListedFileFault::NotRegular, "Not a regular file"};
+  return {};
+}
+
+std::string NotAListFileReason(const std::string& path) {
+  if (HasPictureExtension(path)) return "its name is a picture's";
   pictures::TFileStream stream(path);
-  const auto notAList = [&path](const std::string& reason) {
-    return std::runtime_error("\"" + path + "\" is not a list file: " + reason);
-  };
   const auto size = static_cast<std::uint64_t>(stream.Size());
-  if (size % kPlsRecordBytes != 0) {
-    throw notAList("its " + std::to_string(size) + " bytes are not a whole number of " +
-                   std::to_string(kPlsRecordBytes) + "-byte records");
+  TRecord first{};
+  const std::size_t got = stream.ReadAt(0, first.data(), first.size());
+  if (const char* kind = PictureKindOfStart({first.data(), got})) {
+    return std::string("it starts as a ") + kind + " picture does";
   }
-  std::vector<TPlsRecord> records;
-  TRecord buffer{};
-  for (std::uint64_t offset = 0; offset < size; offset += kPlsRecordBytes) {
-    if (stream.ReadAt(offset, buffer.data(), buffer.size()) != buffer.size()) {
-      throw notAList("it ended while it was read");
-    }
-    TPlsRecord record = DecodeRecord(buffer);
-    if (!IsListedPath(record.Name)) {
-      throw notAList("record " + std::to_string(records.size() + 1) + " does not name a file");
-    }
-    records.push_back(std::move(record));
-  }
-  return records;
+  if (size % kPlsRecordBytes != 0) return WholeRecordsText(size);
+  if (size > 0 && !IsListedPath(DecodeRecord(first).Name)) return NoFileText(1);
+  return {};
 }
 
 }  // namespace lcdpic::download

@@ -1,15 +1,26 @@
 // Picture list files (".pls"): one 258-byte record per list row, first row
-// first, with no header or trailer; the record count is the file length
-// divided by 258. A record is a length byte N, a 255-byte name field whose
-// first N bytes are the file's full path (8-bit, as the platform stores
-// names), and the picture number as an unsigned 16-bit little-endian value.
+// first, with no header or trailer. A record is a length byte N, a 255-byte
+// name field whose first N bytes are the file's full path (8-bit, as the
+// platform stores names), and the picture number as an unsigned 16-bit
+// little-endian value.
+//
+// The window, `lcdpic send --list`, `lcdpic list` and `lcdpic list --make`
+// read and write them only through what is here, so they agree on every
+// rule: a record is used only when it names a path, is whole and carries a
+// number the board takes (1 to 255); a path longer than the name field is
+// refused before anything is written, never stored cut.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+namespace lcdpic::pictures {
+class TFileStream;
+}
 
 namespace lcdpic::download {
 
@@ -19,38 +30,89 @@ inline constexpr std::size_t kPlsNumberOffset = 256;
 
 struct TPlsRecord {
   std::string Name;
-  // Written as its low 16 bits; read as the unsigned 16-bit value stored,
-  // never limited to the board's 1 to 255.
+  // The unsigned 16-bit value as stored.
   std::int32_t Number = 0;
 
   friend bool operator==(const TPlsRecord&, const TPlsRecord&) = default;
 };
 
-// Names longer than the field are cut to 255 bytes; the field's unused
-// bytes are zero.
-std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows);
+// Why a record cannot be used or written; None when it can.
+enum class TRecordFault {
+  None,
+  NoFile,       // its name is empty or holds control bytes: it names no path
+  CutShort,     // the list file ends inside it
+  BadNumber,    // 0 or above 255: the board refuses such a picture header
+  PathTooLong,  // (writing) the path does not fit the name field whole
+};
 
-// Reads records through one 258-byte buffer that starts zero-filled and is
-// reused for every record: a short last record replaces only the buffer's
-// first bytes, so it keeps the rest of the record before it (its number
-// among them).
-std::vector<TPlsRecord> DecodeListFile(std::span<const std::uint8_t> bytes);
+struct TListEntry {
+  std::uint64_t Index = 0;  // counted from 1, as people count records
+  TPlsRecord Record;
+  TRecordFault Fault = TRecordFault::None;
+  std::string Reason;  // the rule's own words when Fault is not None
+};
 
-// The whole file; throws std::runtime_error with the system's reason.
-std::vector<std::uint8_t> ReadListFileBytes(const std::string& path);
+// Reads a list file a record at a time, so a list of any length costs one
+// record of memory. Opening checks that the file is a list file at all: an
+// empty file is an empty list; otherwise its first record must be whole and
+// name a path (a picture given by mistake never does). Anything else throws
+// std::runtime_error "\"<path>\" is not a list file: <reason>"; a file that
+// cannot be opened or read throws with the system's reason.
+class TListFileReader {
+ public:
+  explicit TListFileReader(const std::string& path);
+  // The same rules over bytes standing for a file of that name.
+  TListFileReader(const std::string& path, std::span<const std::uint8_t> contents);
+  ~TListFileReader();
+  TListFileReader(const TListFileReader&) = delete;
+  TListFileReader& operator=(const TListFileReader&) = delete;
+
+  // Every record, a short last one included.
+  std::uint64_t Count() const { return FCount; }
+  // Record `index` (from 0), checked: a short last record is CutShort and
+  // nothing of it is used; a record that names no path is NoFile; a number
+  // outside 1 to 255 is BadNumber.
+  TListEntry Entry(std::uint64_t index);
+
+ private:
+  void CheckIsList();
+
+  std::string FPath;
+  std::unique_ptr<pictures::TFileStream> FStream;
+  std::uint64_t FCount = 0;
+};
 
 // Whether a record's name can be a path as the window and `lcdpic list
 // --make` store them: not empty, and no control bytes (below 0x20, or 0x7F).
 bool IsListedPath(const std::string& name);
 
-// The records of a file that must be a list file as the window and `lcdpic
-// list --make` write it: a whole number of records (so an empty file is an
-// empty list), each naming a path (IsListedPath). Anything else, a picture
-// given by mistake above all, is refused before any record is used:
-// std::runtime_error "\"<path>\" is not a list file: <reason>". The file is
-// read a record at a time. Errors opening or reading it carry the system's
-// reason, as ReadListFileBytes's do.
-std::vector<TPlsRecord> ReadCheckedListFile(const std::string& path);
+// The record's fault for writing: no path, a path over 255 bytes, or a
+// number the board does not take. Index is left 0.
+TListEntry CheckRecordForWriting(const TPlsRecord& record);
+// Every record that cannot be written, with its index from 1.
+std::vector<TListEntry> UnwritableRecords(const std::vector<TPlsRecord>& rows);
+
+// The file's bytes; the field's unused bytes are zero. Throws
+// std::invalid_argument with the first unwritable record's reason (callers
+// check UnwritableRecords first and say which rows).
+std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows);
+
+// Why a listed file cannot be sent or added, when it cannot: it is not
+// there (the system's reason), or it is no regular file (a folder, a device
+// such as /dev/zero, a FIFO). A symbolic link counts as what it leads to.
+enum class TListedFileFault { None, Missing, NotRegular };
+struct TListedFile {
+  TListedFileFault Fault = TListedFileFault::None;
+  std::string Reason;
+};
+TListedFile CheckListedFile(const std::string& path);
+
+// Why the file at `path`, which exists, is not a list file that a new list
+// may replace: a picture (or a payload) by its name, a picture by its first
+// bytes, not a whole number
+// of records, or a first record that names no path. Empty when it is a list
+// file. Errors reading it throw with the system's reason.
+std::string NotAListFileReason(const std::string& path);
 
 // Replaces the file at `path` so that it is either the old file or the new
 // one, never a mix: the bytes go to a temporary file beside it, which is

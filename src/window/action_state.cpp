@@ -25,6 +25,7 @@ TControlEnabling DeriveEnabling(TState state) {
   e.ActUnSelAll = !sending && !listEmpty;
   e.ActOpenList = !sending && lcdSizeSet;
   e.ActSaveList = !listEmpty && !sending;
+  e.ActSaveListAs = e.ActSaveList;
   e.ActSendFile = portOpen && !listEmpty && !sending;
   e.ActFileUp = !sending && nodeFocused && !firstFocused;
   e.ActFileDown = !sending && nodeFocused && !lastFocused;

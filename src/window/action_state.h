@@ -18,6 +18,7 @@ struct TControlEnabling {
   bool ActUnSelAll = false;
   bool ActOpenList = false;
   bool ActSaveList = false;
+  bool ActSaveListAs = false;  // as ActSaveList
   bool ActSendFile = false;
   bool ActFileUp = false;
   bool ActFileDown = false;

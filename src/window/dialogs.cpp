@@ -90,6 +90,7 @@ TMsgAnswer TQtDialogs::ShowMessage(const TMessageRequest& request) {
   QMessageBox box(ToQtIcon(request.Icon), request.Title, request.Text,
                   ToQtButtons(request.Buttons), FOwner);
   box.setInformativeText(request.InformativeText);
+  box.setDetailedText(request.DetailedText);
   CaptionButtons(box, request);
   return FromQtAnswer(box.exec());
 }

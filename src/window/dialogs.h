@@ -26,6 +26,8 @@ struct TMessageRequest {
   // Captions that say what Yes and No do ("保存", "继续发送"); empty: 是, 否.
   QString YesCaption{};
   QString NoCaption{};
+  // Behind the box's details button: a long list the text only begins.
+  QString DetailedText{};
 };
 
 struct TFileFilter {

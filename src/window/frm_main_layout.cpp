@@ -78,6 +78,9 @@ void BuildActions(QMainWindow& window, TFrmMainUi& ui) {
   ui.ActFileDown = MakeAction(ui, "ActFileDown", QStringLiteral("文件下移"));
   ui.ActOpenList = MakeAction(ui, "ActOpenList", QStringLiteral("打开列表"), 2, QKeySequence::Open);
   ui.ActSaveList = MakeAction(ui, "ActSaveList", QStringLiteral("保存列表"), 3, QKeySequence::Save);
+  // Not QKeySequence::SaveAs, which is empty on Windows.
+  ui.ActSaveListAs = MakeAction(ui, "ActSaveListAs", QStringLiteral("列表另存为"), 3,
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   ui.ActComOpen = MakeAction(ui, "ActComOpen", QStringLiteral("打开端口"), 5);
   ui.ActComClose = MakeAction(ui, "ActComClose", QStringLiteral("关闭端口"), 4);
   ui.ActComTest = MakeAction(ui, "ActComTest", QStringLiteral("通信测试"));
@@ -92,6 +95,7 @@ void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
   ui.PmFileOper = Named(new QMenu(&window), "PmFileOper");
   ui.PmFileOper->addAction(ui.ActOpenList);
   ui.PmFileOper->addAction(ui.ActSaveList);
+  ui.PmFileOper->addAction(ui.ActSaveListAs);
   ui.PmFileOper->addSeparator();
   ui.PmFileOper->addAction(ui.ActFileAdd);
   ui.PmFileOper->addAction(ui.ActFileClear);

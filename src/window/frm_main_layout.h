@@ -38,6 +38,7 @@ struct TFrmMainUi {
   QAction* ActFileDown = nullptr;
   QAction* ActOpenList = nullptr;
   QAction* ActSaveList = nullptr;
+  QAction* ActSaveListAs = nullptr;
   QAction* ActComOpen = nullptr;
   QAction* ActComClose = nullptr;
   QAction* ActComTest = nullptr;

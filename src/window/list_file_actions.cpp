@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 #include "download/list_file.h"
+#include "window/add_batch.h"
 #include "window/file_list_widget.h"
 #include "window/file_node.h"
 #include "window/frm_main_layout.h"
@@ -14,8 +16,39 @@ namespace lcdpic::window {
 
 namespace {
 
-QString MissingFileText(const QString& name) {
-  return QStringLiteral("错误,列表文件") + name + QStringLiteral("已经不存在，无法加入!");
+const QString kSavedText = QStringLiteral("图片列表已经保存完毕!");
+
+QString RecordName(const download::TListEntry& entry) {
+  return QStringLiteral("列表文件第 %1 条记录").arg(entry.Index);
+}
+
+// A record the list cannot take, as one file of the batch refused before
+// the list sees it.
+TBatchFile RefusedRecord(const download::TListEntry& entry) {
+  const QString reason = QString::fromStdString(entry.Reason);
+  switch (entry.Fault) {
+    case download::TRecordFault::BadNumber:
+      return {PathText(entry.Record.Name), 0,
+              QStringLiteral("序号 %1 不在 1 到 255 之间，无法加入").arg(entry.Record.Number), reason};
+    case download::TRecordFault::CutShort:
+      return {RecordName(entry), 0, QStringLiteral("不完整，无法加入"), reason};
+    default:
+      return {RecordName(entry), 0, QStringLiteral("没有文件名，无法加入"), reason};
+  }
+}
+
+// Why a row cannot be written as a record, in the window's words.
+QString UnwritableWhy(const download::TListEntry& entry) {
+  switch (entry.Fault) {
+    case download::TRecordFault::PathTooLong:
+      return QStringLiteral("文件路径有 %1 字节，列表文件的记录最多存放 %2 字节")
+          .arg(entry.Record.Name.size())
+          .arg(download::kPlsNameBytes);
+    case download::TRecordFault::BadNumber:
+      return QStringLiteral("序号 %1 不在 1 到 255 之间").arg(entry.Record.Number);
+    default:
+      return QStringLiteral("没有文件名");
+  }
 }
 
 }  // namespace
@@ -46,16 +79,40 @@ TFileDialogRequest TListFileActions::ListDialog(TFileDialogKind kind) const {
   return request;
 }
 
+void TListFileActions::ActSaveListExecute() {
+  if (FCurrentFile.isEmpty()) {
+    ActSaveListAsExecute();
+    return;
+  }
+  if (SaveTo(FCurrentFile)) FUi.rspInfo->setText(kSavedText + QStringLiteral(" ") + FCurrentFile);
+}
+
+void TListFileActions::ActSaveListAsExecute() {
+  const QStringList chosen = ChooseFiles(FDialogs, ListDialog(TFileDialogKind::Save));
+  if (chosen.isEmpty() || !SaveTo(chosen.front())) return;
+  FDialogs.ShowMessage({QStringLiteral("提示"), kSavedText, TMsgIcon::Information, TMsgButtons::Ok});
+}
+
 // The old list file is replaced only once the new one is whole on disk; a
 // save that fails leaves it as it was and shows the failing call's text.
-void TListFileActions::ActSaveListExecute() {
-  const QStringList chosen = ChooseFiles(FDialogs, ListDialog(TFileDialogKind::Save));
-  if (chosen.isEmpty()) return;
+bool TListFileActions::SaveTo(const QString& path) {
   std::vector<download::TPlsRecord> records = Records();
-  download::WriteFileAtomically(PathBytes(chosen.front()), download::EncodeListFile(records));
+  const std::vector<download::TListEntry> unwritable = download::UnwritableRecords(records);
+  if (!unwritable.empty()) {
+    QStringList lines;
+    for (const download::TListEntry& entry : unwritable) {
+      lines << SummaryLine(QStringLiteral("第 %1 行 ").arg(entry.Index) + PathText(entry.Record.Name),
+                           UnwritableWhy(entry), QString::fromStdString(entry.Reason));
+    }
+    FDialogs.ShowMessage(SummaryBox(
+        QStringLiteral("%1 行不能存入列表文件，图片列表没有保存:").arg(unwritable.size()), lines));
+    return false;
+  }
+  download::WriteFileAtomically(PathBytes(path), download::EncodeListFile(records));
   FSaved = std::move(records);
-  FDialogs.ShowMessage({QStringLiteral("提示"), QStringLiteral("图片列表已经保存完毕!"),
-                        TMsgIcon::Information, TMsgButtons::Ok});
+  FCurrentFile = path;
+  FLastFile = path;
+  return true;
 }
 
 std::vector<download::TPlsRecord> TListFileActions::Records() const {
@@ -83,24 +140,37 @@ void TListFileActions::ActOpenListExecute() {
   }
   const QStringList chosen = ChooseFiles(FDialogs, ListDialog(TFileDialogKind::Open));
   if (chosen.isEmpty()) return;
+  OpenListFile(chosen.front());
+}
+
+// A file that is no list file, or cannot be read, is refused before the
+// list is touched, so the rows there stay.
+void TListFileActions::OpenListFile(const QString& path) {
+  if (FRun.Active()) return;
+  download::TListFileReader reader(PathBytes(path));
+  std::vector<TBatchFile> files;
+  std::vector<download::TPlsRecord> records;
+  for (std::uint64_t i = 0; i < reader.Count(); ++i) {
+    const download::TListEntry entry = reader.Entry(i);
+    if (entry.Fault == download::TRecordFault::None) {
+      files.push_back({PathText(entry.Record.Name), entry.Record.Number});
+    } else {
+      files.push_back(RefusedRecord(entry));
+    }
+    records.push_back(entry.Record);
+  }
 
   FPictures.DeleteAllRows();
-  const std::vector<download::TPlsRecord> records =
-      download::DecodeListFile(download::ReadListFileBytes(PathBytes(chosen.front())));
-  for (const download::TPlsRecord& record : records) {
-    const QString name = PathText(record.Name);
-    const QFileInfo file(name);
-    if (!file.exists() || file.isDir()) {
-      FDialogs.ShowMessage({QStringLiteral("出错提示"), MissingFileText(name), TMsgIcon::Error,
-                            TMsgButtons::Ok});
-      continue;
-    }
-    if (TFileNode* node = FPictures.AddFileToList(name)) {
-      list.SetCellInt(list.IndexOf(node), FPictures.NumberColumn(), record.Number);
-    }
-  }
-  if (list.RowCount() > 0) FSetState(FState & ~sfListEmpty);
-  FSaved = Records();
+  TAddBatch batch(FDialogs, FPictures, *FUi.ctlFileList, std::move(files));
+  const int added = batch.Run();
+  if (FUi.ctlFileList->RowCount() > 0) FSetState(FState & ~sfListEmpty);
+  FUi.rspInfo->setText(QStringLiteral("已打开列表 %1：加入 %2 个文件").arg(path).arg(added));
+  // A list that kept every record can be saved back in place; one that
+  // left some out still counts as changed until it is saved somewhere.
+  const bool whole = batch.Refused() == 0 && batch.SkippedRepeats() == 0;
+  FCurrentFile = whole ? path : QString();
+  FLastFile = path;
+  FSaved = whole ? Records() : std::move(records);
 }
 
 }  // namespace lcdpic::window

@@ -141,6 +141,7 @@ void TFrmMain::RefreshControls() {
   FUi.ActUnSelAll->setEnabled(e.ActUnSelAll);
   FUi.ActOpenList->setEnabled(e.ActOpenList);
   FUi.ActSaveList->setEnabled(e.ActSaveList);
+  FUi.ActSaveListAs->setEnabled(e.ActSaveListAs);
   FUi.ActSendFile->setEnabled(e.ActSendFile);
   FUi.ActFileUp->setEnabled(e.ActFileUp);
   FUi.ActFileDown->setEnabled(e.ActFileDown);
@@ -298,6 +299,7 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActFileDown, &QAction::triggered, [&list] { list.ActFileDownExecute(); });
   TListFileActions& listFiles = *FListFileActions;
   Bind(FUi.ActSaveList, &QAction::triggered, [&listFiles] { listFiles.ActSaveListExecute(); });
+  Bind(FUi.ActSaveListAs, &QAction::triggered, [&listFiles] { listFiles.ActSaveListAsExecute(); });
   Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
   connect(FUi.ActSendFile, &QAction::triggered, this, &TFrmMain::SendFile);
   Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });

@@ -66,6 +66,8 @@ class TFrmMain : public QMainWindow {
   TPortControls& PortControls() { return *FPortControls; }
   TPictureList& PictureList() { return *FPictureList; }
   TSendControls& SendControls() { return *FSendControls; }
+  TListFileActions& ListFileActions() { return *FListFileActions; }
+  const TListFileActions& ListFileActions() const { return *FListFileActions; }
   // Set while a download run has not returned.
   bool Running() const { return FRunGuard.Active(); }
 

@@ -21,17 +21,10 @@ namespace lcdpic::window {
 
 namespace {
 
-const QString kErrorPromptTitle = QStringLiteral("出错提示");
-
-QString RepeatQuestion(const QString& fileName) {
-  return QStringLiteral("文件") + fileName + QStringLiteral("已经存在列表中,") +
-         QStringLiteral("\r\n") + QStringLiteral("是否要重复加入列表中?");
-}
-
-QString ResolutionRefusal(const QString& fileName, const QString& pixelSize) {
-  return QStringLiteral("文件") + fileName + QStringLiteral("的分辨率为") + pixelSize +
-         QStringLiteral(",") + QStringLiteral("\r\n") +
-         QStringLiteral("与所选液晶分辨率不一致，不能加入该图片!");
+// What the batch's summary says of a picture of another size.
+QString ResolutionRefusal(const QString& pixelSize) {
+  return QStringLiteral("分辨率为") + pixelSize + QStringLiteral(",") +
+         QStringLiteral("与所选液晶分辨率不一致，不能加入该图片");
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -58,6 +51,8 @@ class TQuietFocus {
 };
 
 }  // namespace
+
+bool SameListedName(const QString& a, const QString& b) { return SameFileName(PathBytes(a), PathBytes(b)); }
 
 const std::vector<TFileFilter>& PictureFilters() {
   static const std::vector<TFileFilter> filters{
@@ -227,25 +222,29 @@ void TPictureList::ActFileAddExecute() {
   request.InitialDir = QDir::currentPath();
   request.MultiSelect = true;
   request.MustExist = true;
-  AddFiles(ChooseFiles(FDialogs, request));
+  AddChosenFiles(ChooseFiles(FDialogs, request));
 }
 
 void TPictureList::AddDroppedFiles(const QStringList& files) {
   // Dropping adds as the action does, and only when the action could run.
   if (FRun.Active() || !FUi.ActFileAdd->isEnabled()) return;
-  AddFiles(files);
+  AddChosenFiles(files);
 }
 
-void TPictureList::AddFiles(const QStringList& files) {
+void TPictureList::AddChosenFiles(const QStringList& files) {
   if (files.isEmpty()) return;
-  for (const QString& file : files) {
-    if (List().RowCount() > kMaxListRows) {
-      FDialogs.ShowMessage({kErrorPromptTitle, QStringLiteral("图片总数已经超过极限255个,不能再增加"),
-                            TMsgIcon::Error, TMsgButtons::Ok});
-      break;
-    }
-    AddFileToList(file);
-  }
+  std::vector<TBatchFile> batch;
+  for (const QString& file : files) batch.push_back({file});
+  AddFiles(std::move(batch));
+}
+
+void TPictureList::AddFiles(std::vector<TBatchFile> files) {
+  TAddBatch batch(FDialogs, *this, List(), std::move(files));
+  const int added = batch.Run();
+  QString said = QStringLiteral("已加入 %1 个文件").arg(added);
+  if (batch.SkippedRepeats() > 0) said += QStringLiteral("，跳过 %1 个重复的文件").arg(batch.SkippedRepeats());
+  if (batch.Refused() > 0) said += QStringLiteral("，%1 个文件没有加入").arg(batch.Refused());
+  ShowInfo(said);
 
   if (List().RowCount() > 0) {
     List().SetFocusedRow(0);
@@ -253,12 +252,8 @@ void TPictureList::AddFiles(const QStringList& files) {
   }
 }
 
-TFileNode* TPictureList::AddFileToList(const QString& fileName) {
-  if (IsFileInList(fileName)) {
-    const TMsgAnswer answer = FDialogs.ShowMessage(
-        {QStringLiteral("确认"), RepeatQuestion(fileName), TMsgIcon::Question, TMsgButtons::YesNo});
-    if (answer != TMsgAnswer::Yes) return nullptr;
-  }
+TFileNode* TPictureList::AddFileToList(const QString& fileName, TAddBatch& batch) {
+  if (IsFileInList(fileName) && !batch.AddRepeat(fileName)) return nullptr;
   const std::int32_t number = GetNextFileIndex();
 
   // A picture of another size is refused from its header, before a pixel of
@@ -266,12 +261,12 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
   // changed in between.
   const pictures::TPictureHeader header = pictures::ReadPictureHeader(PathBytes(fileName));
   if (header.IsPicture && !MatchesLcdSize({header.Width, header.Height})) {
-    RefuseResolution(fileName, header.PixelSizeText());
+    RefuseResolution(batch, fileName, header.PixelSizeText());
     return nullptr;
   }
   TFileNode& node = TFileNode::Create(List(), fileName);
   if (node.FFacts.IsPicture && !MatchesLcdSize(node.FFacts.Size)) {
-    RefuseResolution(fileName, node.FFacts.PixelSize);
+    RefuseResolution(batch, fileName, node.FFacts.PixelSize);
     List().DeleteRow(List().IndexOf(&node));
     return nullptr;
   }
@@ -281,9 +276,8 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName) {
   return &node;
 }
 
-void TPictureList::RefuseResolution(const QString& fileName, const std::string& pixelSize) {
-  FDialogs.ShowMessage({kErrorPromptTitle, ResolutionRefusal(fileName, QString::fromStdString(pixelSize)),
-                        TMsgIcon::Error, TMsgButtons::Ok});
+void TPictureList::RefuseResolution(TAddBatch& batch, const QString& fileName, const std::string& pixelSize) {
+  batch.Refuse(fileName, ResolutionRefusal(QString::fromStdString(pixelSize)));
 }
 
 // The chosen item's text names the panel; nothing chosen fits nothing.

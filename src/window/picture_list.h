@@ -18,6 +18,7 @@
 #include "pictures/panel_fit.h"
 #include "pictures/row_id.h"
 #include "protocol/constants.h"
+#include "window/add_batch.h"
 #include "window/dialogs.h"
 #include "window/file_list_model.h"
 #include "window/state_flags.h"
@@ -37,6 +38,10 @@ class TRunGuard;
 // rows, so the list can grow to one row more.
 inline constexpr int kMaxListRows = 255;
 
+// Whether two paths name the same list entry: the same length and bytes,
+// ASCII letters matched regardless of case.
+bool SameListedName(const QString& a, const QString& b);
+
 // The picture dialog's filter entries, in order; the first is preselected.
 const std::vector<TFileFilter>& PictureFilters();
 
@@ -53,9 +58,10 @@ class TPictureList {
   // Files dropped on the list, in the order dropped: the same checks as
   // the add action's, and only while that action is enabled.
   void AddDroppedFiles(const QStringList& files);
-  // The new row, or null when the file was not added (declined repeat,
-  // wrong resolution). A file that cannot be read throws its error.
-  TFileNode* AddFileToList(const QString& fileName);
+  // The new row, or null when the file was not added: a repeat the batch
+  // skips, or a picture of another resolution (told to the batch). A file
+  // that cannot be read throws its error.
+  TFileNode* AddFileToList(const QString& fileName, TAddBatch& batch);
   // Same length and bytes, ASCII letters matched regardless of case.
   bool IsFileInList(const QString& fileName) const;
   // The number the next added file gets: the largest number in the list
@@ -125,7 +131,10 @@ class TPictureList {
   // the marked rows when asked. Returns how many it unticked.
   int MarkSizes(bool untick);
   // The add action's work once its files are chosen.
-  void AddFiles(const QStringList& files);
+  void AddChosenFiles(const QStringList& files);
+  // Adds the files in order as one batch (one repeat question, one
+  // summary), then focuses the first row as the add action does.
+  void AddFiles(std::vector<TBatchFile> files);
   // Brings sfRowTicked in line with the check cells.
   void FollowTicks();
   // Marks every number cell whose number another row also has.
@@ -137,7 +146,7 @@ class TPictureList {
   bool RetickRows(const std::vector<pictures::TRowId>& rows);
   void ShowInfo(const QString& text);
   bool MatchesLcdSize(pictures::TPictureSize size) const;
-  void RefuseResolution(const QString& fileName, const std::string& pixelSize);
+  void RefuseResolution(TAddBatch& batch, const QString& fileName, const std::string& pixelSize);
 
   TFrmMainUi& FUi;
   TDialogs& FDialogs;

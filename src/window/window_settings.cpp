@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTimer>
 
 #include "window/file_list_widget.h"
 #include "window/main_window.h"
@@ -20,6 +22,7 @@ const QString kCheckPackets = QStringLiteral("checkPackets");
 const QString kFolder = QStringLiteral("folder");
 const QString kGeometry = QStringLiteral("geometry");
 const QString kColumns = QStringLiteral("columns");
+const QString kListFile = QStringLiteral("listFile");
 
 QSettings Settings() { return QSettings(kSettingsOrganization, kSettingsApplication); }
 
@@ -47,6 +50,19 @@ void RestoreWindowSettings(TFrmMain& window) {
   ui.chkWaitBack->setChecked(settings.value(kCheckPackets, ui.chkWaitBack->isChecked()).toBool());
   const QString folder = settings.value(kFolder).toString();
   if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
+  ReopenListFile(window, settings.value(kListFile).toString());
+}
+
+// Once the window's event loop runs, so that the summary of files gone
+// since comes over the window, not before it shows. A list file that is
+// gone itself is left out, as a folder is; without a panel chosen nothing
+// could be checked, so nothing is opened.
+void ReopenListFile(TFrmMain& window, const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile() || window.Ui().cbbLcdSize->currentIndex() < 0) return;
+  QTimer::singleShot(0, &window, [&window, path] {
+    if (window.Ui().ctlFileList->RowCount() > 0) return;  // the operator was quicker
+    window.RunHandler([&window, &path] { window.ListFileActions().OpenListFile(path); });
+  });
 }
 
 void SaveWindowSettings(const TFrmMain& window) {
@@ -59,6 +75,7 @@ void SaveWindowSettings(const TFrmMain& window) {
   settings.setValue(kLcdSize, ui.cbbLcdSize->currentText());
   settings.setValue(kCheckPackets, ui.chkWaitBack->isChecked());
   settings.setValue(kFolder, QDir::currentPath());
+  settings.setValue(kListFile, window.ListFileActions().LastFile());
 }
 
 }  // namespace lcdpic::window

@@ -1,7 +1,7 @@
 // What the window remembers between runs, per user, in Qt's settings: the
 // port, baud rate and resolution chosen, the checking box, the folder the
-// last file dialog ended in, the window's geometry and the list's column
-// widths.
+// last file dialog ended in, the window's geometry, the list's column
+// widths, and the list file last opened or saved, which is opened again.
 #pragma once
 
 #include <QString>
@@ -19,5 +19,8 @@ inline const QString kSettingsApplication = QStringLiteral("lcdpic-gui");
 // is left out.
 void RestoreWindowSettings(TFrmMain& window);
 void SaveWindowSettings(const TFrmMain& window);
+// Opens the list file as soon as the window's event loop runs, its files
+// gone since named in the one summary of the open.
+void ReopenListFile(TFrmMain& window, const QString& path);
 
 }  // namespace lcdpic::window

@@ -250,44 +250,46 @@ TEST_F(BoardAndSend, PicturesArriveAsFilesThatMatchTheInput) {
   EXPECT_EQ(logged, (std::vector<int>{5, 6}));
 }
 
-// A list file made by the command line and sent with its stored numbers:
-// a missing file is reported and skipped, a picture that fails does not
+// A list file sent with its stored numbers, each record checked when its
+// turn comes: a bad record or a missing file is reported there and the
+// pictures before and after it still go; a picture that fails does not
 // stop the rest, and the status says something went wrong.
-TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbers) {
+TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbersPastBadRecords) {
   const fs::path log = FDir.Path() / "board.log";
   // The board drops the acknowledgement after the first 1024 bytes of the
   // first picture (its second), so that picture fails.
   const std::string port = StartBoard({"--log", log.string(), "--panel", "320x240", "--drop-ack", "2"});
   const std::string second = FDir.Write("second.bmp", PictureBmp(320, 240));
   const std::string gone = (FDir.Path() / "gone.bmp").string();
-  // 300 and 0 are stored as the window's number cell may hold them after
-  // opening a list; the board refuses both (--make takes only 1 to 255).
-  const std::string list = FDir.Write(
-      "list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {FPicture, 3}, {second, 12}, {second, 0}}));
+  // 300 and 0 are numbers the board refuses; the fourth record names no file.
+  const std::string list = FDir.Write("list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {FPicture, 3}, {"", 9},
+                                                                 {second, 12}, {second, 0}}));
 
   const TProcessRun run =
       Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--json", "--list", list});
   EXPECT_EQ(run.Status, 1) << run.Err;
-  const auto lines = JsonLines(run.Out);
-  EXPECT_EQ(Events(lines), (std::vector<std::string>{"picture_failed", "picture_failed", "picture_failed", "start",
-                                                     "picture_failed", "start", "picture_done", "done"}));
   std::vector<json> shown;
-  for (const auto& line : lines) {
+  for (const auto& line : JsonLines(run.Out)) {
     if (line.at("event") != "progress") shown.push_back(line);
   }
-  ASSERT_EQ(shown.size(), 8u);
-  // Reported before anything is sent, each with its number or reason.
+  ASSERT_EQ(Events(shown), (std::vector<std::string>{"picture_failed", "picture_failed", "start", "picture_failed",
+                                                     "picture_failed", "start", "picture_done", "picture_failed",
+                                                     "done"}));
+  // Each record reported at its turn, with its reason.
   EXPECT_EQ(shown[0].at("file"), FPicture);
   EXPECT_EQ(shown[0].at("error"), "picture number 300 is outside the board's 1 to 255");
   EXPECT_EQ(shown[1].at("file"), gone);
-  EXPECT_EQ(shown[2].at("file"), second);
-  EXPECT_EQ(shown[2].at("error"), "picture number 0 is outside the board's 1 to 255");
-  EXPECT_EQ(shown[3].at("number"), 3);
-  EXPECT_EQ(shown[4].at("retrying"), false);
-  EXPECT_FALSE(shown[4].at("error").get<std::string>().empty()) << "a failure says why";
+  EXPECT_EQ(shown[1].at("error"), "listed in " + list + " but no longer there (No such file or directory)");
+  EXPECT_EQ(shown[2].at("number"), 3);
+  EXPECT_EQ(shown[3].at("retrying"), false);
+  EXPECT_FALSE(shown[3].at("error").get<std::string>().empty()) << "a failure says why";
+  EXPECT_EQ(shown[4].at("file"), list + " record 4");
+  EXPECT_EQ(shown[4].at("error"), "record 4 does not name a file");
   EXPECT_EQ(shown[5].at("number"), 12);
   EXPECT_GT(shown[6].at("bytes_per_second").get<int>(), 0);
-  EXPECT_EQ(shown[7], (json{{"event", "done"}, {"sent", 1}, {"failed", 4}, {"interrupted", false}}));
+  EXPECT_EQ(shown[7].at("file"), second);
+  EXPECT_EQ(shown[7].at("error"), "picture number 0 is outside the board's 1 to 255");
+  EXPECT_EQ(shown[8], (json{{"event", "done"}, {"sent", 1}, {"failed", 5}, {"interrupted", false}}));
 
   EXPECT_EQ(FBoard.Stop(SIGTERM), 0);
   std::vector<int> logged;

@@ -322,6 +322,8 @@ TEST(ListCommand, MakeNumbersAsTheWindowAddsAndShowWhatIsThere) {
 
   const TRun made = RunLcdpic(dir, {"list", "--make", list, a, b + ":9", gone, a + ":255", b});
   ASSERT_EQ(made.Status, 0) << made.Err;
+  EXPECT_EQ(made.Err, "lcdpic: warning: number 255 is given to 2 files (" + a + ", " + b +
+                          "); the board keeps only the one sent last\n");
   fs::remove(gone);
   const std::string bytes = Slurp(list);
   ASSERT_EQ(bytes.size(), 5u * 258);
@@ -343,22 +345,34 @@ TEST(ListCommand, MakeNumbersAsTheWindowAddsAndShowWhatIsThere) {
             (nlohmann::json{{"index", 3}, {"number", 10}, {"file", gone}, {"exists", false}}));
 }
 
-TEST(ListCommand, ShowsNumbersAsStored) {
+// A record the window and `send --list` would not use is shown with its
+// reason among the others, as the list is read.
+TEST(ListCommand, ShowsBadRecordsWithTheirReasonAmongTheOthers) {
   TTempDir dir;
   const std::string a = dir.Write("a.bmp", FourColours());
-  // A record for a with 300 (2C 01).
-  Bytes bytes(258, 0);
-  bytes[0] = static_cast<std::uint8_t>(a.size());
-  std::copy(a.begin(), a.end(), bytes.begin() + 1);
-  bytes[256] = 0x2C;
-  bytes[257] = 0x01;
-  const TRun run = RunLcdpic(dir, {"list", dir.Write("odd.pls", bytes)});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(Lines(run.Out), (std::vector<std::string>{"1\t300\t" + a + "\texists"}));
+  const auto record = [](const std::string& name, int number) {
+    std::string bytes(258, '\0');
+    bytes[0] = static_cast<char>(name.size());
+    bytes.replace(1, name.size(), name);
+    bytes[256] = static_cast<char>(number & 0xFF);
+    bytes[257] = static_cast<char>(number >> 8);
+    return bytes;
+  };
+  const std::string file = record(a, 1) + record(a, 300) + record("", 2) + record("/dev/zero", 3) +
+                           record(dir.Path().string(), 4) + record(a, 5).substr(0, 100);
+  const TRun run = RunLcdpic(dir, {"list", dir.Write("odd.pls", Bytes(file.begin(), file.end()))});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(Lines(run.Out),
+            (std::vector<std::string>{
+                "1\t1\t" + a + "\texists",
+                "2\t300\t" + a + "\tbad record: picture number 300 is outside the board's 1 to 255",
+                "3\t2\t\tbad record: record 3 does not name a file",
+                "4\t3\t/dev/zero\tnot a regular file: Not a regular file",
+                "5\t4\t" + dir.Path().string() + "\tnot a regular file: Is a directory",
+                "6\t0\t\tbad record: record 6 is cut short: the file ends after 100 of its 258 bytes"}));
 }
 
-// A picture given as a list, or a list with a short last record, is not
-// shown as records of noise.
+// A picture given as a list is not shown as records of noise.
 TEST(ListCommand, RefusesAFileThatIsNoList) {
   TTempDir dir;
   Bytes jpeg(147, 0x20);
@@ -391,13 +405,16 @@ TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
   std::ofstream(longPath) << "BM";
   const fs::path list = dir.Path() / "made.pls";
 
-  const TRun run = RunLcdpic(dir, {"list", "--make", list.string(), a, missing, longPath});
+  const TRun run =
+      RunLcdpic(dir, {"list", "--make", list.string(), a, missing, longPath, "/dev/zero", dir.Path().string()});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(Lines(run.Err),
             (std::vector<std::string>{"lcdpic: cannot list \"" + missing + "\": No such file or directory",
                                       "lcdpic: cannot list \"" + longPath + "\": the full path is " +
                                           std::to_string(longPath.size()) +
-                                          " bytes, longer than the 255 a list record holds"}));
+                                          " bytes, longer than the 255 a list record holds",
+                                      "lcdpic: cannot list \"/dev/zero\": Not a regular file",
+                                      "lcdpic: cannot list \"" + dir.Path().string() + "\": Is a directory"}));
   EXPECT_FALSE(fs::exists(list));
 
   // Text after the colon that is no number: a usage error, unless a file of
@@ -411,6 +428,30 @@ TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
   const TRun whole = RunLcdpic(dir, {"list", "--make", list.string(), colon});
   EXPECT_EQ(whole.Status, 0) << whole.Err;
   EXPECT_EQ(RecordAt(Slurp(list), 0), (std::pair<std::string, int>{colon, 1}));
+}
+
+// An output name forgotten makes the first picture the output: it is left
+// as it was unless --force says to replace it. A list file is replaced.
+TEST(ListCommand, MakeReplacesOnlyAListFileUnlessForced) {
+  TTempDir dir;
+  const std::string photo1 = dir.Write("photo1.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+  const std::string photo2 = dir.Write("photo2.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE1});
+  const std::string renamed = dir.Write("photo.pls", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+  for (const auto& [target, reason] : {std::pair{photo1, std::string("its name is a picture's")},
+                                       std::pair{renamed, std::string("it starts as a JPEG picture does")}}) {
+    SCOPED_TRACE(target);
+    const TRun run = RunLcdpic(dir, {"list", "--make", target, photo2});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "lcdpic: will not replace \"" + target + "\": it is not a list file (" + reason +
+                           "); --force replaces it\n");
+    EXPECT_EQ(Slurp(target).size(), 4u) << "left as it was";
+  }
+  const TRun forced = RunLcdpic(dir, {"list", "--force", "--make", renamed, photo2});
+  EXPECT_EQ(forced.Status, 0) << forced.Err;
+  EXPECT_EQ(RecordAt(Slurp(renamed), 0), (std::pair<std::string, int>{photo2, 1}));
+  const TRun again = RunLcdpic(dir, {"list", "--make", renamed, photo1 + ":7"});
+  EXPECT_EQ(again.Status, 0) << again.Err;
+  EXPECT_EQ(RecordAt(Slurp(renamed), 0), (std::pair<std::string, int>{photo1, 7}));
 }
 
 TEST(ListCommand, FailuresKeepTheSystemsReasonAndTheOldList) {

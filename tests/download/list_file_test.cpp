@@ -37,76 +37,105 @@ Bytes HandRecord(const std::string& name, std::uint8_t numberLo, std::uint8_t nu
   return record;
 }
 
+// Every entry the reader gives, in order.
+std::vector<TListEntry> ReadAll(const std::string& path) {
+  TListFileReader reader(path);
+  std::vector<TListEntry> entries;
+  for (std::uint64_t i = 0; i < reader.Count(); ++i) entries.push_back(reader.Entry(i));
+  return entries;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 TEST(EncodeListFile, ThreeRowsAreThreeRecordsOfHandMadeBytes) {
-  const Bytes bytes = EncodeListFile({{"/pics/a.bmp", 1}, {"/pics/二.jpg", 255}, {"", 300}});
+  const Bytes bytes = EncodeListFile({{"/pics/a.bmp", 1}, {"/pics/二.jpg", 255}, {"C:\\x.bin", 0x80}});
   ASSERT_EQ(bytes.size(), 774u);
-  Bytes expected = HandRecord("/pics/a.bmp", 0x01, 0x00);
-  const Bytes second = HandRecord("/pics/二.jpg", 0xFF, 0x00);
-  const Bytes third = HandRecord("", 0x2C, 0x01);
-  expected.insert(expected.end(), second.begin(), second.end());
-  expected.insert(expected.end(), third.begin(), third.end());
-  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(bytes, Concat({HandRecord("/pics/a.bmp", 0x01, 0x00), HandRecord("/pics/二.jpg", 0xFF, 0x00),
+                           HandRecord("C:\\x.bin", 0x80, 0x00)}));
   EXPECT_EQ(bytes[258 + 256], 0xFF) << "255 at offset 256 of its record";
   EXPECT_EQ(bytes[258 + 257], 0x00) << "and 00 at offset 257";
 }
 
-TEST(EncodeListFile, NumbersKeepTheirLow16Bits) {
-  EXPECT_EQ(EncodeListFile({{"x", 0x12345}}), HandRecord("x", 0x45, 0x23));
-  EXPECT_EQ(EncodeListFile({{"x", -1}}), HandRecord("x", 0xFF, 0xFF));
+// What cannot be stored whole, or would be refused when read, is never
+// written: every such row is named with its reason, and the encoder throws.
+TEST(EncodeListFile, RefusesRowsThatCannotBeStoredWhole) {
+  const std::string longPath = "/" + std::string(299, 'p');
+  const std::vector<TPlsRecord> rows = {
+      {"/ok.bmp", 1}, {longPath, 7}, {"", 3}, {"/tab\there.bmp", 4}, {"/zero.bmp", 0}, {"/big.bmp", 300}};
+  const auto unwritable = UnwritableRecords(rows);
+  ASSERT_EQ(unwritable.size(), 5u);
+  const std::vector<std::pair<TRecordFault, std::string>> expected = {
+      {TRecordFault::PathTooLong, "the full path is 300 bytes, longer than the 255 a list record holds"},
+      {TRecordFault::NoFile, "it names no file"},
+      {TRecordFault::NoFile, "it names no file"},
+      {TRecordFault::BadNumber, "picture number 0 is outside the board's 1 to 255"},
+      {TRecordFault::BadNumber, "picture number 300 is outside the board's 1 to 255"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unwritable[i].Index, i + 2);
+    EXPECT_EQ(unwritable[i].Fault, expected[i].first);
+    EXPECT_EQ(unwritable[i].Reason, expected[i].second);
+  }
+  EXPECT_THROW(EncodeListFile({{longPath, 1}}), std::invalid_argument);
+  EXPECT_NO_THROW(EncodeListFile({{"/" + std::string(254, 'p'), 1}})) << "255 bytes fit";
 }
 
-TEST(EncodeListFile, LongPathIsCutTo255Bytes) {
-  const std::string path = "/" + std::string(299, 'p');
-  const Bytes bytes = EncodeListFile({{path, 7}});
-  ASSERT_EQ(bytes.size(), kPlsRecordBytes);
-  EXPECT_EQ(bytes[0], 255);
-  EXPECT_EQ(bytes[256], 7) << "the number is not pushed along by the long name";
-  const auto rows = DecodeListFile(bytes);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Name, path.substr(0, 255));
+TEST(ListFileReader, ReadsHandMadeRecordsAndIgnoresWhatFollowsTheName) {
+  testing::TTempDir dir;
+  Bytes first = HandRecord("/a.bmp", 0xFF, 0x00);
+  std::fill(first.begin() + 7, first.begin() + 256, 'z');
+  const std::string path = dir.Write("two.pls", Concat({first, HandRecord("/b.jpg", 0x01, 0x00)}));
+  const auto entries = ReadAll(path);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Record, (TPlsRecord{"/a.bmp", 255}));
+  EXPECT_EQ(entries[0].Fault, TRecordFault::None);
+  EXPECT_EQ(entries[1].Record, (TPlsRecord{"/b.jpg", 1}));
+  EXPECT_EQ(entries[1].Index, 2u);
+  EXPECT_TRUE(ReadAll(dir.Write("empty.pls", {})).empty()) << "an empty file is an empty list";
 }
 
-TEST(DecodeListFile, ReadsHandMadeRecordsWithNumbersAsStored) {
-  Bytes bytes = HandRecord("/a.bmp", 0x2C, 0x01);
-  const Bytes second = HandRecord("/b.jpg", 0xFF, 0xFF);
-  bytes.insert(bytes.end(), second.begin(), second.end());
-  EXPECT_EQ(DecodeListFile(bytes), (std::vector<TPlsRecord>{{"/a.bmp", 300}, {"/b.jpg", 65535}}));
-}
-
-TEST(DecodeListFile, IgnoresWhatFollowsTheNameInItsField) {
-  Bytes record = HandRecord("/a.bmp", 3, 0);
-  std::fill(record.begin() + 7, record.begin() + 256, 'z');
-  EXPECT_EQ(DecodeListFile(record), (std::vector<TPlsRecord>{{"/a.bmp", 3}}));
-}
-
-TEST(DecodeListFile, ShortLastRecordKeepsTheEarlierRecordsBytes) {
-  // 300 bytes: one whole record and 42 bytes that overwrite only the start
-  // of the reused buffer.
-  Bytes bytes = HandRecord("/first/picture.bmp", 0x09, 0x01);
-  Bytes tail(42, 'q');
-  tail[0] = 30;  // a name of 30 bytes: 29 from the tail, the 30th from the first record
-  bytes.insert(bytes.end(), tail.begin(), tail.end());
-  ASSERT_EQ(bytes.size(), 300u);
-  const auto rows = DecodeListFile(bytes);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (TPlsRecord{"/first/picture.bmp", 265}));
-  EXPECT_EQ(rows[1].Number, 265) << "the second record carries the first one's number";
-  EXPECT_EQ(rows[1].Name, std::string(41, 'q').substr(0, 30));
-}
-
-TEST(DecodeListFile, ShortOnlyRecordReadsZerosBeyondTheFile) {
-  const Bytes bytes = {3, 'a', 'b', 'c', 'd'};
-  EXPECT_EQ(DecodeListFile(bytes), (std::vector<TPlsRecord>{{"abc", 0}}));
-  EXPECT_TRUE(DecodeListFile(Bytes{}).empty());
+// Records the board or the window could not use are given with their fault
+// and reason, the others around them as they are: the reader goes on.
+TEST(ListFileReader, BadRecordsAreGivenWithTheirReasonAmongTheGoodOnes) {
+  testing::TTempDir dir;
+  Bytes cut = HandRecord("/cut.bmp", 1, 0);
+  cut.resize(42);
+  const std::string path = dir.Write(
+      "mixed.pls", Concat({HandRecord("/a.bmp", 1, 0), HandRecord("/b.bmp", 0x2C, 0x01), HandRecord("", 3, 0),
+                           HandRecord("/c.bmp", 0, 0), HandRecord("/d\x7F.bmp", 4, 0), HandRecord("/e.bmp", 5, 0), cut}));
+  const auto entries = ReadAll(path);
+  ASSERT_EQ(entries.size(), 7u);
+  const std::vector<std::pair<TRecordFault, std::string>> expected = {
+      {TRecordFault::None, ""},
+      {TRecordFault::BadNumber, "picture number 300 is outside the board's 1 to 255"},
+      {TRecordFault::NoFile, "record 3 does not name a file"},
+      {TRecordFault::BadNumber, "picture number 0 is outside the board's 1 to 255"},
+      {TRecordFault::NoFile, "record 5 does not name a file"},
+      {TRecordFault::None, ""},
+      {TRecordFault::CutShort, "record 7 is cut short: the file ends after 42 of its 258 bytes"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].Fault, expected[i].first);
+    EXPECT_EQ(entries[i].Reason, expected[i].second);
+  }
+  EXPECT_EQ(entries[5].Record, (TPlsRecord{"/e.bmp", 5}));
+  EXPECT_TRUE(entries[6].Record.Name.empty()) << "nothing of a cut record is used";
 }
 
 TEST(ListFile, SavedAndReadBackThroughTheDisk) {
   testing::TTempDir dir;
   const std::string path = (dir.Path() / "list.pls").string();
-  const std::vector<TPlsRecord> rows = {{"/p/one.bmp", 1}, {"/p/two.jpg", 300}};
+  const std::vector<TPlsRecord> rows = {{"/p/one.bmp", 1}, {"/p/two.jpg", 255}};
   WriteFileAtomically(path, EncodeListFile(rows));
   EXPECT_EQ(fs::file_size(path), 2 * kPlsRecordBytes);
-  EXPECT_EQ(DecodeListFile(ReadListFileBytes(path)), rows);
+  const auto entries = ReadAll(path);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Record, rows[0]);
+  EXPECT_EQ(entries[1].Record, rows[1]);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1)
       << "no temporary file is left beside the list";
 }
@@ -115,7 +144,7 @@ TEST(ListFile, ReadingAMissingFileGivesTheSystemsReason) {
   testing::TTempDir dir;
   const std::string path = (dir.Path() / "none.pls").string();
   try {
-    ReadListFileBytes(path);
+    TListFileReader reader(path);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -264,7 +293,7 @@ TEST(WriteFileAtomically, WritesThroughSymbolicLinks) {
 }
 
 // Files that are no list: refused, with the reason, before any record is
-// used.
+// used. Only the start is judged, so a list of any length opens at once.
 struct TNotAListCase {
   const char* Name;
   Bytes File;
@@ -279,7 +308,7 @@ TEST_P(NotAList, IsRefusedWithItsReason) {
   testing::TTempDir dir;
   const std::string path = dir.Write("x.pls", GetParam().File);
   try {
-    ReadCheckedListFile(path);
+    TListFileReader reader(path);
     FAIL() << "read as a list";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a list file: " + GetParam().Reason);
@@ -294,29 +323,67 @@ Bytes JpegLike(std::size_t size) {
   return bytes;
 }
 
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, NotAList,
-    ::testing::Values(
-        TNotAListCase{"Picture", JpegLike(20000), "its 20000 bytes are not a whole number of 258-byte records"},
-        TNotAListCase{"ShortLastRecord", Concat(HandRecord("/a.bmp", 1, 0), Bytes(42, 1)),
-                      "its 300 bytes are not a whole number of 258-byte records"},
-        TNotAListCase{"PictureOfWholeRecords", JpegLike(2 * 258), "record 1 does not name a file"},
-        TNotAListCase{"EmptyName", Concat(HandRecord("/a.bmp", 1, 0), HandRecord("", 2, 0)),
-                      "record 2 does not name a file"},
-        TNotAListCase{"ControlByteInName", HandRecord("/a\tb.bmp", 1, 0), "record 1 does not name a file"}),
+    ::testing::Values(TNotAListCase{"Picture", JpegLike(20000), "record 1 does not name a file"},
+                      TNotAListCase{"ShortOnlyRecord", Bytes{3, 'a', 'b', 'c', 'd'},
+                                    "its 5 bytes are not a whole number of 258-byte records"},
+                      TNotAListCase{"EmptyFirstName", Concat({HandRecord("", 1, 0), HandRecord("/a.bmp", 2, 0)}),
+                                    "record 1 does not name a file"},
+                      TNotAListCase{"ControlByteInFirstName", HandRecord("/a\tb.bmp", 1, 0),
+                                    "record 1 does not name a file"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(ReadCheckedListFile, ReadsWhatTheWindowSaves) {
+// What a list may name: a regular file that is there, a link to one
+// counting as it.
+TEST(CheckListedFile, OnlyARegularFileThatIsThere) {
   testing::TTempDir dir;
-  const std::vector<TPlsRecord> rows = {{"/p/一.bmp", 1}, {"C:\\pics\\two.jpg", 300}};
-  const std::string path = dir.Write("list.pls", EncodeListFile(rows));
-  EXPECT_EQ(ReadCheckedListFile(path), rows);
-  EXPECT_TRUE(ReadCheckedListFile(dir.Write("empty.pls", {})).empty());
+  const std::string file = dir.Write("a.bmp", {1});
+  fs::create_symlink(file, dir.Path() / "link.bmp");
+  fs::create_directory(dir.Path() / "folder.bmp");
+  const std::string fifo = (dir.Path() / "pipe.bmp").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string Path;
+    TListedFileFault Fault;
+    std::string Reason;
+  } cases[] = {{file, TListedFileFault::None, ""},
+               {(dir.Path() / "link.bmp").string(), TListedFileFault::None, ""},
+               {(dir.Path() / "gone.bmp").string(), TListedFileFault::Missing, "No such file or directory"},
+               {(dir.Path() / "folder.bmp").string(), TListedFileFault::NotRegular, "Is a directory"},
+               {fifo, TListedFileFault::NotRegular, "Not a regular file"},
+               {"/dev/zero", TListedFileFault::NotRegular, "Not a regular file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const TListedFile checked = CheckListedFile(c.Path);
+    EXPECT_EQ(checked.Fault, c.Fault);
+    EXPECT_EQ(checked.Reason, c.Reason);
+  }
+}
+
+// What `lcdpic list --make` may replace without --force: only a list file.
+TEST(NotAListFileReason, PicturesByNameOrStartAndOtherFiles) {
+  testing::TTempDir dir;
+  const struct {
+    const char* Name;
+    Bytes File;
+    std::string Reason;
+  } cases[] = {
+      {"list.pls", Concat({HandRecord("/a.bmp", 1, 0), HandRecord("/b.bmp", 2, 0)}), ""},
+      {"empty.pls", {}, ""},
+      {"photo.JPG", Concat({HandRecord("/a.bmp", 1, 0)}), "its name is a picture's"},
+      {"shot.png", {}, "its name is a picture's"},
+      {"payload.bin", Bytes(258, 'b'), "its name is a picture's"},
+      {"noname", JpegLike(258 * 3), "it starts as a JPEG picture does"},
+      {"picture.pls", Concat({Bytes{'B', 'M'}, Bytes(256, 0)}), "it starts as a BMP picture does"},
+      {"png.dat", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0}, "it starts as a PNG picture does"},
+      {"notes.txt", Bytes(300, 'n'), "its 300 bytes are not a whole number of 258-byte records"},
+      {"binary.dat", Bytes(258, 0), "record 1 does not name a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(NotAListFileReason(dir.Write(c.Name, c.File)), c.Reason);
+  }
 }
 
 TEST(WriteFileAtomically, ReplacingKeepsTheOldFilesPermissions) {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 namespace lcdpic::window {
 namespace {
 
+using testing::Describe;
 using testing::TBoardPort;
 
 class Desktop : public testing::TWindowTest {
@@ -53,9 +55,10 @@ TEST_F(Desktop, DroppedFilesAreAddedInOrderWithTheAddActionsChecks) {
   EXPECT_EQ(Name(0), b);
   EXPECT_EQ(Name(1), a);
   EXPECT_EQ(Name(2), b);
-  ASSERT_EQ(dialogs.Messages.size(), 2u);
-  EXPECT_TRUE(dialogs.Messages[0].Text.contains(QStringLiteral("480 X 272")));
-  EXPECT_EQ(dialogs.Messages[1].Title, QStringLiteral("确认"));
+  ASSERT_EQ(dialogs.Messages.size(), 2u) << "the repeat question, then one summary";
+  EXPECT_EQ(dialogs.Messages[0].Title, QStringLiteral("确认"));
+  EXPECT_TRUE(dialogs.Messages[1].InformativeText.contains(wide + QStringLiteral("：分辨率为480 X 272")))
+      << Describe(dialogs.Messages[1]);
 }
 
 TEST_F(Desktop, SettingsComeBackInTheNextRun) {
@@ -99,6 +102,54 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   EXPECT_EQ(second.size(), QSize(1000, 700));
   EXPECT_EQ(u.ctlFileList->columnWidth(u.ctlFileList->FindColumn(u"ColFileType")), 99);
   EXPECT_EQ(QDir::currentPath(), QDir(files.Folder()).canonicalPath());
+}
+
+// The list last opened comes back at the next start, its files gone since
+// named once, in the summary; a window driven by a program opens nothing.
+TEST_F(Desktop, TheLastListIsOpenedAgainAtStart) {
+  const QString kept = files.Bmp24("kept.bmp", 320, 240);
+  const QString later = files.Bmp24("later.bmp", 320, 240);
+  std::vector<std::uint8_t> bytes;
+  for (const auto& [path, number] : {std::pair{kept, 4}, std::pair{later, 6}}) {
+    std::vector<std::uint8_t> record(258, 0);
+    const std::string name = path.toStdString();
+    record[0] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), record.begin() + 1);
+    record[256] = static_cast<std::uint8_t>(number);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  const QString listFile = files.Write("last.pls", bytes);
+  testing::TScriptedDialogs firstDialogs;
+  {
+    TFrmMain first(&firstDialogs, testing::VirtualPortsOnly());
+    first.RememberSettings();
+    const TFrmMainUi& u = first.Ui();
+    const int size = u.cbbLcdSize->findText(QStringLiteral("320 X 240"));
+    u.cbbLcdSize->setCurrentIndex(size);
+    emit u.cbbLcdSize->activated(size);
+    firstDialogs.FileAnswers.push_back({listFile});
+    u.ActOpenList->trigger();
+    ASSERT_EQ(u.ctlFileList->RowCount(), 2);
+    ASSERT_TRUE(first.close());
+  }
+  QFile::remove(later);
+
+  {
+    TFrmMain quiet(&dialogs, testing::VirtualPortsOnly());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quiet.Ui().ctlFileList->RowCount(), 0) << "a window driven by a program opens nothing";
+  }
+  TFrmMain second(&dialogs, testing::VirtualPortsOnly());
+  second.RememberSettings();
+  const TFileListWidget& rows = *second.Ui().ctlFileList;
+  for (int i = 0; i < 100 && dialogs.Messages.empty(); ++i) QTest::qWait(20);
+  ASSERT_EQ(rows.RowCount(), 1);
+  EXPECT_EQ(rows.CellText(0, rows.FindColumn(u"ColFileName")), kept);
+  EXPECT_EQ(rows.CellInt(0, rows.FindColumn(u"ColFileIndex")), 4);
+  ASSERT_EQ(dialogs.Messages.size(), 1u) << "the file gone since is told once";
+  EXPECT_EQ(dialogs.Messages[0].InformativeText,
+            later + QStringLiteral("：已经不存在，无法加入（No such file or directory）"));
+  EXPECT_EQ(second.ListFileActions().LastFile(), listFile);
 }
 
 TEST_F(Desktop, TheGreyedBaudBoxSaysWhy) {

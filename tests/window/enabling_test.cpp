@@ -37,6 +37,7 @@ const TRule kRules[] = {
     {"ActUnSelAll", 0, sfSending | sfListEmpty},
     {"ActOpenList", sfLcdSizeSet, sfSending},
     {"ActSaveList", 0, sfListEmpty | sfSending},
+    {"ActSaveListAs", 0, sfListEmpty | sfSending},
     {"ActSendFile", sfPortOpen, sfListEmpty | sfSending},
     {"ActFileUp", sfNodeFocused, sfSending | sfFirstFocused},
     {"ActFileDown", sfNodeFocused, sfSending | sfLastFocused},

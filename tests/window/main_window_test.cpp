@@ -63,7 +63,8 @@ TEST_F(MainWindow, ActionsHaveTheirCaptionsAndGlyphs) {
       {"ActFileClear", "清空图片", -1}, {"ActSelAll", "全部选中", -1},
       {"ActUnSelAll", "全不选中", -1},  {"ActFileUp", "文件上移", -1},
       {"ActFileDown", "文件下移", -1},  {"ActOpenList", "打开列表", 2},
-      {"ActSaveList", "保存列表", 3},   {"ActComOpen", "打开端口", 5},
+      {"ActSaveList", "保存列表", 3},   {"ActSaveListAs", "列表另存为", 3},
+      {"ActComOpen", "打开端口", 5},
       {"ActComClose", "关闭端口", 4},   {"ActComTest", "通信测试", -1},
       {"ActSendFile", "发送文件", -1},  {"ActSendStop", "停止发送", -1},
       {"ActUndo", "撤销", -1},
@@ -244,7 +245,7 @@ TEST_F(MainWindow, PopupMenuListsTheListActionsInOrder) {
   for (const QAction* action : menu->actions()) {
     items << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
   }
-  EXPECT_EQ(items, (QStringList{"ActOpenList", "ActSaveList", "-", "ActFileAdd", "ActFileClear",
+  EXPECT_EQ(items, (QStringList{"ActOpenList", "ActSaveList", "ActSaveListAs", "-", "ActFileAdd", "ActFileClear",
                                 "ActFileDel", "-", "ActSelAll", "ActUnSelAll", "ActFileUp",
                                 "ActFileDown", "-", "ActUndo"}));
 }
@@ -259,7 +260,7 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
   }
   for (const QAction* action : {ui.ActFileAdd, ui.ActOpenList, ui.ActComTest, ui.ActComClose,
                                 ui.ActSendFile, ui.ActFileDel, ui.ActFileClear, ui.ActSelAll,
-                                ui.ActUnSelAll, ui.ActFileUp, ui.ActFileDown, ui.ActSaveList,
+                                ui.ActUnSelAll, ui.ActFileUp, ui.ActFileDown, ui.ActSaveList, ui.ActSaveListAs,
                                 ui.ActSendStop, ui.ActUndo}) {
     EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
   }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
@@ -218,6 +219,38 @@ INSTANTIATE_TEST_SUITE_P(
         TRepeatCase{"LongerName", "a.bin", "a.bin2", false, TMsgAnswer::No, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Several files already in the list (or earlier in the same batch) are
+// asked about once, with answers for all of them; one alone keeps the
+// plain question.
+class BatchRepeats : public PictureList, public ::testing::WithParamInterface<TMsgAnswer> {};
+
+TEST_P(BatchRepeats, AreAskedAboutOnceForTheWholeBatch) {
+  ChooseLcdSize(QStringLiteral("320 X 240"));
+  const QStringList old = PlainFiles(3, "old");
+  Add(old);
+  const QString fresh = files.Other("fresh.txt");
+  dialogs.Answers.push_back(GetParam());
+  Add({old[0], fresh, old[1], fresh, old[2]});
+
+  ASSERT_EQ(dialogs.Messages.size(), 1u) << "one question, no summary: skipped repeats are no failure";
+  const TMessageRequest& question = dialogs.Messages[0];
+  EXPECT_EQ(question.Title, QStringLiteral("确认"));
+  EXPECT_EQ(question.Text,
+            QStringLiteral("文件") + old[0] + QStringLiteral("等 4 个文件已经存在列表中,\r\n是否要重复加入列表中?"));
+  EXPECT_EQ(question.InformativeText, QStringList({old[0], old[1], fresh, old[2]}).join(u'\n'));
+  EXPECT_EQ(question.Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(question.YesCaption, QStringLiteral("全部加入"));
+  EXPECT_EQ(question.NoCaption, QStringLiteral("全部跳过"));
+  EXPECT_EQ(list.RowCount(), GetParam() == TMsgAnswer::Yes ? 8 : 4);
+  EXPECT_EQ(Name(GetParam() == TMsgAnswer::Yes ? 4 : 3), fresh);
+  if (GetParam() == TMsgAnswer::No) {
+    EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("跳过 4 个重复的文件"))) << ui.rspInfo->text().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BatchRepeats, ::testing::Values(TMsgAnswer::Yes, TMsgAnswer::No),
+                         [](const auto& info) { return info.param == TMsgAnswer::Yes ? "AddAll" : "SkipAll"; });
+
 TEST_F(PictureList, APictureOfAnotherResolutionIsRefusedWithItsSize) {
   ChooseLcdSize(QStringLiteral("800 X 480"));
   const QString small = files.Bmp24("small.bmp", 480, 272);
@@ -226,8 +259,9 @@ TEST_F(PictureList, APictureOfAnotherResolutionIsRefusedWithItsSize) {
 
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const TMessageRequest& refusal = dialogs.Messages[0];
-  EXPECT_EQ(refusal.Text, QStringLiteral("文件") + small +
-                              QStringLiteral("的分辨率为480 X 272,\r\n与所选液晶分辨率不一致，不能加入该图片!"));
+  EXPECT_EQ(refusal.Text, QStringLiteral("以下 1 个文件没有加入列表:"));
+  EXPECT_EQ(refusal.InformativeText,
+            small + QStringLiteral("：分辨率为480 X 272,与所选液晶分辨率不一致，不能加入该图片"));
   EXPECT_EQ(refusal.Title, QStringLiteral("出错提示"));
   EXPECT_EQ(refusal.Icon, TMsgIcon::Error);
   EXPECT_EQ(refusal.Buttons, TMsgButtons::Ok);
@@ -252,8 +286,8 @@ TEST_F(PictureList, APngIsCheckedListedAndPreviewedLikeTheOtherPictures) {
   Add({wrong, right});
 
   ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("文件") + wrong +
-                                          QStringLiteral("的分辨率为480 X 272,\r\n与所选液晶分辨率不一致，不能加入该图片!"));
+  EXPECT_EQ(dialogs.Messages[0].InformativeText,
+            wrong + QStringLiteral("：分辨率为480 X 272,与所选液晶分辨率不一致，不能加入该图片"));
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(Name(0), right);
   EXPECT_EQ(list.CellText(0, Col(u"ColFileType")), QStringLiteral("PNG"));
@@ -494,7 +528,9 @@ void PrintTo(const TUnreadableCase& c, std::ostream* os) { *os << c.Name; }
 
 class UnreadableFile : public PictureList, public ::testing::WithParamInterface<TUnreadableCase> {};
 
-TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
+// The add goes on past the file: the rows before and after it are added,
+// and the one summary names it with the system's reason.
+TEST_P(UnreadableFile, IsNamedInTheSummaryAndTheAddGoesOn) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   const QString before = files.Bmp24("before.bmp", 320, 240);
   const QString bad = GetParam().Kind == TUnreadable::Missing      ? files.Folder() + QStringLiteral("/gone.bmp")
@@ -503,36 +539,35 @@ TEST_P(UnreadableFile, EndsTheAddWithItsErrorAndKeepsTheRowsBefore) {
   const QString after = files.Bmp24("after.bmp", 320, 240);
   Add({before, bad, after});
 
-  ASSERT_EQ(list.RowCount(), 1);
+  ASSERT_EQ(list.RowCount(), 2);
   EXPECT_EQ(Name(0), before);
+  EXPECT_EQ(Name(1), after);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const TMessageRequest& shown = dialogs.Messages[0];
   EXPECT_EQ(shown.Icon, TMsgIcon::Error);
+  EXPECT_EQ(shown.Title, QStringLiteral("出错提示"));
+  EXPECT_EQ(shown.Text, QStringLiteral("以下 1 个文件没有加入列表:"));
   switch (GetParam().Kind) {
     case TUnreadable::Missing:
-      EXPECT_EQ(shown.Text, QStringLiteral("Cannot open file \"") + bad +
-                                QStringLiteral("\". No such file or directory"));
+      EXPECT_EQ(shown.InformativeText, bad + QStringLiteral("：已经不存在，无法加入（No such file or directory）"));
       break;
     case TUnreadable::DamagedBmp:
-      // The system's text first, then what is wrong with the file.
-      EXPECT_EQ(shown.Text, QStringLiteral("Bitmap image is not valid"));
-      EXPECT_EQ(shown.InformativeText, QStringLiteral("the file is 6 bytes, too short for the headers"));
+      // The system's text, then what is wrong with the file.
+      EXPECT_EQ(shown.InformativeText,
+                bad + QStringLiteral("：无法读取，不能加入（Bitmap image is not valid: the file is 6 bytes, too "
+                                     "short for the headers）"));
       break;
     case TUnreadable::CutJpeg:
       // The decoder's message number, then its own words.
-      EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("JPEG error #"))) << shown.Text.toStdString();
-      EXPECT_TRUE(shown.Text.endsWith(QStringLiteral(": Premature end of JPEG file"))) << shown.Text.toStdString();
+      EXPECT_TRUE(shown.InformativeText.startsWith(bad + QStringLiteral("：无法读取，不能加入（JPEG error #")))
+          << shown.InformativeText.toStdString();
+      EXPECT_TRUE(shown.InformativeText.endsWith(QStringLiteral(": Premature end of JPEG file）")))
+          << shown.InformativeText.toStdString();
       break;
   }
-  // The add ended at the bad file: its closing step did not run.
-  EXPECT_EQ(list.FocusedRow(), -1);
-  EXPECT_TRUE(Has(sfListEmpty));
-
-  // The window stays usable: the next add finishes the job.
-  Add({after});
-  EXPECT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.FocusedRow(), 0) << "the add ends as usual";
   EXPECT_FALSE(Has(sfListEmpty));
-  EXPECT_EQ(list.FocusedRow(), 0);
+  EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("已加入 2 个文件"))) << ui.rspInfo->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile,
