@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -227,6 +229,92 @@ INSTANTIATE_TEST_SUITE_P(
                   "Bitmap image is not valid: the file is 3 bytes, too short for the headers"},
         TFailCase{"UnwritableOutput", "four.bmp", FourColours(), "no/such/folder/out",
                   "Cannot save file \"{out}\". No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// What a folder holds: each entry's kind, permissions and bytes (a link by
+// where it leads), so a test sees any file replaced, added or left behind.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    const fs::path& path = item.path();
+    std::string& entry = entries[path.filename().string()];
+    if (fs::is_symlink(path)) {
+      entry = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_directory(path)) {
+      entry = "folder";
+    } else {
+      entry = std::to_string(static_cast<int>(fs::status(path).permissions())) + " " + Slurp(path);
+    }
+  }
+  return entries;
+}
+
+struct TKeepCase {
+  const char* Name;
+  // Makes its files in dir's folder "files" and gives convert's arguments
+  // after the input, files/four.bmp.
+  std::function<std::vector<std::string>(const TTempDir& dir)> Prepare;
+  std::string Message;  // {in} and {folder} stand for those paths
+};
+
+void PrintTo(const TKeepCase& c, std::ostream* os) { *os << c.Name; }
+
+class ConvertKeepsTheUsersFiles : public ::testing::TestWithParam<TKeepCase> {};
+
+TEST_P(ConvertKeepsTheUsersFiles, RefusesAndLeavesEveryFileAsItWas) {
+  TTempDir dir;
+  const fs::path folder = dir.Path() / "files";
+  const std::string input = dir.Write("files/four.bmp", FourColours());
+  std::vector<std::string> args{"convert", input};
+  for (std::string& arg : GetParam().Prepare(dir)) args.push_back(std::move(arg));
+  const auto before = Snapshot(folder);
+
+  const TRun run = RunLcdpic(dir, args);
+  EXPECT_EQ(run.Status, 1);
+  std::string message = GetParam().Message;
+  for (const auto& [key, value] : {std::pair{std::string("{in}"), input}, {std::string("{folder}"), folder.string()}}) {
+    for (auto at = message.find(key); at != std::string::npos; at = message.find(key)) message.replace(at, key.size(), value);
+  }
+  EXPECT_EQ(run.Err, "lcdpic: " + message + "\n");
+  EXPECT_EQ(Snapshot(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertKeepsTheUsersFiles,
+    ::testing::Values(
+        TKeepCase{"OutputIsTheInputByAnotherPath",
+                  [](const TTempDir& dir) {
+                    return std::vector<std::string>{"-o", (dir.Path() / "files" / "." / "four.bmp").string()};
+                  },
+                  "Cannot save file \"{folder}/./four.bmp\". It would replace its own input \"{in}\""},
+        TKeepCase{"PreviewOntoTheInputThroughALink",
+                  [](const TTempDir& dir) {
+                    const fs::path folder = dir.Path() / "files";
+                    fs::create_symlink("four.bmp", folder / "shown.png");
+                    return std::vector<std::string>{"--preview", (folder / "shown.png").string()};
+                  },
+                  "Cannot save file \"{folder}/shown.png\". It would replace its own input \"{in}\""},
+        TKeepCase{"BmpOntoAHardLinkOfTheInput",
+                  [](const TTempDir& dir) {
+                    const fs::path folder = dir.Path() / "files";
+                    fs::create_hard_link(folder / "four.bmp", folder / "copy.bmp");
+                    return std::vector<std::string>{"--bmp", (folder / "copy.bmp").string()};
+                  },
+                  "Cannot save file \"{folder}/copy.bmp\". It would replace its own input \"{in}\""},
+        TKeepCase{"ReadOnlyOutput",
+                  [](const TTempDir& dir) {
+                    const std::string output = dir.Write("files/x.bin", Bytes{1, 2, 3});
+                    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                    return std::vector<std::string>{"-o", output};
+                  },
+                  "Cannot save file \"{folder}/x.bin\". Permission denied"},
+        TKeepCase{"LaterOutputFails",
+                  [](const TTempDir& dir) {
+                    const std::string payload = dir.Write("files/x.bin", Bytes{1, 2, 3});
+                    fs::create_directory(dir.Path() / "files" / "shots");
+                    return std::vector<std::string>{"-o", payload, "--preview", (dir.Path() / "files" / "shots").string()};
+                  },
+                  "Cannot save file \"{folder}/shots\". Is a directory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TUsageCase {
