@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,7 @@ struct TLimitedOutcome {
   bool Finished = false;  // false: killed, by a limit or otherwise
   std::string Result;     // what work returned, or "exception: <what>"
   std::size_t PeakGrowth = 0;  // how far resident memory rose above where it started, in bytes
+  std::uint64_t BytesRead = 0;  // what the work's reads returned, in bytes (holes of sparse files too)
   std::string HowItEnded;      // for failure messages
 };
 
