@@ -91,6 +91,40 @@ TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
                           "\\\". No such file or directory\"}");
 }
 
+// What coreutils' base64 makes of the bytes: the reference for file_bytes.
+std::string Base64OfCoreutils(const TTempDir& dir, const std::string& bytes) {
+  const fs::path raw = dir.Path() / "raw", coded = dir.Path() / "coded";
+  std::ofstream(raw, std::ios::binary) << bytes;
+  const std::string command = "base64 -w0 <" + Quote(raw.string()) + " >" + Quote(coded.string());
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return Slurp(coded);
+}
+
+// A file name that is not UTF-8 cannot stand in JSON text as it is: its
+// "file" shows U+FFFD where the bytes are not, and "file_bytes" gives the
+// exact name, for a script to find the file again. A UTF-8 name gets none.
+TEST(InfoCommand, JsonCarriesAFileNameThatIsNotUtf8Exactly) {
+  TTempDir dir;
+  const std::string latin1 = dir.Write("caf\xE9.bmp", FourColours());
+  const std::string utf8 = dir.Write("\xE4\xB8\x80.bmp", FourColours());
+  const TRun run = RunLcdpic(dir, {"info", "--json", latin1, utf8, latin1 + ".missing"});
+  const auto lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 3u) << run.Out;
+  const std::string shown = (dir.Path() / "caf\xEF\xBF\xBD.bmp").string();
+  const auto picture = nlohmann::json::parse(lines[0]);
+  EXPECT_EQ(picture["file"], shown);
+  EXPECT_EQ(picture["file_bytes"], Base64OfCoreutils(dir, latin1));
+  EXPECT_EQ(picture["class"], "TBmpFile24");
+  const auto plain = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(plain["file"], utf8);
+  EXPECT_FALSE(plain.contains("file_bytes"));
+  // The error names the file too.
+  const auto failure = nlohmann::json::parse(lines[2]);
+  EXPECT_EQ(failure["file_bytes"], Base64OfCoreutils(dir, latin1 + ".missing"));
+  EXPECT_EQ(failure["error_bytes"],
+            Base64OfCoreutils(dir, "Cannot open file \"" + latin1 + ".missing\". No such file or directory"));
+}
+
 // A 2 x 1 BMP of 8 bits per pixel: a picture whose pixel format has no
 // packer.
 Bytes PaletteBmp() {
