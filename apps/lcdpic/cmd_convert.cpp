@@ -96,7 +96,10 @@ int RunConvert(const TConvertOptions& options) {
     entry = LoadPicture(options);
     if (!entry) return kExitFailed;
     WarnIfNotConverted(*entry);
-    const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
+    auto& picture = dynamic_cast<pictures::TImgFile&>(*entry);
+    // Every output is made from the payload; the decoded picture goes
+    // first, so the largest picture's outputs fit the memory its load took.
+    picture.FBitmap = pictures::TBitmap();
     download::TOutputFiles outputs({options.Input});
     if (!options.Output.empty()) outputs.Stage(options.Output, picture.FPayload);
     if (!options.Preview.empty()) {

@@ -95,4 +95,12 @@ std::vector<std::uint8_t> ToRgb24(const TBitmap& bitmap) {
   return out;
 }
 
+void ToBgr24Row(const TBitmap& bitmap, int y, std::uint8_t* out) {
+  ForEachPixel(bitmap, y, [&out](TRgb c) {
+    *out++ = c.Blue;
+    *out++ = c.Green;
+    *out++ = c.Red;
+  });
+}
+
 }  // namespace lcdpic::pictures

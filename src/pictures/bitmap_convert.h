@@ -18,4 +18,9 @@ std::vector<std::uint8_t> ToBgra32(const TBitmap& bitmap);
 // Red, green, blue per pixel; rows from the top, width x 3 bytes each.
 std::vector<std::uint8_t> ToRgb24(const TBitmap& bitmap);
 
+// Row y (from the top) as blue, green, red per pixel, the order of a
+// 24-bit BMP row, into width x 3 bytes at `out`: a picture of any format
+// taken a row at a time, without a copy of the whole.
+void ToBgr24Row(const TBitmap& bitmap, int y, std::uint8_t* out);
+
 }  // namespace lcdpic::pictures

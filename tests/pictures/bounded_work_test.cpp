@@ -155,6 +155,48 @@ TEST(ReadOnce, JpegWithAHoleBeforeItsEnd) {
   EXPECT_LT(outcome.BytesRead, kSize + (std::uintmax_t{1} << 20));
 }
 
+// The largest picture a load accepts, as a 32-bit BMP (64 MiB of pixels),
+// written a row at a time so the test's own process stays small.
+std::string LargestBmp32(const TTempDir& dir) {
+  constexpr int kSide = 4096;
+  TBmpLayout layout;
+  layout.BitsPerPixel = 32;
+  layout.Rows = {Bytes(4, 0)};
+  Bytes head = BuildBmp(layout);
+  head.resize(54);
+  for (int i = 0; i < 4; ++i) {
+    head[18 + i] = static_cast<std::uint8_t>(kSide >> (8 * i));
+    head[22 + i] = static_cast<std::uint8_t>(kSide >> (8 * i));
+  }
+  const std::string path = dir.Write("largest.bmp", head);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  std::string row(4 * kSide, '\0');
+  for (int y = 0; y < kSide; ++y) {
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<char>(i * 7 + static_cast<std::size_t>(y));
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+  }
+  return path;
+}
+
+// Turned a quarter and made the panel's, the largest picture stays within
+// the 200 MiB a load promises (picture_limits.h): the turn takes the file's
+// pixels a row at a time into the turned picture, and the payload is made
+// again without the old one beside it.
+TEST(LargestPicture, TurnsWithinTheMemoryALoadPromises) {
+  if (!ResidentMemoryIsTheWorks()) GTEST_SKIP() << "the sanitizer's own memory would count as the turn's";
+  TTempDir dir;
+  const std::string path = LargestBmp32(dir);
+  const TLimitedOutcome outcome = RunLimited([&path] {
+    pictures::TPanelFit fit{4096, 4096, {}};
+    fit.Options.Rotate = 90;
+    const auto entry = pictures::CreatePanelPicture(path, fit);
+    return entry->FPixelSize + " " + std::to_string(entry->FPayload.size());
+  });
+  ASSERT_TRUE(outcome.Finished) << outcome.HowItEnded;
+  EXPECT_EQ(outcome.Result, "4096 X 4096 33554432");
+  EXPECT_LT(outcome.PeakGrowth, std::size_t{200} << 20);
+}
+
 Bytes Gradient(int width, int height, int components) {
   Bytes pixels;
   for (int y = 0; y < height; ++y) {

@@ -76,6 +76,14 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+bool ResidentMemoryIsTheWorks() {
+#ifdef LCDPIC_TEST_ASAN
+  return false;
+#else
+  return true;
+#endif
+}
+
 TLimitedOutcome RunLimited(const std::function<std::string()>& work, const TLimits& limits) {
   TLimitedOutcome outcome;
   int fds[2];

@@ -26,6 +26,11 @@ struct TLimitedOutcome {
   std::string HowItEnded;      // for failure messages
 };
 
+// Whether a child's resident memory is its work's own: not under
+// AddressSanitizer, whose shadow memory and quarantine of freed blocks add
+// to it.
+bool ResidentMemoryIsTheWorks();
+
 TLimitedOutcome RunLimited(const std::function<std::string()>& work, const TLimits& limits = {});
 
 }  // namespace lcdpic::testing
