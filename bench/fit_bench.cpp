@@ -216,7 +216,8 @@ void BM_ImageMagickPhotoCoverDiffusion(benchmark::State& state) {
 void BM_LcdpicLargestBmpTurned(benchmark::State& state) {
   const fs::path out = Folder().Path();
   TimeChild(state, {LCDPIC_CLI, "convert", LargestBmp(), "--rotate", "90", "-o", (out / "largest.rgb565").string(),
-                    "--preview", (out / "largest-preview.png").string(), "--bmp", (out / "largest-panel.bmp").string()});
+                    "--preview", (out / "largest-preview.png").string(), "--bmp",
+                    (out / "largest-panel.bmp").string()});
 }
 
 // In the benchmark's own process, for the processor time of the work alone.

@@ -307,7 +307,9 @@ TEST_P(ConvertKeepsTheUsersFiles, RefusesAndLeavesEveryFileAsItWas) {
   EXPECT_EQ(run.Status, 1);
   std::string message = GetParam().Message;
   for (const auto& [key, value] : {std::pair{std::string("{in}"), input}, {std::string("{folder}"), folder.string()}}) {
-    for (auto at = message.find(key); at != std::string::npos; at = message.find(key)) message.replace(at, key.size(), value);
+    for (auto at = message.find(key); at != std::string::npos; at = message.find(key)) {
+      message.replace(at, key.size(), value);
+    }
   }
   EXPECT_EQ(run.Err, "lcdpic: " + message + "\n");
   EXPECT_EQ(Snapshot(folder), before);
@@ -345,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
         TKeepCase{"LaterOutputFails",
                   [](const TTempDir& dir) {
                     const std::string payload = dir.Write("files/x.bin", Bytes{1, 2, 3});
-                    fs::create_directory(dir.Path() / "files" / "shots");
-                    return std::vector<std::string>{"-o", payload, "--preview", (dir.Path() / "files" / "shots").string()};
+                    const fs::path shots = dir.Path() / "files" / "shots";
+                    fs::create_directory(shots);
+                    return std::vector<std::string>{"-o", payload, "--preview", shots.string()};
                   },
                   "Cannot save file \"{folder}/shots\". Is a directory"}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A file of zeros is no JPEG; the decoder stops at its first bytes.
         TSparseCase{"Hole", "hole.jpg", {}, "error: JPEG error #" + std::to_string(JERR_NO_SOI) + ": Not a JPEG file: starts with 0x00 0x00"},
         // The chunk is of no use to the decode: passed over, not read.
-        TSparseCase{"PngAncillaryChunk", "chunk.png", HugeChunkPngStart(), "TPngFile " + kSize + " 8 X 4 64 probe 8 X 4",
-                    HugeChunkPngEnd()}),
+        TSparseCase{"PngAncillaryChunk", "chunk.png", HugeChunkPngStart(),
+                    "TPngFile " + kSize + " 8 X 4 64 probe 8 X 4", HugeChunkPngEnd()}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A JPEG with a hole between its scan and its end marker: the decoder looks
