@@ -6,7 +6,9 @@
 //           -dither FloydSteinberg -define bmp:subtype=RGB565 out.bmp
 // run in the same way, with a peak memory under 64 MB; a 1920 x 1080 PNG
 // with alpha made a 320 x 240 picture with --fit contain in under 30 ms of
-// processor time.
+// processor time. The largest picture a load accepts, a 4096 x 4096 BMP of
+// 32 bits, turned a quarter and written as payload, preview and BMP, peaks
+// under 200 MiB, the memory a load promises.
 //
 // Both programs run as child processes, start-up included, timed by the
 // wall clock; the counters add each child's processor time and peak
@@ -118,6 +120,32 @@ const std::string& Photo() {
   return path;
 }
 
+// Written a row at a time, like the photo.
+const std::string& LargestBmp() {
+  static const std::string path = [] {
+    constexpr std::uint32_t kSide = 4096;
+    constexpr std::uint32_t kPixelBytes = kSide * kSide * 4;
+    const std::string bmp = (Folder().Path() / "largest.bmp").string();
+    std::FILE* file = std::fopen(bmp.c_str(), "wb");
+    if (file == nullptr) throw std::runtime_error("cannot write " + bmp);
+    std::vector<std::uint8_t> head{'B', 'M'};
+    for (std::uint32_t field : {54 + kPixelBytes, 0u, 54u, 40u, kSide, kSide}) {
+      for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(field >> (8 * i)));
+    }
+    head.insert(head.end(), {1, 0, 32, 0});  // planes, bits per pixel
+    head.resize(54, 0);                       // no compression, sizes and colours left to the reader
+    std::fwrite(head.data(), 1, head.size(), file);
+    std::vector<std::uint8_t> row(kSide * 4);
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 7 + y);
+      std::fwrite(row.data(), 1, row.size(), file);
+    }
+    std::fclose(file);
+    return bmp;
+  }();
+  return path;
+}
+
 const std::string& Screenshot() {
   static const std::string path =
       Folder().Write("screenshot.png", EncodePng(1920, 1080, 4, ScreenshotRgba(1920, 1080)));
@@ -185,6 +213,13 @@ void BM_ImageMagickPhotoCoverDiffusion(benchmark::State& state) {
                     "FloydSteinberg", "-define", "bmp:subtype=RGB565", (Folder().Path() / "photo.bmp").string()});
 }
 
+void BM_LcdpicLargestBmpTurned(benchmark::State& state) {
+  const fs::path out = Folder().Path();
+  TimeChild(state, {LCDPIC_CLI, "convert", LargestBmp(), "--rotate", "90", "-o", (out / "largest.rgb565").string(),
+                    "--preview", (out / "largest-preview.png").string(), "--bmp",
+                    (out / "largest-panel.bmp").string()});
+}
+
 // In the benchmark's own process, for the processor time of the work alone.
 void BM_PhotoCoverDiffusionInProcess(benchmark::State& state) {
   const pictures::TPanelFit fit{800, 480, {0, pictures::TFitMode::Cover, pictures::TDitherMode::Diffusion, {}}};
@@ -197,6 +232,7 @@ void BM_ScreenshotPngContain(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LcdpicPhotoCoverDiffusion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LcdpicLargestBmpTurned)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImageMagickPhotoCoverDiffusion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PhotoCoverDiffusionInProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotPngContain)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
 // lcdpic convert FILE -o OUT: writes the exact bytes the board would receive
-// for a picture, for firmware builds that embed pictures. OUT is replaced
-// only once the new payload is written whole, and only if it is a regular
-// file (a FIFO or a device is refused, never written into or replaced).
-// With --size and the fit options the picture is first made the panel's;
-// --preview and --bmp write what the panel will show, as a PNG to look at
-// and as a 24-bit BMP that the window adds as an ordinary picture, in the
-// same way as OUT.
+// for a picture, for firmware builds that embed pictures. With --size and
+// the fit options the picture is first made the panel's; --preview and
+// --bmp write what the panel will show, as a PNG to look at and as a 24-bit
+// BMP that the window adds as an ordinary picture.
+//
+// The outputs are the user's files: each goes to a temporary file first,
+// and all are renamed into place only once every one was written, so a
+// failure leaves every file as it was. A regular file only is replaced
+// (never a FIFO or a device), never a read-only one, and never the input
+// itself, whatever path leads to it (download/staged_file.h).
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -13,7 +16,7 @@
 
 #include "board_link.h"
 #include "commands.h"
-#include "download/list_file.h"
+#include "download/output_files.h"
 #include "fit_options.h"
 #include "pictures/file_info.h"
 #include "pictures/load_error.h"
@@ -78,16 +81,19 @@ int RunConvert(const TConvertOptions& options) {
   try {
     entry = LoadPicture(options);
     if (!entry) return kExitFailed;
-    const auto& picture = dynamic_cast<const pictures::TImgFile&>(*entry);
-    if (!options.Output.empty()) download::WriteFileAtomically(options.Output, picture.FPayload);
+    auto& picture = dynamic_cast<pictures::TImgFile&>(*entry);
+    // Every output is made from the payload; the decoded picture goes
+    // first, so the largest picture's outputs fit the memory its load took.
+    picture.FBitmap = pictures::TBitmap();
+    download::TOutputFiles outputs({options.Input});
+    if (!options.Output.empty()) outputs.Stage(options.Output, picture.FPayload);
     if (!options.Preview.empty()) {
-      download::WriteFileAtomically(options.Preview,
-                                    pictures::PreviewPngBytes(picture.FPayload, picture.FWidth, picture.FHeight));
+      outputs.Stage(options.Preview, pictures::PreviewPngBytes(picture.FPayload, picture.FWidth, picture.FHeight));
     }
     if (!options.Bmp.empty()) {
-      download::WriteFileAtomically(options.Bmp,
-                                    pictures::PanelBmpBytes(picture.FPayload, picture.FWidth, picture.FHeight));
+      outputs.Stage(options.Bmp, pictures::PanelBmpBytes(picture.FPayload, picture.FWidth, picture.FHeight));
     }
+    outputs.PlaceAll();
   } catch (const pictures::LoadError& e) {
     std::cerr << "lcdpic: " << e.OneLine() << '\n';
     return kExitFailed;

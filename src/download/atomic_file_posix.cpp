@@ -1,4 +1,4 @@
-// WriteFileAtomically on POSIX: a temporary file in the target's folder (so
+// Staged outputs on POSIX: a temporary file in the target's folder (so
 // that rename stays within one file system and replaces the target in one
 // step), written whole, fsync'ed, then renamed over the target. The target
 // is the file that symbolic links lead to, never the link itself.
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "download/list_file.h"
+#include "download/staged_file.h"
 
 namespace lcdpic::download {
 
@@ -45,6 +45,24 @@ std::string LinkTarget(const std::string& link, const std::string& path) {
   return FolderOf(link) + "/" + target;
 }
 
+// The administrator may write any file, so the mode is asked as well.
+void RefuseReadOnly(const std::string& path, const std::string& target, const struct stat& info) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) ThrowSaveError(path, errno);
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowSaveError(path, EACCES);
+}
+
+// Inputs that cannot be looked at (gone, say) cannot be replaced either.
+void RefuseInputs(const std::string& path, const std::string& target, std::span<const std::string> inputs) {
+  struct stat output {};
+  if (::stat(target.c_str(), &output) != 0) return;  // a new file is no input
+  for (const std::string& input : inputs) {
+    struct stat info {};
+    if (::stat(input.c_str(), &info) == 0 && info.st_dev == output.st_dev && info.st_ino == output.st_ino) {
+      ThrowSaveError(path, std::string(kReplacesInputText) + " \"" + input + "\"");
+    }
+  }
+}
+
 // The file that the save replaces: the path itself, or the file its links
 // lead to, which need not exist yet. Anything but a regular file there is
 // refused: a rename over a FIFO or a device would put a file in its place.
@@ -56,7 +74,10 @@ std::string SaveTarget(const std::string& path) {
       if (errno == ENOENT) return target;  // a new file; a missing folder fails when it is written
       ThrowSaveError(path, errno);
     }
-    if (S_ISREG(info.st_mode)) return target;
+    if (S_ISREG(info.st_mode)) {
+      RefuseReadOnly(path, target, info);
+      return target;
+    }
     if (S_ISDIR(info.st_mode)) ThrowSaveError(path, EISDIR);
     if (!S_ISLNK(info.st_mode)) ThrowSaveError(path, "Not a regular file");
     if (links == kMostLinks) ThrowSaveError(path, ELOOP);
@@ -115,18 +136,28 @@ void SyncFolder(const std::string& path) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::string target = SaveTarget(path);
-  std::string tempPath;
-  const int fd = CreateTemp(target, tempPath);
+TStagedFile StageFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                      std::span<const std::string> inputs) {
+  TStagedFile file{path, SaveTarget(path), {}};
+  RefuseInputs(path, file.Target, inputs);
+  const int fd = CreateTemp(file.Target, file.Temp);
   if (fd < 0) ThrowSaveError(path, errno);
-  int error = FillTemp(fd, target, bytes);
-  if (error == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(tempPath.c_str());
+  if (const int error = FillTemp(fd, file.Target, bytes); error != 0) {
+    ::unlink(file.Temp.c_str());
     ThrowSaveError(path, error);
   }
-  SyncFolder(target);
+  return file;
 }
+
+void PlaceStagedFile(const TStagedFile& file) {
+  if (::rename(file.Temp.c_str(), file.Target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(file.Temp.c_str());
+    ThrowSaveError(file.Path, error);
+  }
+  SyncFolder(file.Target);
+}
+
+void DiscardStagedFile(const TStagedFile& file) noexcept { ::unlink(file.Temp.c_str()); }
 
 }  // namespace lcdpic::download

@@ -124,7 +124,8 @@ std::string NotAListFileReason(const std::string& path);
 // folder, a FIFO, a device) is refused before anything is written
 // ("Cannot save file \"<path>\". Is a directory", "... Not a regular
 // file"). A symbolic link is followed and the file it leads to is replaced
-// (or created), as editors do, so the link stays a link.
+// (or created), as editors do, so the link stays a link. A read-only file is
+// refused ("... Permission denied"), as staged_file.h says for every output.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace lcdpic::download

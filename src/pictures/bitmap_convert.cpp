@@ -107,4 +107,12 @@ void PackColours(const TBitmap& bitmap, std::vector<std::uint8_t>& payload) {
   }
 }
 
+void ToBgr24Row(const TBitmap& bitmap, int y, std::uint8_t* out) {
+  ForEachPixel(bitmap, y, [&out](TRgb c) {
+    *out++ = c.Blue;
+    *out++ = c.Green;
+    *out++ = c.Red;
+  });
+}
+
 }  // namespace lcdpic::pictures

@@ -26,4 +26,9 @@ std::vector<std::uint8_t> ToRgb24(const TBitmap& bitmap);
 // picture never is.
 void PackColours(const TBitmap& bitmap, std::vector<std::uint8_t>& payload);
 
+// Row y (from the top) as blue, green, red per pixel, the order of a
+// 24-bit BMP row, into width x 3 bytes at `out`: a picture of any format
+// taken a row at a time, without a copy of the whole.
+void ToBgr24Row(const TBitmap& bitmap, int y, std::uint8_t* out);
+
 }  // namespace lcdpic::pictures

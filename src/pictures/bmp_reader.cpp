@@ -125,10 +125,9 @@ void CheckPixelData(const TBmpHeaders& h, std::uint64_t fileSize) {
     return "pixel data offset " + std::to_string(h.PixelOffset) + " is beyond the end of the file (" +
            Bytes(fileSize) + ")";
   });
-  Require(!ExceedsPictureLimits(static_cast<std::uint64_t>(h.Width), static_cast<std::uint64_t>(h.Height)), [&] {
-    return std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels is more than a picture may have (" +
-           std::to_string(kMaxPictureSide) + " a side, " + std::to_string(kMaxPicturePixels) + " in all)";
-  });
+  const auto width = static_cast<std::uint64_t>(h.Width);
+  const auto height = static_cast<std::uint64_t>(h.Height);
+  Require(!ExceedsPictureLimits(width, height), [&] { return PictureLimitText(width, height); });
   const std::uint64_t available = fileSize - h.PixelOffset;
   const std::uint64_t pixels = static_cast<std::uint64_t>(h.Width) * static_cast<std::uint64_t>(h.Height);
   if (h.Format.Compression == kBiRle8 || h.Format.Compression == kBiRle4) {

@@ -138,10 +138,8 @@ bool ReadHeader(TJpegSession* session) {
     TJpegErrors& errors = session->Errors;
     errors.Stop = TStop::Decoder;
     errors.Code = JERR_IMAGE_TOO_BIG;
-    std::snprintf(errors.Text, sizeof errors.Text,
-                  "%u x %u pixels is more than a picture may have (%llu a side, %llu in all)",
-                  static_cast<unsigned>(info->output_width), static_cast<unsigned>(info->output_height),
-                  static_cast<unsigned long long>(kMaxPictureSide), static_cast<unsigned long long>(kMaxPicturePixels));
+    std::snprintf(errors.Text, sizeof errors.Text, "%s",
+                  PictureLimitText(info->output_width, info->output_height).c_str());
     return false;
   }
   return true;

@@ -8,8 +8,9 @@
 // 64 MiB of bitmap (32 bits a pixel), 32 MiB of payload and, for a
 // progressive JPEG, 96 MiB of coefficients: under 200 MiB whatever a file
 // claims. Anything larger is refused before any pixel memory is allocated,
-// with the file kind's own error ("Bitmap image is not valid", or the JPEG
-// decoder's "image too big" message number).
+// with the file kind's own error ("Bitmap image is not valid", the JPEG
+// decoder's "image too big" message number, "PNG error") and, for every
+// kind, the same words for the limit (PictureLimitText).
 //
 // A progressive JPEG is decoded once per scan, so its work grows with the
 // number of scans, which the file alone decides: a few hundred bytes can
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lcdpic::pictures {
 
@@ -32,6 +34,13 @@ inline constexpr int kMaxJpegScans = 100;
 // product cannot overflow).
 inline bool ExceedsPictureLimits(std::uint64_t width, std::uint64_t height) {
   return width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels;
+}
+
+// What every kind says of a picture beyond the limits: "1 x 60000 pixels is
+// more than a picture may have (16384 a side, 16777216 in all)".
+inline std::string PictureLimitText(std::uint64_t width, std::uint64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels is more than a picture may have (" +
+         std::to_string(kMaxPictureSide) + " a side, " + std::to_string(kMaxPicturePixels) + " in all)";
 }
 
 }  // namespace lcdpic::pictures

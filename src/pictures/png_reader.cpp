@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -16,7 +18,10 @@ namespace lcdpic::pictures {
 namespace {
 
 constexpr const char* kEndsEarly = "file ends early";
-constexpr const char* kTooLarge = "picture larger than the picture limit";
+constexpr std::uint64_t kSignatureBytes = 8;
+constexpr std::size_t kChunkHeadBytes = 8;  // length and type
+constexpr std::uint64_t kChunkCrcBytes = 4;
+constexpr std::uint32_t kMostChunkBytes = 0x7FFFFFFF;  // 2^31 - 1, as the format allows
 
 // libpng reports a fatal error through its error function, which must not
 // return. Ours keeps the message and jumps back to the step function that
@@ -47,40 +52,106 @@ void StopOnError(png_structp png, png_const_charp message) {
 // picture readable; they are not ours to print.
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// Reads the file a piece at a time through TReadAt.
+// Reads the file a piece at a time through TReadAt, and hands libpng only
+// the chunks the decode uses: the signature, the first chunk (the header),
+// every critical chunk, and tRNS, the one ancillary chunk that changes the
+// pixels (transparency). The other ancillary chunks (colour profiles, text,
+// times, unknown ones) go unused, since no colour management is applied;
+// each is skipped by moving the offset past it, so a chunk of 2 GB costs
+// nothing, not a read of 2 GB. Anything that does not look like a chunk (a
+// length beyond 2^31 - 1, a type of other bytes than letters) goes to
+// libpng, which refuses it with its own words.
 struct TPngSource {
   const TReadAt* ReadAt = nullptr;
-  std::uint64_t Offset = 0;
+  std::uint64_t Offset = 0;  // of the byte after the buffer's last
   std::exception_ptr ReadFailure;  // a LoadError from ReadAt, kept across libpng's frames
   std::vector<std::uint8_t> Buffer = std::vector<std::uint8_t>(64 * 1024);
   std::size_t Start = 0;
   std::size_t End = 0;
+  std::uint64_t PassLeft = kSignatureBytes;  // bytes still to hand over before the next chunk starts
+  bool HeaderPassed = false;
 };
 
-// Fills the buffer; false at the end of the file or on a read error.
-bool Refill(TPngSource* source) {
+// Appends to what the buffer holds, moving that to its start first; false
+// at the end of the file or on a read error.
+bool ReadMore(TPngSource* source) {
+  if (source->Start > 0) {
+    std::memmove(source->Buffer.data(), source->Buffer.data() + source->Start, source->End - source->Start);
+    source->End -= source->Start;
+    source->Start = 0;
+  }
   std::size_t got = 0;
   try {
-    got = (*source->ReadAt)(source->Offset, source->Buffer.data(), source->Buffer.size());
+    got = (*source->ReadAt)(source->Offset, source->Buffer.data() + source->End, source->Buffer.size() - source->End);
   } catch (...) {
     source->ReadFailure = std::current_exception();
   }
   source->Offset += got;
-  source->Start = 0;
-  source->End = got;
+  source->End += got;
   return got > 0;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+bool IsAsciiLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A chunk's head: its data length and type. Ancillary chunks have a small
+// first letter.
+bool IsUnusedAncillaryChunk(std::uint32_t length, const std::uint8_t* type) {
+  if (length > kMostChunkBytes) return false;
+  if (!std::all_of(type, type + 4, IsAsciiLetter)) return false;
+  const bool ancillary = (type[0] & 0x20) != 0;
+  return ancillary && std::memcmp(type, "tRNS", 4) != 0;
+}
+
+void Skip(TPngSource* source, std::uint64_t count) {
+  const std::size_t held = source->End - source->Start;
+  if (count <= held) {
+    source->Start += static_cast<std::size_t>(count);
+    return;
+  }
+  source->Offset += count - held;
+  source->Start = source->End = 0;
+}
+
+// At the start of a chunk: skips the chunks libpng is not to see and sets
+// how much of the next one to hand over. A file that ends inside a chunk's
+// head is handed over as it is.
+void NextChunk(TPngSource* source) {
+  while (true) {
+    if (source->End - source->Start < kChunkHeadBytes) ReadMore(source);
+    if (source->End - source->Start < kChunkHeadBytes || source->ReadFailure) {
+      source->PassLeft = UINT64_MAX;
+      return;
+    }
+    const std::uint8_t* head = source->Buffer.data() + source->Start;
+    const std::uint32_t length = BigEndian32(head);
+    const std::uint64_t whole = kChunkHeadBytes + std::uint64_t{length} + kChunkCrcBytes;
+    if (source->HeaderPassed && IsUnusedAncillaryChunk(length, head + 4)) {
+      Skip(source, whole);
+      continue;
+    }
+    source->HeaderPassed = true;
+    source->PassLeft = whole;
+    return;
+  }
 }
 
 void ReadData(png_structp png, png_bytep into, png_size_t count) {
   auto* source = static_cast<TPngSource*>(png_get_io_ptr(png));
   while (count > 0) {
-    if (source->Start == source->End && !Refill(source)) {
+    if (source->PassLeft == 0) NextChunk(source);
+    if ((source->Start == source->End && !ReadMore(source)) || source->ReadFailure) {
       // Outside the handler: the jump must not leave a live exception behind.
       png_error(png, source->ReadFailure ? "read failed" : kEndsEarly);
     }
-    const std::size_t take = std::min(count, source->End - source->Start);
+    const std::size_t take = static_cast<std::size_t>(
+        std::min<std::uint64_t>({count, source->End - source->Start, source->PassLeft}));
     std::memcpy(into, source->Buffer.data() + source->Start, take);
     source->Start += take;
+    source->PassLeft -= take;
     into += take;
     count -= take;
   }
@@ -103,10 +174,18 @@ bool ReadInfo(TPngSession* session, TPngSource* source) {
   // Every chunk's CRC is still checked; zlib's own checksum over the same
   // data would only cost time.
   png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  // libpng's own size limits would refuse a large picture as "Invalid IHDR
+  // data"; ours say what the limit is, in the same words for every kind,
+  // before anything is allocated for the pixels.
+  png_set_user_limits(png, kMostChunkBytes, kMostChunkBytes);
   png_read_info(png, session->Info);
-  if (ExceedsPictureLimits(png_get_image_width(png, session->Info), png_get_image_height(png, session->Info))) {
-    png_error(png, kTooLarge);
+  const png_uint_32 width = png_get_image_width(png, session->Info);
+  const png_uint_32 height = png_get_image_height(png, session->Info);
+  if (ExceedsPictureLimits(width, height)) {
+    // Copied out first: the error jumps, and no string may be alive then.
+    char text[160];
+    std::snprintf(text, sizeof text, "%s", PictureLimitText(width, height).c_str());
+    png_error(png, text);
   }
   return true;
 }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -87,6 +89,40 @@ TEST(InfoCommand, JsonGivesOneObjectPerFileInOrder) {
   EXPECT_EQ(binLine["payload_bytes"], 0) << "a .bin file is never sent, nor read";
   EXPECT_EQ(lines[2], "{\"file\":\"" + missing + "\",\"error\":\"Cannot open file \\\"" + missing +
                           "\\\". No such file or directory\"}");
+}
+
+// What coreutils' base64 makes of the bytes: the reference for file_bytes.
+std::string Base64OfCoreutils(const TTempDir& dir, const std::string& bytes) {
+  const fs::path raw = dir.Path() / "raw", coded = dir.Path() / "coded";
+  std::ofstream(raw, std::ios::binary) << bytes;
+  const std::string command = "base64 -w0 <" + Quote(raw.string()) + " >" + Quote(coded.string());
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return Slurp(coded);
+}
+
+// A file name that is not UTF-8 cannot stand in JSON text as it is: its
+// "file" shows U+FFFD where the bytes are not, and "file_bytes" gives the
+// exact name, for a script to find the file again. A UTF-8 name gets none.
+TEST(InfoCommand, JsonCarriesAFileNameThatIsNotUtf8Exactly) {
+  TTempDir dir;
+  const std::string latin1 = dir.Write("caf\xE9.bmp", FourColours());
+  const std::string utf8 = dir.Write("\xE4\xB8\x80.bmp", FourColours());
+  const TRun run = RunLcdpic(dir, {"info", "--json", latin1, utf8, latin1 + ".missing"});
+  const auto lines = Lines(run.Out);
+  ASSERT_EQ(lines.size(), 3u) << run.Out;
+  const std::string shown = (dir.Path() / "caf\xEF\xBF\xBD.bmp").string();
+  const auto picture = nlohmann::json::parse(lines[0]);
+  EXPECT_EQ(picture["file"], shown);
+  EXPECT_EQ(picture["file_bytes"], Base64OfCoreutils(dir, latin1));
+  EXPECT_EQ(picture["class"], "TBmpFile24");
+  const auto plain = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(plain["file"], utf8);
+  EXPECT_FALSE(plain.contains("file_bytes"));
+  // The error names the file too.
+  const auto failure = nlohmann::json::parse(lines[2]);
+  EXPECT_EQ(failure["file_bytes"], Base64OfCoreutils(dir, latin1 + ".missing"));
+  EXPECT_EQ(failure["error_bytes"],
+            Base64OfCoreutils(dir, "Cannot open file \"" + latin1 + ".missing\". No such file or directory"));
 }
 
 // A 2 x 1 BMP of 8 bits per pixel, red and blue through its colour table:
@@ -255,6 +291,95 @@ INSTANTIATE_TEST_SUITE_P(
                   "Bitmap image is not valid: the file is 3 bytes, too short for the headers"},
         TFailCase{"UnwritableOutput", "four.bmp", FourColours(), "no/such/folder/out",
                   "Cannot save file \"{out}\". No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// What a folder holds: each entry's kind, permissions and bytes (a link by
+// where it leads), so a test sees any file replaced, added or left behind.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    const fs::path& path = item.path();
+    std::string& entry = entries[path.filename().string()];
+    if (fs::is_symlink(path)) {
+      entry = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_directory(path)) {
+      entry = "folder";
+    } else {
+      entry = std::to_string(static_cast<int>(fs::status(path).permissions())) + " " + Slurp(path);
+    }
+  }
+  return entries;
+}
+
+struct TKeepCase {
+  const char* Name;
+  // Makes its files in dir's folder "files" and gives convert's arguments
+  // after the input, files/four.bmp.
+  std::function<std::vector<std::string>(const TTempDir& dir)> Prepare;
+  std::string Message;  // {in} and {folder} stand for those paths
+};
+
+void PrintTo(const TKeepCase& c, std::ostream* os) { *os << c.Name; }
+
+class ConvertKeepsTheUsersFiles : public ::testing::TestWithParam<TKeepCase> {};
+
+TEST_P(ConvertKeepsTheUsersFiles, RefusesAndLeavesEveryFileAsItWas) {
+  TTempDir dir;
+  const fs::path folder = dir.Path() / "files";
+  const std::string input = dir.Write("files/four.bmp", FourColours());
+  std::vector<std::string> args{"convert", input};
+  for (std::string& arg : GetParam().Prepare(dir)) args.push_back(std::move(arg));
+  const auto before = Snapshot(folder);
+
+  const TRun run = RunLcdpic(dir, args);
+  EXPECT_EQ(run.Status, 1);
+  std::string message = GetParam().Message;
+  for (const auto& [key, value] : {std::pair{std::string("{in}"), input}, {std::string("{folder}"), folder.string()}}) {
+    for (auto at = message.find(key); at != std::string::npos; at = message.find(key)) {
+      message.replace(at, key.size(), value);
+    }
+  }
+  EXPECT_EQ(run.Err, "lcdpic: " + message + "\n");
+  EXPECT_EQ(Snapshot(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertKeepsTheUsersFiles,
+    ::testing::Values(
+        TKeepCase{"OutputIsTheInputByAnotherPath",
+                  [](const TTempDir& dir) {
+                    return std::vector<std::string>{"-o", (dir.Path() / "files" / "." / "four.bmp").string()};
+                  },
+                  "Cannot save file \"{folder}/./four.bmp\". It would replace its own input \"{in}\""},
+        TKeepCase{"PreviewOntoTheInputThroughALink",
+                  [](const TTempDir& dir) {
+                    const fs::path folder = dir.Path() / "files";
+                    fs::create_symlink("four.bmp", folder / "shown.png");
+                    return std::vector<std::string>{"--preview", (folder / "shown.png").string()};
+                  },
+                  "Cannot save file \"{folder}/shown.png\". It would replace its own input \"{in}\""},
+        TKeepCase{"BmpOntoAHardLinkOfTheInput",
+                  [](const TTempDir& dir) {
+                    const fs::path folder = dir.Path() / "files";
+                    fs::create_hard_link(folder / "four.bmp", folder / "copy.bmp");
+                    return std::vector<std::string>{"--bmp", (folder / "copy.bmp").string()};
+                  },
+                  "Cannot save file \"{folder}/copy.bmp\". It would replace its own input \"{in}\""},
+        TKeepCase{"ReadOnlyOutput",
+                  [](const TTempDir& dir) {
+                    const std::string output = dir.Write("files/x.bin", Bytes{1, 2, 3});
+                    fs::permissions(output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+                    return std::vector<std::string>{"-o", output};
+                  },
+                  "Cannot save file \"{folder}/x.bin\". Permission denied"},
+        TKeepCase{"LaterOutputFails",
+                  [](const TTempDir& dir) {
+                    const std::string payload = dir.Write("files/x.bin", Bytes{1, 2, 3});
+                    const fs::path shots = dir.Path() / "files" / "shots";
+                    fs::create_directory(shots);
+                    return std::vector<std::string>{"-o", payload, "--preview", shots.string()};
+                  },
+                  "Cannot save file \"{folder}/shots\". Is a directory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TUsageCase {

@@ -213,6 +213,15 @@ TEST_F(FailedSave, TargetThatIsAFolder) {
   ExpectOnlyTheOldList();
 }
 
+// Refused as cp refuses it, also for the administrator, whom the system
+// would let replace it.
+TEST_F(FailedSave, TargetThatIsReadOnly) {
+  fs::permissions(FPath, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(SaveError(FPath), "Cannot save file \"" + FPath + "\". Permission denied");
+  EXPECT_EQ(fs::status(FPath).permissions(), fs::perms::owner_read | fs::perms::group_read);
+  ExpectOnlyTheOldList();
+}
+
 TEST_F(FailedSave, FolderThatDoesNotExist) {
   const std::string error = SaveError((FDir.Path() / "no-such-folder" / "list.pls").string());
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;

@@ -5,6 +5,7 @@
 
 #include "entry_helpers.h"
 #include "jpeg_writer.h"
+#include "png_writer.h"
 #include "pictures/fit_scale.h"
 #include "pictures/jpeg_dct_scale.h"
 
@@ -69,10 +70,60 @@ TRgb At(const pictures::TImgFile& picture, int x, int y) {
 // ... h = 7), so a payload word is its letter shifted into red's bits.
 //   a b c d
 //   e f g h
+std::uint8_t LetterRed(int letter) { return static_cast<std::uint8_t>(letter * 8); }
+
 Bytes Letters() {
   std::vector<std::vector<TRgb>> rows(2);
-  for (int i = 0; i < 8; ++i) rows[i / 4].push_back({static_cast<std::uint8_t>(i * 8), 0, 0});
+  for (int i = 0; i < 8; ++i) rows[i / 4].push_back({LetterRed(i), 0, 0});
   return Bmp24(rows);
+}
+
+// The same picture in the other formats a turn starts from: each is taken a
+// row at a time, in its own layout.
+struct TLetterFile {
+  const char* Name;  // the file's name, which gives its kind
+  Bytes File;
+  // Whether its kind's own payload is the colours high byte first; a
+  // picture neither turned nor fitted keeps its kind's own payload.
+  bool OwnPayloadIsColours = true;
+};
+
+std::vector<TLetterFile> LetterFiles() {
+  TBmpLayout topDown;
+  topDown.Width = 4;
+  topDown.Height = -2;
+  TBmpLayout bgra = topDown;
+  bgra.Height = 2;
+  bgra.BitsPerPixel = 32;
+  TBmpLayout words = bgra;
+  words.BitsPerPixel = 16;
+  words.Compression = pictures::kBiBitFields;
+  words.Masks = {0xF800, 0x07E0, 0x001F};
+  TBmpLayout palette = bgra;
+  palette.BitsPerPixel = 8;
+  Bytes rgb;
+  for (int y = 0; y < 2; ++y) {
+    Bytes row24, row32, row16, row8;
+    for (int x = 0; x < 4; ++x) {
+      const int letter = 4 * y + x;
+      row24.insert(row24.end(), {0, 0, LetterRed(letter)});
+      row32.insert(row32.end(), {0, 0, LetterRed(letter), 0x80});
+      row16.insert(row16.end(), {0, static_cast<std::uint8_t>(letter << 3)});  // red's 5 bits, low byte first
+      row8.push_back(static_cast<std::uint8_t>(letter));
+      palette.Palette.insert(palette.Palette.end(), {0, 0, LetterRed(letter), 0});
+      rgb.insert(rgb.end(), {LetterRed(letter), 0, 0});
+    }
+    topDown.Rows.push_back(row24);
+    bgra.Rows.push_back(row32);
+    words.Rows.push_back(row16);
+    palette.Rows.push_back(row8);
+  }
+  return {{"bottom-up.bmp", Letters()},
+          {"top-down.bmp", BuildBmp(topDown)},
+          {"bgra.bmp", BuildBmp(bgra)},
+          {"words.bmp", BuildBmp(words), false},
+          {"palette.bmp", BuildBmp(palette), false},
+          {"letters.png", EncodePng(4, 2, 3, rgb)}};
 }
 
 struct TTurnCase {
@@ -87,20 +138,23 @@ void PrintTo(const TTurnCase& c, std::ostream* os) { *os << c.Name; }
 
 class Turn : public ::testing::TestWithParam<TTurnCase> {};
 
-TEST_P(Turn, MovesEveryPixelClockwise) {
-  TTempDir dir;
-  std::unique_ptr<pictures::TFileInfo> holder;
-  const auto& picture =
-      Fitted(holder, dir, "letters.bmp", Letters(), Panel(GetParam().Width, GetParam().Height, TFitMode::Exact,
-                                                          GetParam().Rotate));
-  ASSERT_EQ(picture.FWidth, GetParam().Width);
-  ASSERT_EQ(picture.FHeight, GetParam().Height);
-  EXPECT_EQ(picture.FPixelSize, std::to_string(GetParam().Width) + " X " + std::to_string(GetParam().Height));
+TEST_P(Turn, MovesEveryPixelClockwiseWhateverTheFormat) {
   std::vector<std::vector<unsigned>> expected = GetParam().Letters;
   for (auto& row : expected) {
     for (unsigned& letter : row) letter <<= 11;
   }
-  EXPECT_EQ(Words(picture), expected);
+  TTempDir dir;
+  for (const TLetterFile& file : LetterFiles()) {
+    if (GetParam().Rotate == 0 && !file.OwnPayloadIsColours) continue;
+    SCOPED_TRACE(file.Name);
+    std::unique_ptr<pictures::TFileInfo> holder;
+    const auto& picture = Fitted(holder, dir, file.Name, file.File,
+                                 Panel(GetParam().Width, GetParam().Height, TFitMode::Exact, GetParam().Rotate));
+    ASSERT_EQ(picture.FWidth, GetParam().Width);
+    ASSERT_EQ(picture.FHeight, GetParam().Height);
+    EXPECT_EQ(picture.FPixelSize, std::to_string(GetParam().Width) + " X " + std::to_string(GetParam().Height));
+    EXPECT_EQ(Words(picture), expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Quarters, Turn,

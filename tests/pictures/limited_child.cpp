@@ -22,18 +22,24 @@
 namespace lcdpic::testing {
 namespace {
 
-// A "Vm...:" line of /proc/self/status, in bytes.
-std::size_t StatusBytes(const std::string& key) {
-  std::ifstream status("/proc/self/status");
+// The number after "key:" in a /proc/self file.
+std::uint64_t ProcValue(const char* file, const std::string& key) {
+  std::ifstream status(file);
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(key + ":", 0) != 0) continue;
     std::istringstream fields(line.substr(key.size() + 1));
-    std::size_t kib = 0;
-    fields >> kib;
-    return kib * 1024;
+    std::uint64_t value = 0;
+    fields >> value;
+    return value;
   }
   return 0;
 }
+
+// A "Vm...:" line of /proc/self/status, in bytes.
+std::size_t StatusBytes(const std::string& key) { return ProcValue("/proc/self/status", key) * 1024; }
+
+// What the process's reads have returned so far (the system counts it).
+std::uint64_t BytesReadSoFar() { return ProcValue("/proc/self/io", "rchar"); }
 
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -55,18 +61,28 @@ void WriteAll(int fd, const std::string& text) {
   const rlimit cpu{static_cast<rlim_t>(limits.CpuSeconds), static_cast<rlim_t>(limits.CpuSeconds) + 1};
   ::setrlimit(RLIMIT_CPU, &cpu);
   std::string result;
+  const std::uint64_t readBefore = BytesReadSoFar();
   try {
     result = work();
   } catch (const std::exception& e) {
     result = std::string("exception: ") + e.what();
   }
+  const std::uint64_t read = BytesReadSoFar() - readBefore;
   const std::size_t peak = StatusBytes("VmHWM");
-  WriteAll(fd, std::to_string(peak > start ? peak - start : 0) + "\n" + result);
+  WriteAll(fd, std::to_string(peak > start ? peak - start : 0) + " " + std::to_string(read) + "\n" + result);
   ::close(fd);
   ::_exit(0);
 }
 
 }  // namespace
+
+bool ResidentMemoryIsTheWorks() {
+#ifdef LCDPIC_TEST_ASAN
+  return false;
+#else
+  return true;
+#endif
+}
 
 TLimitedOutcome RunLimited(const std::function<std::string()>& work, const TLimits& limits) {
   TLimitedOutcome outcome;
@@ -104,7 +120,8 @@ TLimitedOutcome RunLimited(const std::function<std::string()>& work, const TLimi
     return outcome;
   }
   outcome.Finished = true;
-  outcome.PeakGrowth = std::stoull(text.substr(0, newline));
+  std::istringstream measures(text.substr(0, newline));
+  measures >> outcome.PeakGrowth >> outcome.BytesRead;
   outcome.Result = text.substr(newline + 1);
   outcome.HowItEnded = "finished";
   return outcome;

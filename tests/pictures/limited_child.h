@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,8 +22,14 @@ struct TLimitedOutcome {
   bool Finished = false;  // false: killed, by a limit or otherwise
   std::string Result;     // what work returned, or "exception: <what>"
   std::size_t PeakGrowth = 0;  // how far resident memory rose above where it started, in bytes
+  std::uint64_t BytesRead = 0;  // what the work's reads returned, in bytes (holes of sparse files too)
   std::string HowItEnded;      // for failure messages
 };
+
+// Whether a child's resident memory is its work's own: not under
+// AddressSanitizer, whose shadow memory and quarantine of freed blocks add
+// to it.
+bool ResidentMemoryIsTheWorks();
 
 TLimitedOutcome RunLimited(const std::function<std::string()>& work, const TLimits& limits = {});
 

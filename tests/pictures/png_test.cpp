@@ -154,6 +154,35 @@ TEST_P(PngKinds, HeaderProbeGivesTheSize) {
   EXPECT_EQ(header.PixelSizeText(), "13 X 11");
 }
 
+// A chunk put into the file at a chunk boundary; its CRC right or spoilt.
+Bytes WithChunk(Bytes png, std::size_t at, const char* type, const Bytes& data, bool goodCrc) {
+  Bytes chunk;
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(data.size() >> (24 - 8 * i)));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(4 + data.size())));
+  if (!goodCrc) crc ^= 0x5A5A5A5A;
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+  png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+  return png;
+}
+
+// Ancillary chunks that the decode has no use for (text, a colour profile,
+// a gamma, one of nobody's) are passed over, damaged or not, wherever they
+// stand; transparency (tRNS) still applies.
+TEST_P(PngKinds, UnusedChunksChangeNothing) {
+  const fs::path path = PngSet() / GetParam();
+  constexpr std::size_t kAfterHeader = 8 + 25;
+  Bytes bytes = ReadBytes(path);
+  bytes = WithChunk(bytes, bytes.size() - 12, "zzZz", Bytes(5000, 0xAB), false);  // before IEND
+  bytes = WithChunk(bytes, kAfterHeader, "gAMA", {0, 0, 0, 1}, true);
+  bytes = WithChunk(bytes, kAfterHeader, "iCCP", Bytes(300, 0x11), false);
+  bytes = WithChunk(bytes, kAfterHeader, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}, true);
+  TTempDir dir;
+  const auto entry = LoadFile(dir, "chunks.png", bytes);
+  ExpectReferencePixels(AsPicture(*entry), ReadReference(path), pictures::kBlack);
+}
+
 INSTANTIATE_TEST_SUITE_P(TestSet, PngKinds, ::testing::ValuesIn(PngNames()), [](const auto& info) {
   std::string name = info.param.substr(0, info.param.size() - 4);
   std::replace(name.begin(), name.end(), '-', '_');
@@ -260,10 +289,15 @@ TEST(PngEntry, BrokenFilesFailWithLibpngsMessage) {
   EXPECT_EQ(LoadErrorOf(dir, "cut.png", cut), "PNG error: file ends early");
   EXPECT_EQ(LoadErrorOf(dir, "crc.png", crc), "PNG error: IDAT: CRC error");
   EXPECT_EQ(LoadErrorOf(dir, "other.png", notPng), "PNG error: Not a PNG file");
+  // Beyond the picture limits: the words BMP and JPEG use.
   EXPECT_EQ(LoadErrorOf(dir, "wide.png", WithSize(good, 16385, 1)),
-            "PNG error: Invalid IHDR data");
+            "PNG error: 16385 x 1 pixels is more than a picture may have (16384 a side, 16777216 in all)");
+  EXPECT_EQ(LoadErrorOf(dir, "tall.png", WithSize(good, 1, 60000)),
+            "PNG error: 1 x 60000 pixels is more than a picture may have (16384 a side, 16777216 in all)");
   EXPECT_EQ(LoadErrorOf(dir, "huge.png", WithSize(good, 8192, 4096)),
-            "PNG error: picture larger than the picture limit");
+            "PNG error: 8192 x 4096 pixels is more than a picture may have (16384 a side, 16777216 in all)");
+  // Beyond what the format allows.
+  EXPECT_EQ(LoadErrorOf(dir, "invalid.png", WithSize(good, 0, 1)), "PNG error: Invalid IHDR data");
 }
 
 }  // namespace
