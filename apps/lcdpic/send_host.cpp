@@ -14,7 +14,7 @@ constexpr std::uint32_t kPauseStepMs = 10;
 
 TCliDownloadHost::TCliDownloadHost(std::vector<TSendRow>& rows, TSendReport& report,
                                    serial::TCommDevice& device, THostSettings settings)
-    : FRows(rows), FReport(report), FDevice(device), FSettings(settings) {}
+    : FRows(rows), FReport(report), FDevice(device), FSettings(settings), FStarted(rows.size(), false) {}
 
 TPictureJob TCliDownloadHost::Job(int row) const {
   const TSendRow& r = FRows[row];
@@ -48,11 +48,12 @@ void TCliDownloadHost::Progress(int row, std::int32_t sent, std::int32_t total) 
 
 void TCliDownloadHost::PictureStarting(int row, int attempt) {
   FAttempt = attempt;
+  FStarted[row] = true;
   FReport.Start(Job(row), attempt);
 }
 
 void TCliDownloadHost::PictureDone(int row) {
-  FReport.Done(Job(row));
+  FReport.Done(Job(row), FSettings.Checking);
   FRows[row].Ticked = false;
   ++FSent;
   Release();
@@ -76,6 +77,24 @@ bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const protoc
     Release();
   }
   return again;
+}
+
+int TCliDownloadHost::NotTried() const {
+  int count = 0;
+  for (std::size_t row = 0; row < FRows.size(); ++row) {
+    if (FRows[row].Ticked && !FStarted[row]) ++count;
+  }
+  return count;
+}
+
+TSendSummary TCliDownloadHost::Summary(int refused, bool interrupted) const {
+  TSendSummary summary;
+  summary.Sent = FSent;
+  summary.Failed = refused + Failed();
+  summary.NotTried = NotTried();
+  summary.Unconfirmed = FSettings.Checking ? 0 : FSent;
+  summary.Interrupted = interrupted;
+  return summary;
 }
 
 void TCliDownloadHost::Pause() {
