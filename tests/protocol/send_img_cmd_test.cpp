@@ -75,6 +75,17 @@ class SendImgTest : public TPortFixture {
   }
   const Bytes& Payload() const { return FEntry->FPayload; }
 
+  // The port opened on a new line, for an emulator of its own.
+  void FreshLine() {
+    FCommand.reset();
+    StopEmulator();
+    FDevice.ClosePort();
+    board::TLineSetupError error;
+    FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
+    ASSERT_TRUE(FVirtual) << error.Os.text;
+    ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
+  }
+
   static constexpr pictures::TRowId kRow{41};
   std::unique_ptr<pictures::TFileInfo> FEntry;
   std::unique_ptr<TSendImgCmd> FCommand;
@@ -532,13 +543,7 @@ TEST_F(SendImgTest, NoiseWithAHangUpNeverPassesForASentPicture) {
     for (const bool hangUp : {true, false}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (hangUp ? ", hang-up" : ""));
       // A fresh line for every run: a hang-up ends the old one.
-      FCommand.reset();
-      StopEmulator();
-      FDevice.ClosePort();
-      board::TLineSetupError error;
-      FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
-      ASSERT_TRUE(FVirtual) << error.Os.text;
-      ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
+      ASSERT_NO_FATAL_FAILURE(FreshLine());
 
       board::TBoardOptions options;
       options.Garbage = true;
@@ -581,13 +586,7 @@ TEST_F(SendImgTest, TheEmulatorsChatterAfterItsLastAcknowledgement) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     // A fresh board for every case: an emulator starts once.
-    FCommand.reset();
-    StopEmulator();
-    FDevice.ClosePort();
-    board::TLineSetupError error;
-    FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
-    ASSERT_TRUE(FVirtual) << error.Os.text;
-    ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
+    ASSERT_NO_FATAL_FAILURE(FreshLine());
     board::TBoardOptions options;
     options.Chatter = c.Chatter;
     options.ChatterDelayMs = c.DelayMs;
