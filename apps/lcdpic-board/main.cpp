@@ -14,6 +14,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -68,6 +70,7 @@ struct TSettings {
   std::string Panel = "800x480";
   std::string Log;
   std::string AckByte = "0x77";
+  std::string Chatter;
   int PaceBaud = 0;
   bool Show = false;
   board::TBoardOptions Options;
@@ -82,6 +85,35 @@ std::optional<std::uint8_t> ParseAckByte(const std::string& text) {
   } catch (const std::exception&) {
   }
   return std::nullopt;
+}
+
+// "00,55,aa,10,fe" (hex, with or without 0x, separated by commas or
+// spaces); none for an empty or malformed list.
+std::optional<std::vector<std::uint8_t>> ParseHexBytes(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  std::string item;
+  const auto take = [&]() {
+    if (item.empty()) return true;
+    try {
+      std::size_t end = 0;
+      const unsigned long value = std::stoul(item, &end, 16);
+      if (end != item.size() || value > 0xFF) return false;
+      bytes.push_back(static_cast<std::uint8_t>(value));
+    } catch (const std::exception&) {
+      return false;
+    }
+    item.clear();
+    return true;
+  };
+  for (const char c : text) {
+    if (c == ',' || c == ' ') {
+      if (!take()) return std::nullopt;
+    } else {
+      item += c;
+    }
+  }
+  if (!take() || bytes.empty()) return std::nullopt;
+  return bytes;
 }
 
 void AddOptions(CLI::App& app, TSettings& s) {
@@ -101,6 +133,10 @@ void AddOptions(CLI::App& app, TSettings& s) {
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--garbage", o.Garbage, "send bursts of stray bytes ahead of replies");
   app.add_option("--seed", o.GarbageSeed, "seed of the stray bytes");
+  app.add_option("--chatter", s.Chatter, "hex bytes sent right after a picture's last acknowledgement, e.g. 00,55,aa");
+  app.add_option("--chatter-delay-ms", o.ChatterDelayMs,
+                 "send the chatter this long after the acknowledgement (0: in the same write)")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--pace-baud", s.PaceBaud, "take bytes no faster than a line of this rate")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--show", s.Show, "show the panel in a window; closing it ends the board");
@@ -263,6 +299,14 @@ int main(int argc, char** argv) {
   }
   settings.Options.Panel = *panel;
   settings.Options.AckByte = *ackByte;
+  if (!settings.Chatter.empty()) {
+    const auto chatter = ParseHexBytes(settings.Chatter);
+    if (!chatter) {
+      std::cerr << "lcdpic-board: --chatter takes hex bytes, e.g. 00,55,aa\n";
+      return kExitUsage;
+    }
+    settings.Options.Chatter = *chatter;
+  }
 
   TBoardProgram program(settings, argc, argv);
   return program.Run();

@@ -8,9 +8,10 @@
 // --no-test) the download run sends each picture with its number, a failed
 // one retried from its header up to --retries times. Ctrl-C stops the
 // transfer the way the window's stop action does (a second one closes the
-// port); SIGTERM is taken the same way. Exit 0 when every picture was sent,
-// 1 when any was refused, missing or failed, 2 usage, 3 port or link test
-// failure, 130 interrupted (143 on SIGTERM).
+// port); SIGTERM, SIGQUIT and SIGHUP are taken the same way. Exit 0 when
+// every picture was sent, 1 when any was refused, missing or failed, 2
+// usage, 3 port or link test failure, 128 plus the signal when stopped (130
+// for Ctrl-C).
 #include <unistd.h>
 
 #include <iostream>
@@ -77,13 +78,18 @@ class TSendRun {
       return kExitPort;
     }
     const protocol::TLcdSize panel = *protocol::ParseSizeText(FOptions.Size);
-    TCliDownloadHost host(rows, FReport, FDevice, {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit});
+    TCliDownloadHost host(rows, FReport, FDevice,
+                          {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit, !FOptions.NoCheck});
     // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
     TMessageHook hook([&host] { host.HandleInterrupts(); });
     if (!FOptions.NoTest) {
       const protocol::TFailure failure =
           RunLinkTest(FDevice, *protocol::LcdSizeCode(FOptions.Size), [] { return Interrupted(); });
-      if (Interrupted()) return InterruptedStatus();
+      if (Interrupted()) {
+        std::cerr << "lcdpic: stopped during the link test; nothing was sent\n";
+        FReport.Finished(host.Summary(rows.Refused(), true));
+        return InterruptedStatus();
+      }
       if (failure.Kind != protocol::TFailureKind::None) {
         FReport.LinkTestFailed(failure);
         std::cerr << "lcdpic: " << LinkFailedText(FDevice, FOptions.Size, failure) << '\n';
@@ -93,7 +99,7 @@ class TSendRun {
     FReport.Plan(rows.Count(), rows.PayloadBytes(), FOptions.Baud, FOptions.PauseMs);
     SendAll(host);
     const int failed = rows.Refused() + host.Failed();
-    FReport.Finished(host.Sent(), failed, Interrupted());
+    FReport.Finished(host.Summary(rows.Refused(), Interrupted()));
     if (Interrupted()) return InterruptedStatus();
     if (host.PortLost()) {
       std::cerr << "lcdpic: " << PortLostText(FDevice) << '\n';

@@ -3,7 +3,8 @@
 // Exit 0 when the board echoed the panel's code; 3 when it did not (no
 // reply, another code, a line that took nothing: the reason on standard
 // error), when the port cannot be opened or when the port was lost during
-// the test; 130 or 143 when Ctrl-C or SIGTERM stopped it.
+// the test; 128 plus the signal when Ctrl-C, SIGTERM, SIGQUIT or SIGHUP
+// stopped it (130 for Ctrl-C), after saying so.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -39,7 +40,10 @@ int RunTest(const TTestOptions& options) {
     std::cout << "link test passed\n";
     return kExitOk;
   }
-  if (Interrupted()) return InterruptedStatus();
+  if (Interrupted()) {
+    std::cerr << "lcdpic: link test stopped\n";
+    return InterruptedStatus();
+  }
   std::cerr << "lcdpic: " << LinkFailedText(device, options.Size, failure) << '\n';
   return kExitPort;
 }

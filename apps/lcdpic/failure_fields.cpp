@@ -13,6 +13,7 @@ const char* FailureKindName(protocol::TFailureKind kind) {
     case TFailureKind::ExtraAck: return "extra_ack";
     case TFailureKind::PortLost: return "port_lost";
     case TFailureKind::LineStalled: return "line_stalled";
+    case TFailureKind::NotLeft: return "not_left";
     case TFailureKind::NoEcho: return "no_echo";
     case TFailureKind::WrongEcho: return "wrong_echo";
     case TFailureKind::Stopped: return "stopped";
@@ -31,14 +32,20 @@ void AddFailureFields(nlohmann::ordered_json& event, const protocol::TFailure& f
     case TFailureKind::ExtraAck:
       event["sent"] = failure.Sent;
       event["total"] = failure.Total;
+      if (!failure.Bytes.empty()) event["bytes"] = failure.Bytes;
       break;
     case TFailureKind::StrayByte:
       event["sent"] = failure.Sent;
       event["total"] = failure.Total;
       event["byte"] = failure.Byte;
+      event["bytes"] = failure.Bytes;
       break;
     case TFailureKind::LineStalled:
     case TFailureKind::NoEcho:
+      event["limit_ms"] = failure.LimitMs;
+      break;
+    case TFailureKind::NotLeft:
+      event["unsent"] = failure.Unsent;
       event["limit_ms"] = failure.LimitMs;
       break;
     case TFailureKind::WrongEcho:

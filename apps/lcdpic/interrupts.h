@@ -1,7 +1,9 @@
-// Ctrl-C (or SIGTERM) during a download: counted by the system's handler
-// while a guard lives, acted on by the waits of the run (the first stops the
-// transfer, a second closes the port). A stop by SIGTERM ends the program as
-// Ctrl-C does, summary and all, with the status that names its signal.
+// Ctrl-C (or SIGTERM, SIGQUIT, or SIGHUP when the terminal is closed)
+// during a download: counted by the system's handler while a guard lives,
+// acted on by the waits of the run (the first stops the transfer, a second
+// closes the port). Each ends the program as Ctrl-C does, summary (where
+// standard output still leads somewhere) and line settings put back, with
+// the status that names its signal.
 #pragma once
 
 namespace lcdpic::cli {
@@ -16,10 +18,11 @@ class TInterruptGuard {
   TInterruptGuard& operator=(const TInterruptGuard&) = delete;
 };
 
-// Ctrl-C presses and SIGTERMs since the guard was made.
+// Stopping signals since the guard was made.
 int InterruptCount();
 bool Interrupted();
-// 128 plus the first stopping signal: 130 for Ctrl-C, 143 for SIGTERM.
+// 128 plus the first stopping signal: 130 for Ctrl-C, 143 for SIGTERM,
+// 129 for SIGHUP, 131 for SIGQUIT.
 int InterruptedStatus();
 
 // The system's side, one file per system: install the handlers that call

@@ -1,6 +1,7 @@
 // Ctrl-C on Windows: the console's control handler, which the system calls
 // on a thread of its own; Ctrl-Break counts as Ctrl-C. Windows has no
-// SIGTERM to take.
+// SIGTERM, SIGHUP or SIGQUIT to take, and a console that is closed ends
+// the process once its handler returns, so that is not taken either.
 #include <csignal>
 
 #include "interrupts.h"

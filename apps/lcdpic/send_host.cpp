@@ -14,7 +14,8 @@ constexpr std::uint32_t kPauseStepMs = 10;
 
 TCliDownloadHost::TCliDownloadHost(TSendRows& rows, TSendReport& report, serial::TCommDevice& device,
                                    THostSettings settings)
-    : FRows(rows), FReport(report), FDevice(device), FSettings(settings) {}
+    : FRows(rows), FReport(report), FDevice(device), FSettings(settings),
+      FStarted(static_cast<std::size_t>(rows.Count()), false) {}
 
 TPictureJob TCliDownloadHost::Job(int row) const {
   const TSendRow& r = *FRows.Row(row);
@@ -53,11 +54,12 @@ void TCliDownloadHost::Progress(int row, std::int32_t sent, std::int32_t total) 
 
 void TCliDownloadHost::PictureStarting(int row, int attempt) {
   FAttempt = attempt;
+  FStarted[static_cast<std::size_t>(row)] = true;
   FReport.Start(Job(row), attempt);
 }
 
 void TCliDownloadHost::PictureDone(int row) {
-  FReport.Done(Job(row));
+  FReport.Done(Job(row), FSettings.Checking);
   FRows.Untick(row);
   ++FSent;
   Release();
@@ -81,6 +83,24 @@ bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const protoc
     Release();
   }
   return again;
+}
+
+int TCliDownloadHost::NotTried() const {
+  int count = 0;
+  for (int row = 0; row < FRows.Count(); ++row) {
+    if (FRows.Ticked(row) && !FStarted[static_cast<std::size_t>(row)]) ++count;
+  }
+  return count;
+}
+
+TSendSummary TCliDownloadHost::Summary(int refused, bool interrupted) const {
+  TSendSummary summary;
+  summary.Sent = FSent;
+  summary.Failed = refused + Failed();
+  summary.NotTried = NotTried();
+  summary.Unconfirmed = FSettings.Checking ? 0 : FSent;
+  summary.Interrupted = interrupted;
+  return summary;
 }
 
 void TCliDownloadHost::Pause() {

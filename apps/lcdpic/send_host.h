@@ -25,6 +25,7 @@ struct THostSettings {
   int PauseMs = 1000;
   protocol::TLcdSize Panel{};
   pictures::TFitOptions Fit{};  // how each picture is made the panel's
+  bool Checking = true;         // the board acknowledges what it gets
 };
 
 class TCliDownloadHost : public download::TDownloadHost {
@@ -55,6 +56,10 @@ class TCliDownloadHost : public download::TDownloadHost {
 
   int Sent() const { return FSent; }
   int Failed() const { return FFailed + FLoadFailed; }
+  // Pictures still to go whose turn never came.
+  int NotTried() const;
+  // The summary so far, `refused` files added to the failed.
+  TSendSummary Summary(int refused, bool interrupted) const;
   // The line went away during a picture; the run cannot go on.
   bool PortLost() const { return FPortLost; }
 
@@ -73,6 +78,7 @@ class TCliDownloadHost : public download::TDownloadHost {
   int FAttempt = 1;
   int FSent = 0;
   int FFailed = 0;
+  std::vector<bool> FStarted;  // per row: its picture went out at least once
   // The one picture held: the row whose turn it is.
   mutable int FLoadedRow = -1;
   mutable std::unique_ptr<pictures::TFileInfo> FLoaded;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "download/download_run.h"
@@ -19,6 +20,10 @@ using download::TTransferPace;
 using TClock = TTransferPace::TClock;
 
 double Round1(double value) { return std::round(value * 10) / 10; }
+
+// After a picture sent without checking: its last byte left the port, but
+// the board said nothing.
+constexpr const char* kUnconfirmedText = ", not confirmed by the board (checking off)";
 
 class TJsonReport : public TSendReport {
  public:
@@ -44,14 +49,15 @@ class TJsonReport : public TSendReport {
           {"bytes_per_second", std::lround(FPace.BytesPerSecond(sent, now))},
           {"seconds_left", Round1(FPace.SecondsLeft(sent, total, now))}});
   }
-  void Done(const TPictureJob& job) override {
+  void Done(const TPictureJob& job, bool confirmed) override {
     const auto now = TClock::now();
     Emit({{"event", "picture_done"},
           {"file", job.File},
           {"number", job.Number},
           {"bytes", job.Bytes},
           {"seconds", Round1(FPace.Seconds(now))},
-          {"bytes_per_second", std::lround(FPace.BytesPerSecond(job.Bytes, now))}});
+          {"bytes_per_second", std::lround(FPace.BytesPerSecond(job.Bytes, now))},
+          {"confirmed", confirmed}});
   }
   void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) override {
     nlohmann::ordered_json event = {{"event", "picture_failed"}, {"file", job.File}, {"number", job.Number},
@@ -64,8 +70,13 @@ class TJsonReport : public TSendReport {
     AddFailureFields(event, failure);
     Emit(event);
   }
-  void Finished(int sent, int failed, bool interrupted) override {
-    Emit({{"event", "done"}, {"sent", sent}, {"failed", failed}, {"interrupted", interrupted}});
+  // The counts that are mostly 0 appear only when they are not.
+  void Finished(const TSendSummary& summary) override {
+    nlohmann::ordered_json event = {{"event", "done"}, {"sent", summary.Sent}, {"failed", summary.Failed}};
+    if (summary.NotTried > 0) event["not_tried"] = summary.NotTried;
+    if (summary.Unconfirmed > 0) event["unconfirmed"] = summary.Unconfirmed;
+    event["interrupted"] = summary.Interrupted;
+    Emit(event);
   }
 
  private:
@@ -107,13 +118,13 @@ class TTextReport : public TSendReport {
     FLastDraw = now;
     Draw(job, sent, total);
   }
-  void Done(const TPictureJob& job) override {
+  void Done(const TPictureJob& job, bool confirmed) override {
     EndBar();
     const auto now = TClock::now();
     char line[160];
     std::snprintf(line, sizeof line, "sent %s: %d bytes in %.1f s (%s)", Name(job).c_str(), job.Bytes,
                   FPace.Seconds(now), RateText(FPace.BytesPerSecond(job.Bytes, now)).c_str());
-    FOut << line << std::endl;
+    FOut << line << (confirmed ? "" : kUnconfirmedText) << std::endl;
   }
   void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) override {
     EndBar();
@@ -122,9 +133,16 @@ class TTextReport : public TSendReport {
   }
   // The send's own line on standard error says it.
   void LinkTestFailed(const protocol::TFailure&) override {}
-  void Finished(int sent, int failed, bool interrupted) override {
+  void Finished(const TSendSummary& summary) override {
     EndBar();
-    FOut << sent << " sent, " << failed << " failed" << (interrupted ? ", interrupted" : "") << std::endl;
+    FOut << summary.Sent << " sent";
+    if (summary.Unconfirmed > 0) {
+      FOut << " (" << (summary.Unconfirmed == summary.Sent ? "" : std::to_string(summary.Unconfirmed) + " ")
+           << "not confirmed by the board: checking was off)";
+    }
+    FOut << ", " << summary.Failed << " failed";
+    if (summary.NotTried > 0) FOut << ", " << summary.NotTried << " not tried";
+    FOut << (summary.Interrupted ? ", interrupted" : "") << std::endl;
   }
 
  private:

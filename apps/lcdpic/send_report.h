@@ -20,6 +20,19 @@ struct TPictureJob {
   std::int32_t Bytes = 0;
 };
 
+// How a send ended, for its summary.
+struct TSendSummary {
+  int Sent = 0;
+  int Failed = 0;
+  // Pictures whose turn never came: the port was lost or the run stopped
+  // before them.
+  int NotTried = 0;
+  // Of those sent, how many went without checking: on the line, but not
+  // confirmed by the board.
+  int Unconfirmed = 0;
+  bool Interrupted = false;
+};
+
 class TSendReport {
  public:
   virtual ~TSendReport() = default;
@@ -31,13 +44,16 @@ class TSendReport {
   virtual void Plan(int pictures, std::int64_t bytes, std::int32_t baud, int pauseMs) = 0;
   virtual void Start(const TPictureJob& job, int attempt) = 0;
   virtual void Progress(const TPictureJob& job, std::int32_t sent, std::int32_t total) = 0;
-  virtual void Done(const TPictureJob& job) = 0;
+  // The picture went out whole; `confirmed` when the board acknowledged
+  // it, false when checking was off and only its last byte leaving the
+  // port says so.
+  virtual void Done(const TPictureJob& job, bool confirmed) = 0;
   // Why the picture failed: its kind and details, the system's reason when
   // there was one.
   virtual void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) = 0;
   // The link test before the first picture failed; nothing is sent.
   virtual void LinkTestFailed(const protocol::TFailure& failure) = 0;
-  virtual void Finished(int sent, int failed, bool interrupted) = 0;
+  virtual void Finished(const TSendSummary& summary) = 0;
 };
 
 std::unique_ptr<TSendReport> MakeJsonReport(std::ostream& out);

@@ -195,10 +195,11 @@ void TBoard::StartPicture(const std::vector<std::uint8_t>& frame, std::vector<TB
   FCurrent.Payload.reserve(FExpected);
   if (Events.OnAccepted) Events.OnAccepted(FCurrent, FExpected);
   if (CheckHangUp(out)) return;
-  Acknowledge(out);
   if (FExpected == 0) {
+    AcknowledgeLast(out);
     CompletePicture();
   } else {
+    Acknowledge(out);
     FInPayload = true;
   }
 }
@@ -208,8 +209,12 @@ void TBoard::TakePayloadByte(std::uint8_t byte, std::vector<TBoardOutput>& out) 
   ++FPayloadBytes;
   if (CheckHangUp(out)) return;
   const std::size_t received = FCurrent.Payload.size();
-  if (received % p::kAckBlockBytes == 0 || received == FExpected) Acknowledge(out);
-  if (received == FExpected) CompletePicture();
+  if (received == FExpected) {
+    AcknowledgeLast(out);
+    CompletePicture();
+  } else if (received % p::kAckBlockBytes == 0) {
+    Acknowledge(out);
+  }
 }
 
 bool TBoard::CheckHangUp(std::vector<TBoardOutput>& out) {
@@ -244,6 +249,21 @@ void TBoard::Acknowledge(std::vector<TBoardOutput>& out) {
   Reply(TReplyKind::Ack, {FOptions.AckByte}, out);
 }
 
+// The picture's last acknowledgement, then the chatter: in the same write,
+// or as a reply of its own after ChatterDelayMs. None when the
+// acknowledgement itself was not sent.
+void TBoard::AcknowledgeLast(std::vector<TBoardOutput>& out) {
+  const std::size_t before = out.size();
+  Acknowledge(out);
+  if (FOptions.Chatter.empty() || out.size() == before) return;
+  if (Events.OnReply) Events.OnReply(TReplyKind::Chatter, FOptions.Chatter, false);
+  if (FOptions.ChatterDelayMs == 0) {
+    out.back().Bytes.insert(out.back().Bytes.end(), FOptions.Chatter.begin(), FOptions.Chatter.end());
+  } else {
+    out.push_back({TBoardOutput::TKind::Send, FOptions.ChatterDelayMs, FOptions.Chatter});
+  }
+}
+
 void TBoard::Reply(TReplyKind kind, std::vector<std::uint8_t> bytes,
                    std::vector<TBoardOutput>& out) {
   if (FOptions.Silent) {
@@ -261,10 +281,12 @@ void TBoard::Reply(TReplyKind kind, std::vector<std::uint8_t> bytes,
   out.push_back({TBoardOutput::TKind::Send, delay, std::move(bytes)});
 }
 
-// Stray bytes the tool must ignore: never flow control characters, and never
-// ending with an acknowledgement byte (noise that does is an acknowledgement
-// by every sign the line gives). Acknowledgement bytes inside a burst are
-// what the tool must see through.
+// Stray bytes the tool must ignore: never flow control characters, and
+// neither beginning nor ending with an acknowledgement byte (noise that ends
+// with one is an acknowledgement by every sign the line gives, and so,
+// after a picture's last packet, is noise that begins with one and goes on
+// as chatter). Acknowledgement bytes inside a burst are what the tool must
+// see through.
 std::vector<std::uint8_t> TBoard::GarbageBurst(std::size_t maxLength) {
   std::uniform_int_distribution<std::size_t> lengthDist(1, maxLength);
   std::uniform_int_distribution<int> byteDist(0, 255);
@@ -273,7 +295,7 @@ std::vector<std::uint8_t> TBoard::GarbageBurst(std::size_t maxLength) {
     std::uint8_t byte;
     do {
       byte = static_cast<std::uint8_t>(byteDist(FRandom));
-    } while (IsFlowControl(byte) || (i + 1 == burst.size() && IsAckByte(byte)));
+    } while (IsFlowControl(byte) || ((i == 0 || i + 1 == burst.size()) && IsAckByte(byte)));
     burst[i] = byte;
   }
   return burst;

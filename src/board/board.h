@@ -7,7 +7,8 @@
 // - a link test frame is echoed whole;
 // - a picture header is acknowledged, then width x height x 2 payload bytes
 //   are taken, with an acknowledgement after every 1024 of them and after
-//   the last one; the picture is then kept under its number;
+//   the last one (followed by the chatter option's bytes, if any); the
+//   picture is then kept under its number;
 // - a header numbered 0 or larger than the panel is refused (reported, not
 //   acknowledged; its payload then reads as stray bytes), so what the board
 //   holds stays within 255 pictures of the panel's size;
@@ -52,6 +53,11 @@ struct TBoardOptions {
   bool Garbage = false;          // a burst of stray bytes before every reply
   std::uint32_t GarbageSeed = 1; // makes the stray bytes repeatable
   int StallMs = kPayloadStallMs;  // payload silence that abandons a picture; tests shorten it
+  // Bytes sent right after a picture's last acknowledgement, as a board
+  // that reports something once it has the picture would: in the same
+  // write as the acknowledgement (ChatterDelayMs 0) or that long after it.
+  std::vector<std::uint8_t> Chatter;
+  int ChatterDelayMs = 0;
 };
 
 // A picture as the board received it: RGB565, high byte first, top row first.
@@ -71,7 +77,7 @@ struct TBoardOutput {
 };
 
 // Why a reply was sent, for the log.
-enum class TReplyKind { Echo, Ack, Garbage };
+enum class TReplyKind { Echo, Ack, Garbage, Chatter };
 
 struct TBoardEvents {
   // A complete, well-formed frame: its bytes as received.
@@ -150,6 +156,7 @@ class TBoard {
   bool CheckHangUp(std::vector<TBoardOutput>& out);
   void CompletePicture();
   void Acknowledge(std::vector<TBoardOutput>& out);
+  void AcknowledgeLast(std::vector<TBoardOutput>& out);
   void Reply(TReplyKind kind, std::vector<std::uint8_t> bytes, std::vector<TBoardOutput>& out);
   std::vector<std::uint8_t> GarbageBurst(std::size_t maxLength);
   std::size_t ExpectedFrameLength() const;

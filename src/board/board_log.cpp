@@ -34,6 +34,8 @@ const char* ReplyName(TReplyKind kind) {
       return "ack";
     case TReplyKind::Garbage:
       return "garbage";
+    case TReplyKind::Chatter:
+      return "chatter";
   }
   return "?";
 }
@@ -70,7 +72,9 @@ void TBoardLog::Start(const TBoardOptions& options, std::string_view port) {
                   {"ack_delay_ms", options.AckDelayMs},
                   {"drop_ack", options.DropAck},
                   {"hangup_after", options.HangupAfter},
-                  {"garbage", options.Garbage}});
+                  {"garbage", options.Garbage},
+                  {"chatter", HexBytes(options.Chatter)},
+                  {"chatter_delay_ms", options.ChatterDelayMs}});
 }
 
 void TBoardLog::Frame(const std::vector<std::uint8_t>& frame) {

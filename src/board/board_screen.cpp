@@ -170,6 +170,8 @@ TVirtualBoardEvents TBoardScreen::Handlers() {
              " not sent");
     } else if (kind == TReplyKind::Garbage) {
       AddLog("fault: stray bytes sent: " + HexBytes(bytes, kLogBytes));
+    } else if (kind == TReplyKind::Chatter) {
+      AddLog("fault: chatter after the last acknowledgement: " + HexBytes(bytes, kLogBytes));
     } else if (kind == TReplyKind::Echo) {
       AddLog("echo sent, code " + std::to_string(bytes[p::kEchoCodeIndex]));
     } else {

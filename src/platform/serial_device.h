@@ -176,6 +176,15 @@ class SerialDevice {
   WriteResult Write(std::span<const std::uint8_t> data, const Event& close,
                     const Event* abort = nullptr);
 
+  // Bytes written but still waiting in the driver's output queue; 0 on a
+  // line that keeps none (a pseudo-terminal hands them to its other end at
+  // once). False when the device would not say (*bytes then 0).
+  bool OutputQueued(std::uint32_t* bytes) const;
+  // Once the output queue is empty: waits until its last bytes have also
+  // left the transmitter (tcdrain, FlushFileBuffers), which takes a few
+  // character times; the driver bounds it.
+  bool FinishOutput();
+
   // Bytes the line has accepted since open; any thread. A count that stops
   // moving tells a stuck line from a slow one.
   std::uint64_t BytesWritten() const { return written_.load(); }

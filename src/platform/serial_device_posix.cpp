@@ -300,6 +300,27 @@ bool SerialDevice::Purge(std::uint32_t flags) {
   return true;
 }
 
+bool SerialDevice::OutputQueued(std::uint32_t* bytes) const {
+  int queued = 0;
+  *bytes = 0;
+  if (ioctl(backend_->fd, TIOCOUTQ, &queued) != 0) {
+    (void)Failure("ioctl(TIOCOUTQ)");
+    return false;
+  }
+  *bytes = queued > 0 ? static_cast<std::uint32_t>(queued) : 0;
+  return true;
+}
+
+bool SerialDevice::FinishOutput() {
+  while (tcdrain(backend_->fd) != 0) {
+    if (errno != EINTR) {
+      (void)Failure("tcdrain");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SerialDevice::GetState(CommState* state) const {
   termios tio{};
   if (tcgetattr(backend_->fd, &tio) != 0) {

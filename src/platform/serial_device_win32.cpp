@@ -208,6 +208,21 @@ bool SerialDevice::Purge(std::uint32_t flags) {
   return PurgeComm(backend_->port, flags) != 0 || KeepLastError("PurgeComm");
 }
 
+// The system tells the queue only with the line errors, which it clears;
+// asked after a transfer's last packet and at close, when no reply is owed.
+bool SerialDevice::OutputQueued(std::uint32_t* bytes) const {
+  DWORD errors = 0;
+  COMSTAT status{};
+  *bytes = 0;
+  if (!ClearCommError(backend_->port, &errors, &status)) return KeepLastError("ClearCommError");
+  *bytes = status.cbOutQue;
+  return true;
+}
+
+bool SerialDevice::FinishOutput() {
+  return FlushFileBuffers(backend_->port) != 0 || KeepLastError("FlushFileBuffers");
+}
+
 bool SerialDevice::GetState(CommState* state) const {
   DCB dcb = EmptyDcb();
   if (!GetCommState(backend_->port, &dcb)) return KeepLastError("GetCommState");

@@ -64,6 +64,13 @@ TFailure TCmdBase::DrainFailure(serial::TDrainResult drain) const {
       stalled.LimitMs = FDevice.FStallLimitMs;
       return stalled;
     }
+    case serial::TDrainResult::NotLeft: {
+      TFailure left{TFailureKind::NotLeft};
+      left.Unsent = FDevice.LastUnsent();
+      left.LimitMs = FDevice.LastLeaveLimitMs();
+      left.Cause = FDevice.LastCause();
+      return left;
+    }
     case serial::TDrainResult::WriterGone:
     case serial::TDrainResult::Refused:
       // The refusal's reason matters only when the line has none.

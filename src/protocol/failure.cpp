@@ -12,6 +12,13 @@ std::string Hex(std::uint8_t byte) {
   return text;
 }
 
+// "0x00 0x77": the bytes as the board sent them.
+std::string HexList(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  for (const std::uint8_t byte : bytes) text += (text.empty() ? "" : " ") + Hex(byte);
+  return text;
+}
+
 std::string CauseText(const platform::OsError& cause) {
   if (!cause) return "";
   std::string text = cause.call.empty() ? cause.text : cause.call + ": " + cause.text;
@@ -37,14 +44,20 @@ std::string TFailure::KindText() const {
       return "no acknowledgement within " + std::to_string(LimitMs) + " ms after byte " +
              std::to_string(Sent) + " of " + std::to_string(Total);
     case TFailureKind::StrayByte:
+      if (Bytes.size() > 1) return "the board answered with stray bytes " + HexList(Bytes);
       return "the board answered with a stray byte " + Hex(Byte);
-    case TFailureKind::ExtraAck:
-      return "more acknowledgements than packets sent, by byte " + std::to_string(Sent) + " of " +
-             std::to_string(Total) + " (the count slipped)";
+    case TFailureKind::ExtraAck: {
+      std::string text = "more acknowledgements than packets sent, by byte " + std::to_string(Sent) + " of " +
+                         std::to_string(Total) + " (the count slipped)";
+      if (!Bytes.empty()) text += ": the board then sent " + HexList(Bytes);
+      return text;
+    }
     case TFailureKind::PortLost:
       return "the port was lost";
     case TFailureKind::LineStalled:
       return "the line accepted nothing for " + std::to_string(LimitMs) + " ms";
+    case TFailureKind::NotLeft:
+      return std::to_string(Unsent) + " bytes had not left the port after " + std::to_string(LimitMs) + " ms";
     case TFailureKind::NoEcho:
       return "no reply to the link test within " + std::to_string(LimitMs) + " ms";
     case TFailureKind::WrongEcho:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/os_error.h"
 
@@ -19,6 +20,7 @@ enum class TFailureKind : std::uint8_t {
   ExtraAck,      // more acknowledgements than packets sent, by byte Sent of Total
   PortLost,      // the line hung up, the port was closed, or its writer ended
   LineStalled,   // the line accepted nothing for the limit
+  NotLeft,       // Unsent bytes were still in the port's output queue after LimitMs
   NoEcho,        // the link test heard no usable reply
   WrongEcho,     // the link test's echo carried another code (Byte)
   Stopped,       // the operator's stop ended the command
@@ -33,8 +35,12 @@ struct TFailure {
   std::int32_t Sent = 0;   // NoAck, StrayByte, ExtraAck: payload bytes out when the wait began
   std::int32_t Total = 0;  // NoAck, StrayByte, ExtraAck: payload length
   std::uint8_t Byte = 0;   // StrayByte: the first other byte; WrongEcho: the code echoed
+  // StrayByte: the bytes the board sent instead of an acknowledgement;
+  // ExtraAck: those it sent once the count was complete (a few at most).
+  std::vector<std::uint8_t> Bytes;
   std::uint8_t Expected = 0;  // WrongEcho: the code sent
-  std::uint32_t LimitMs = 0;  // NoAck, LineStalled, NoEcho: the limit that ran out
+  std::uint32_t LimitMs = 0;  // NoAck, LineStalled, NotLeft, NoEcho: the limit that ran out
+  std::uint32_t Unsent = 0;   // NotLeft: the bytes that had not left
   // The system's failure behind the kind, when there was one (a read or
   // write that failed as the line went away, a line error, a refused
   // write): the call, its code and the system's own text.

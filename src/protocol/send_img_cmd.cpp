@@ -7,6 +7,7 @@
 #include "platform/wait_until.h"
 #include "protocol/wire.h"
 #include "serial/comm.h"
+#include "serial/line_profile.h"
 #include "serial/transfer_line.h"
 
 namespace lcdpic::protocol {
@@ -49,30 +50,92 @@ void TSendImgCmd::DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
                             std::uint16_t BufferLength) {
   TCmdBase::DoReceive(Sender, Buffer, BufferLength);
   const std::size_t length = std::min<std::size_t>(BufferLength, FReply.size());
-  std::size_t end = length;
-  while (end > 0 && IsFlowControl(FReply[end - 1])) --end;
-  if (end == 0 || !IsAck(FReply[end - 1])) {
-    if (length > 0 && !FStraySeen) {
-      FStraySeen = true;
-      FStray = FReply[0];
-    }
+  // XON and XOFF are the line's, never the board's words.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsFlowControl(FReply[i])) bytes.push_back(FReply[i]);
+  }
+  if (bytes.empty()) return;
+  if (FFinalOwed) {
+    TakeFinalReply(bytes);
+  } else {
+    TakeReply(bytes);
+  }
+}
+
+// Before the last packet: the board's reply ends what it sends, so a read
+// holds acknowledgements only in the run of them that closes it; noise
+// ahead of that run is seen through, whatever it holds.
+void TSendImgCmd::TakeReply(std::span<const std::uint8_t> bytes) {
+  const std::size_t run = TrailingAcks(bytes);
+  if (run == 0) {
+    NoteStrays(bytes);
     return;
   }
-  // Stray bytes ahead of the acknowledgement may share its block.
-  FStep = StepOf(FReply[end - 1]);
-  for (std::size_t i = end; i > 0; --i) {
-    const std::uint8_t byte = FReply[i - 1];
-    if (IsFlowControl(byte)) continue;
-    if (!IsAck(byte)) break;
-    ++FAcksHeard;
+  for (const std::uint8_t ack : bytes.last(run)) CountAck(ack);
+}
+
+// After the last packet the board may go on talking. An acknowledgement
+// value that comes first (since the last packet or the last acknowledgement)
+// is an acknowledgement even with chatter behind it, in the same read or a
+// later one; noise ahead of one is seen through as before. Once the count
+// is complete every further byte is unexpected and every acknowledgement
+// value among them one too many, however the reads split.
+void TSendImgCmd::TakeFinalReply(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (FAcksHeard >= FAcksOwed) {
+      for (const std::uint8_t byte : bytes.subspan(at)) {
+        if (FUnexpected.size() < kNamedBytes) FUnexpected.push_back(byte);
+        if (IsAck(byte)) ++FAcksHeard;
+      }
+      return;
+    }
+    if (FFirstSinceAck && IsAck(bytes[at])) {
+      CountAck(bytes[at++]);
+      continue;
+    }
+    const std::span<const std::uint8_t> rest = bytes.subspan(at);
+    const std::size_t run = TrailingAcks(rest);
+    if (run == 0) {
+      NoteStrays(rest);
+      FFirstSinceAck = false;
+      return;
+    }
+    at = bytes.size() - run;
+    FFirstSinceAck = true;
   }
-  FStraySeen = false;
+}
+
+std::size_t TSendImgCmd::TrailingAcks(std::span<const std::uint8_t> bytes) {
+  std::size_t run = 0;
+  while (run < bytes.size() && IsAck(bytes[bytes.size() - 1 - run])) ++run;
+  return run;
+}
+
+void TSendImgCmd::CountAck(std::uint8_t ack) {
+  if (FAcksHeard >= FAcksOwed && FUnexpected.size() < kNamedBytes) FUnexpected.push_back(ack);
+  ++FAcksHeard;
+  FStep = StepOf(ack);
+  FStrays.clear();
+  FFirstSinceAck = true;
+}
+
+void TSendImgCmd::NoteStrays(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    if (FStrays.size() == kNamedBytes) break;
+    FStrays.push_back(byte);
+  }
 }
 
 void TSendImgCmd::ClearAcks() {
   FAcksOwed = 0;
   FAcksHeard = 0;
-  FStraySeen = false;
+  FFinalOwed = false;
+  FFirstSinceAck = true;
+  FStrays.clear();
+  FUnexpected.clear();
 }
 
 TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
@@ -86,9 +149,20 @@ TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
 }
 
 std::uint32_t TSendImgCmd::SettleMs() const {
-  const auto rate = static_cast<std::uint32_t>(std::max(FDevice.FBaudRate, 1));
-  // A character is 10 bits on the line; rounded up to whole milliseconds.
-  return FSettleLatencyMs + (kSettleCharacters * 10 * 1000 + rate - 1) / rate;
+  return FSettleLatencyMs + serial::LineTimeMs(kSettleCharacters, static_cast<std::uint32_t>(std::max(FDevice.FBaudRate, 1)));
+}
+
+void TSendImgCmd::BeginFinalReplies() {
+  FFinalOwed = true;
+  FFirstSinceAck = true;
+}
+
+TFailure TSendImgCmd::Slipped(std::int32_t sent, std::int32_t total) const {
+  TFailure slipped{TFailureKind::ExtraAck};
+  slipped.Sent = sent;
+  slipped.Total = total;
+  slipped.Bytes = FUnexpected;
+  return slipped;
 }
 
 TFailureKind TSendImgCmd::Settle() {
@@ -129,6 +203,8 @@ bool TSendImgCmd::Execute() {
   serial::TTransferLine line(FDevice);
   ClearAcks();
   FAcksOwed = 1;
+  // A picture without payload is done with the header's acknowledgement.
+  if (FFileInfo->FPayload.empty()) BeginFinalReplies();
   if (!TCmdBase::Execute()) return Fail(NotOpen());
   // A port that the header's send had to open got the line profile's
   // gathering and threads that may run anywhere.
@@ -145,16 +221,14 @@ bool TSendImgCmd::Execute() {
       const TAckResult ack = WaitForAck();
       if (ack == TAckResult::Stopped) break;
       if (ack == TAckResult::PortLost) return Fail(PortLost());
-      if (ack == TAckResult::Slipped) {
-        TFailure slipped{TFailureKind::ExtraAck};
-        slipped.Sent = sent;
-        slipped.Total = total;
-        return Fail(slipped);
-      }
+      if (ack == TAckResult::Slipped) return Fail(Slipped(sent, total));
       if (ack == TAckResult::TimedOut) {
-        if (FStraySeen) {
+        if (!FStrays.empty()) {
           TFailure stray{TFailureKind::StrayByte};
-          stray.Byte = FStray;
+          stray.Byte = FStrays.front();
+          stray.Bytes = FStrays;
+          stray.Sent = sent;
+          stray.Total = total;
           return Fail(stray);
         }
         TFailure none{TFailureKind::NoAck};
@@ -165,11 +239,18 @@ bool TSendImgCmd::Execute() {
       }
     }
     if (sent == total) {
-      if (!FWaitBack) break;
+      // Without acknowledgements only the line can say the picture went
+      // out: it counts as sent once its last byte has left the port.
+      if (!FWaitBack) {
+        const serial::TDrainResult left = FDevice.WaitUntilOutputLeft();
+        if (DrainFailed(left)) return false;
+        break;
+      }
       const TFailureKind settled = Settle();
       if (settled == TFailureKind::Stopped) break;
+      if (settled == TFailureKind::ExtraAck) return Fail(Slipped(sent, total));
       if (settled != TFailureKind::None) {
-        TFailure failure = settled == TFailureKind::PortLost ? PortLost() : TFailure{settled};
+        TFailure failure = PortLost();
         failure.Sent = sent;
         failure.Total = total;
         return Fail(failure);
@@ -193,8 +274,10 @@ bool TSendImgCmd::Execute() {
       // The writer is gone: the packet will never reach the line.
       return Fail(PortLost(platform::LastOsError()));
     }
-    // From now on the board owes the acknowledgements this packet brings.
+    // From now on the board owes the acknowledgements this packet brings;
+    // after the last one, the final acknowledgement among them.
     FAcksOwed = AcksOwed(sent + length, total);
+    if (sent + length == total) BeginFinalReplies();
     FStep = kStepWaiting;
     const serial::TDrainResult drain = FDevice.WaitUntilDrained();
     if (DrainFailed(drain)) return false;

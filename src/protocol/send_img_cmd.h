@@ -11,16 +11,39 @@
 // known number, and a wait ends when that many have come. One that comes
 // back while its packet is still draining (a fast board, a busy machine) is
 // never lost; more than are owed means the count slipped, and the picture
-// fails. After the last one the line must stay up, without a further
-// acknowledgement, for a short settle time before the picture counts as
-// sent. While Execute runs the device hands replies over byte by byte, so
+// fails. While Execute runs the device hands replies over byte by byte, so
 // the waits see each acknowledgement the moment it arrives.
+//
+// Which bytes are acknowledgements (XON and XOFF never are):
+// - before the last packet, a reply ends what the board sends: the run of
+//   acknowledgement values that closes a read counts, noise ahead of it is
+//   seen through, and a read that ends in another byte holds none;
+// - after the last packet the board may go on talking: an acknowledgement
+//   value that is the first thing it sends (since the last packet or the
+//   last acknowledgement) counts with chatter behind it, in the same read or
+//   a later one, and noise ahead of one is seen through as before;
+// - once the count is complete the line must stay up for a settle time
+//   (kSettleLatencyMs plus kSettleCharacters at the line's rate, from the
+//   moment the last acknowledgement was handled): chatter without
+//   acknowledgement values is ignored, and every acknowledgement value in
+//   it, wherever it stands in a read, is one too many and fails the picture
+//   (the count slipped). A doubled last acknowledgement is such a value
+//   whether it shares the read of the last one or comes later within the
+//   settle time; after the settle time the picture counts as sent and the
+//   board's further bytes are no longer its.
+// The failure names the unexpected bytes, never an acknowledgement counted.
+//
+// Without checking there is nothing to count: a picture counts as sent once
+// its last byte has left the port (TCommDevice::WaitUntilOutputLeft).
 //
 // One command serves a whole download run: the caller changes FFileInfo and
 // FImgIndex and calls Execute again for each picture or retry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "protocol/cmd_base.h"
 #include "serial/comm_device.h"
@@ -42,10 +65,9 @@ class TSendImgCmd : public TCmdBase {
  public:
   explicit TSendImgCmd(serial::TCommDevice& Device);
 
-  // A block whose last byte (flow control aside) is an acknowledgement byte
-  // counts every acknowledgement byte that closes it (a reader that fell
-  // behind hands two replies over as one) and sets FStep from the last;
-  // any other block holds none, and its first byte is noted as a stray.
+  // Counts the acknowledgements a block holds by the rules above and sets
+  // FStep from the last; the other bytes are noted as strays (before the
+  // count is complete) or as unexpected (after).
   void DoReceive(serial::TComm* Sender, const std::uint8_t* Buffer,
                  std::uint16_t BufferLength) override;
 
@@ -77,13 +99,25 @@ class TSendImgCmd : public TCmdBase {
   TFailureKind Settle();
   std::uint32_t SettleMs() const;
   void ClearAcks();
+  void BeginFinalReplies();
+  void TakeReply(std::span<const std::uint8_t> bytes);
+  void TakeFinalReply(std::span<const std::uint8_t> bytes);
+  static std::size_t TrailingAcks(std::span<const std::uint8_t> bytes);
+  void CountAck(std::uint8_t ack);
+  void NoteStrays(std::span<const std::uint8_t> bytes);
+  TFailure Slipped(std::int32_t sent, std::int32_t total) const;
   bool DrainFailed(serial::TDrainResult drain);
   void Report(std::int32_t Sent, std::int32_t Total);
 
-  int FAcksOwed = 0;          // acknowledgements the bytes handed to the writer bring
-  int FAcksHeard = 0;         // acknowledgements received since the header
-  bool FStraySeen = false;    // a block without one since the last acknowledgement
-  std::uint8_t FStray = 0;    // its first byte
+  // How many stray or unexpected bytes a failure names.
+  static constexpr std::size_t kNamedBytes = 8;
+
+  int FAcksOwed = 0;              // acknowledgements the bytes handed to the writer bring
+  int FAcksHeard = 0;             // acknowledgements received since the header
+  bool FFinalOwed = false;        // the last packet is out: the final acknowledgement is owed
+  bool FFirstSinceAck = true;     // nothing but acknowledgements since the last packet or one
+  std::vector<std::uint8_t> FStrays;      // since the last acknowledgement, none themselves
+  std::vector<std::uint8_t> FUnexpected;  // after the count was complete
 };
 
 }  // namespace lcdpic::protocol

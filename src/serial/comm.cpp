@@ -9,8 +9,10 @@
 #include "platform/message_box.h"
 #include "platform/serial_device.h"
 #include "platform/thread_queue.h"
+#include "platform/ticks.h"
 #include "serial/comm_threads.h"
 #include "serial/device_path.h"
+#include "serial/line_profile.h"
 #include "serial/port_list.h"
 
 namespace lcdpic::serial {
@@ -22,6 +24,9 @@ using platform::CommTimeouts;
 // Driver queue sizes requested at open.
 constexpr std::uint32_t kInputQueueSize = 2048;
 constexpr std::uint32_t kOutputQueueSize = 1024;
+
+// How often a close looks whether the output queue has emptied.
+constexpr std::uint32_t kOutputPollMs = 2;
 
 constexpr const char* kTextAlreadyOpen = "端口已被打开!";
 constexpr const char* kTextOpenFailed = "端口打开失败!";
@@ -154,6 +159,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   }
   FLineLost = false;
   FLineError = {};
+  FDiscardOutput = false;
   FReadThread = std::make_unique<TReadThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle());
   if (!FReadThread->Create()) {
     FOpenError = platform::LastOsError();
@@ -188,6 +194,11 @@ void TComm::CloseComm() {
   }
   StopReader();
   StopWriter();
+  if (DiscardsOutput() || !LetOutputLeave()) {
+    // Closing would otherwise wait for the system's own limit (30 s on
+    // Linux) for bytes that are not going anywhere.
+    (void)FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  }
   FCloseEvent.reset();
   FAbortEvent.reset();
   FPortHandle.reset();
@@ -213,9 +224,40 @@ void TComm::StopWriter() {
     return;
   }
   FCloseEvent->Set();
-  FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  if (DiscardsOutput()) {
+    FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  }
   FSendEmpty.store(true);
   FWriteThread.reset();  // joins: the writer's waits all include the close event
+}
+
+// The threads are gone, so nothing is handled meanwhile; the wait is
+// bounded by what the queue holds, which the driver keeps small.
+bool TComm::LetOutputLeave() {
+  std::uint32_t queued = 0;
+  if (!FPortHandle->OutputQueued(&queued)) return false;
+  const std::uint32_t limit = LineTimeMs(queued, FLineBaudRate) + kOutputLeaveMarginMs;
+  const std::uint32_t started = platform::GetTickCount();
+  while (queued > 0) {
+    if (platform::TickDiff(platform::GetTickCount(), started) >= limit) return false;
+    platform::Sleep(kOutputPollMs);
+    if (!FPortHandle->OutputQueued(&queued)) return false;
+  }
+  return FPortHandle->FinishOutput();
+}
+
+std::uint32_t TComm::OutputQueued() const {
+  std::uint32_t queued = 0;
+  if (FPortHandle) (void)FPortHandle->OutputQueued(&queued);
+  return queued;
+}
+
+bool TComm::FinishOutput() {
+  if (!FPortHandle) {
+    platform::SetLastError(platform::kErrorInvalidHandle);
+    return false;
+  }
+  return FPortHandle->FinishOutput();
 }
 
 bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
@@ -238,6 +280,7 @@ bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
     const bool was_empty = FSendEmpty.exchange(false);
     if (platform::PostThreadMessage(FWriteThread->Id(), UM_WRITE_BLOCK, Length, 0,
                                     std::move(block))) {
+      FDiscardOutput = false;
       return true;
     }
     code = platform::GetLastError();
@@ -267,6 +310,7 @@ void TComm::SetThreadCores(const platform::CoreMask& mask) {
 
 void TComm::AbortWrite() {
   if (FWriteThread) {
+    FDiscardOutput = true;
     // The event first: a writer stuck on a full line never reaches the
     // request in its queue until the line takes the whole block.
     FAbortEvent->Set();

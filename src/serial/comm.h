@@ -97,9 +97,14 @@ class TComm {
   // The rate the open line runs at, read back from the device; it differs
   // from BaudRate() when the device cannot run at that rate. 0 while closed.
   std::uint32_t LineBaudRate() const { return FLineBaudRate; }
-  // Stops both threads (signal, purge, join) and closes the port. Every
-  // blocking call of both threads also waits on the close event, so the
-  // joins last one pass of a thread's loop, not longer.
+  // Stops both threads (signal, join) and closes the port. Every blocking
+  // call of both threads also waits on the close event, so the joins last
+  // one pass of a thread's loop, not longer. What the output queue still
+  // holds is first given the time it needs at the line's rate plus
+  // kOutputLeaveMarginMs to leave, so that a byte written counts as a byte
+  // on the line; only after a stop (AbortWrite, until the next WriteBlock)
+  // or on a lost line is it thrown away at once, as is what is left when
+  // that time runs out.
   void CloseComm();
 
   // Queues a copy of Length bytes for the writer. False when there is no
@@ -112,8 +117,17 @@ class TComm {
   bool WriteBlock(const std::uint8_t* Data, std::uint16_t Length);
   // Queues a stop request for the writer, and makes a writer that is waiting
   // for room on the line give up the rest of its block at once; does
-  // nothing without a writer.
+  // nothing without a writer. The output queue is then thrown away when
+  // the port closes, unless another block is written first.
   void AbortWrite();
+
+  // Bytes written but still waiting in the port's output queue; 0 while
+  // closed or when the device will not say.
+  std::uint32_t OutputQueued() const;
+  // Once OutputQueued() is 0: waits the few character times until the last
+  // of them has left the transmitter. False while closed or when the
+  // device failed (LastOsError() says why).
+  bool FinishOutput();
 
   // False when the device refused the settings (*error says why) or runs at
   // another rate than BaudRate() (*error untouched).
@@ -228,6 +242,8 @@ class TComm {
   void SetTimeout(bool changed);
   void StopReader();
   void StopWriter();
+  bool DiscardsOutput() const { return FDiscardOutput || FLineLost; }
+  bool LetOutputLeave();
   std::int32_t FailOpen(std::int32_t code, std::string& ErrorText);
   void ReadBackLineRate();
 
@@ -238,6 +254,7 @@ class TComm {
   std::unique_ptr<platform::Event> FAbortEvent;
   std::unique_ptr<platform::NotifyTarget> FNotifyWnd;
   bool FLineLost = false;
+  bool FDiscardOutput = false;  // a stop came after the last block written
   platform::OsError FLineError;
   std::size_t FWriteQueueCapacity;
   platform::OsError FOpenError;

@@ -20,6 +20,9 @@ namespace {
 // ended.
 constexpr std::uint32_t kHangupSettlePollMs = 2;
 
+// How often the wait for the output to leave looks at the output queue.
+constexpr std::uint32_t kOutputLeavePollMs = 2;
+
 }  // namespace
 
 TCommDevice::TCommDevice(std::string Name, bool CloseOnReply)
@@ -160,6 +163,36 @@ TDrainResult TCommDevice::WaitUntilDrained() {
     written = comm->BytesWritten();
     progress_at = platform::GetTickCount();
   }
+}
+
+TDrainResult TCommDevice::WaitUntilOutputLeft() {
+  FLastUnsent = GetComm()->OutputQueued();
+  FLastLeaveLimitMs = LineTimeMs(FLastUnsent, GetComm()->LineBaudRate()) + kOutputLeaveMarginMs;
+  const std::uint32_t started = platform::GetTickCount();
+  for (;;) {
+    // The queue gives no notice as it empties: it is looked at every step.
+    (void)platform::WaitUntil([this] { return FStopFlag || !WriterAlive(); }, kOutputLeavePollMs);
+    if (FStopFlag) return TDrainResult::Stopped;
+    if (!WriterAlive()) {
+      FLastCause = LostLineError();
+      return TDrainResult::WriterGone;
+    }
+    FLastUnsent = GetComm()->OutputQueued();
+    if (FLastUnsent == 0) break;
+    if (platform::TickDiff(platform::GetTickCount(), started) >= FLastLeaveLimitMs) {
+      return TDrainResult::NotLeft;
+    }
+  }
+  if (!GetComm()->FinishOutput()) {
+    const platform::OsError failed = platform::LastOsError();
+    if (LineWentAway()) {
+      FLastCause = LineError();
+      return TDrainResult::WriterGone;
+    }
+    FLastCause = failed;
+    return TDrainResult::NotLeft;
+  }
+  return TDrainResult::Drained;
 }
 
 // The operator's pause after each piece; a stop cuts it short.

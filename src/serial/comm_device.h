@@ -41,6 +41,7 @@ enum class TDrainResult : std::uint8_t {
   Stalled,     // the line accepted no byte for FStallLimitMs
   WriterGone,  // port closed, line lost, or the writer ended on a failure
   Refused,     // the writer refused a piece (not for a full queue): not sent
+  NotLeft,     // bytes were still in the port's output queue when their time ran out
 };
 
 inline constexpr const char* kReceiveErrorText = "This is Receive Error";
@@ -84,6 +85,15 @@ class TCommDevice {
   // Waits, handling the thread's notices, until the writer has nothing
   // left, a stop, a stuck line or a writer that is gone.
   TDrainResult WaitUntilDrained();
+  // Once the writer has drained: waits, handling the thread's notices,
+  // until the port's output queue is empty and its last bytes have left,
+  // for as long as they need at the line's rate plus kOutputLeaveMarginMs.
+  // Drained then; Stopped, WriterGone (LastCause() says why), or NotLeft
+  // with LastUnsent() the bytes still queued, otherwise.
+  TDrainResult WaitUntilOutputLeft();
+  std::uint32_t LastUnsent() const { return FLastUnsent; }
+  std::uint32_t LastLeaveLimitMs() const { return FLastLeaveLimitMs; }
+
   // The writer exists, has not ended, and the line has not been lost.
   bool WriterAlive();
   // For a wait that ran out: true when the line has gone meanwhile. Its
@@ -141,6 +151,8 @@ class TCommDevice {
   std::unique_ptr<TComm> FComm;
   bool FCloseOnReply;
   TDrainResult FLastDrain = TDrainResult::Drained;
+  std::uint32_t FLastUnsent = 0;
+  std::uint32_t FLastLeaveLimitMs = 0;
   platform::OsError FLastCause;
   TOpenReport FLastOpen;
   bool FPortLost = false;

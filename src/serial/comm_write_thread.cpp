@@ -91,7 +91,11 @@ void TWriteThread::Execute() {
       (void)FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0);
     }
   }
-  (void)FPortHandle.Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  // Ended by a failure, nothing more can go out; on a close the component
+  // decides whether the output queue is let go or thrown away.
+  if (!FCloseEvent.IsSet()) {
+    (void)FPortHandle.Purge(platform::kPurgeTxAbort | platform::kPurgeTxClear);
+  }
   // Closed before the flag is set, so that no block can be accepted after
   // it and then wait for a writer that is gone.
   CloseQueue();

@@ -25,4 +25,17 @@ inline constexpr std::int32_t kDefaultBaudRate = 128000;
 // board that stopped reading); the wait gives up.
 inline constexpr std::uint32_t kLineStallLimitMs = 2000;
 
+// Milliseconds `bytes` take on the line at `baud`, rounded up: a character
+// is 10 bits (start, 8 data, stop).
+constexpr std::uint32_t LineTimeMs(std::uint64_t bytes, std::uint32_t baud) {
+  const std::uint64_t rate = baud == 0 ? 1 : baud;
+  return static_cast<std::uint32_t>((bytes * 10 * 1000 + rate - 1) / rate);
+}
+
+// Before a port is closed after a transfer, the bytes still in its output
+// queue get the time they need at the line's rate plus this much (a USB
+// adapter's own latency, a board that held the line with XOFF for a
+// moment) to leave; only what is left after that is thrown away.
+inline constexpr std::uint32_t kOutputLeaveMarginMs = 500;
+
 }  // namespace lcdpic::serial

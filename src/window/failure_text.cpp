@@ -30,6 +30,8 @@ QString KindWords(const protocol::TFailure& failure) {
       return QStringLiteral("端口已断开");
     case TFailureKind::LineStalled:
       return QStringLiteral("串口线路阻塞，%1 毫秒内没有发出任何数据").arg(failure.LimitMs);
+    case TFailureKind::NotLeft:
+      return QStringLiteral("串口还有 %1 字节在 %2 毫秒内没有发出").arg(failure.Unsent).arg(failure.LimitMs);
     case TFailureKind::NoEcho:
       return QStringLiteral("下载板 %1 毫秒内没有回应").arg(failure.LimitMs);
     case TFailureKind::WrongEcho:

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "bmp_builder.h"
 #include "cli_board_fixture.h"
@@ -165,8 +168,31 @@ TEST_P(StopSignals, StopTheDownloadWithTheSummary) {
   EXPECT_EQ(test.Status, 0) << test.Err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "CtrlC" : "Sigterm"; });
+// SIGHUP is the terminal closing under the send, SIGQUIT Ctrl-\.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The board reads the link test frame and never answers: a stop meanwhile
+// says what it stopped, and the summary counts the picture as not tried.
+TEST_F(BoardAndSend, AStopDuringTheLinkTestSaysSo) {
+  const fs::path log = FDir.Path() / "board.log";
+  const std::string port = StartBoard({"--panel", "320x240", "--silent", "--log", log.string()});
+  TBoardProcess send;
+  (void)send.Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", LCDPIC_CLI, "send", "--port", port, "--size",
+                    "320x240", "--json", FPicture},
+                   std::chrono::seconds(0));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (SlurpFile(log).find("\"link_test\"") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the board never saw the link test";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(send.Stop(SIGINT), 128 + SIGINT);
+  EXPECT_NE(send.Output().find("lcdpic: stopped during the link test; nothing was sent"), std::string::npos)
+      << send.Output();
+  const std::string done = send.Output().substr(send.Output().rfind("{\"event\":\"done\""));
+  EXPECT_EQ(json::parse(done), (json{{"event", "done"}, {"sent", 0}, {"failed", 0}, {"not_tried", 1},
+                                     {"interrupted", true}}));
+}
 
 // A long list is sent one picture at a time: the run holds the picture
 // being sent, not the whole list's, so its memory does not grow with the
@@ -319,6 +345,51 @@ TEST_F(BoardAndSend, TextSaysHowLongTheLineNeeds) {
   EXPECT_EQ(summary, "1 sent, 1 failed");
 }
 
+// Without checking, the board's own record is the only proof: the send
+// ends with status 0 only once every byte has left the port, and the
+// board, paced like a real line and reading long after the tool has
+// closed its port, gets the whole picture. Both say it was not confirmed.
+class NoCheckSend : public BoardAndSend, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoCheckSend, SaysSentOnlyForWhatTheBoardGets) {
+  const fs::path out = FDir.Path() / "received";
+  const fs::path log = FDir.Path() / "board.log";
+  const std::string port =
+      StartBoard({"--panel", "320x240", "--pace-baud", GetParam(), "--out", out.string(), "--log", log.string()});
+  const TProcessRun run = Lcdpic({"send", "--port", port, "--size", "320x240", "--no-check", "--no-test",
+                                  "--pause-ms", "0", "--json", FPicture});
+  ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+  const auto lines = JsonLines(run.Out);
+  ASSERT_EQ(Events(lines), (std::vector<std::string>{"start", "picture_done", "done"}));
+  for (const json& line : lines) {
+    if (line.at("event") == "picture_done") EXPECT_EQ(line.at("confirmed"), false);
+  }
+  EXPECT_EQ(lines.back(), (json{{"event", "done"}, {"sent", 1}, {"failed", 0}, {"unconfirmed", 1},
+                                {"interrupted", false}}));
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (SlurpFile(log).find("\"event\":\"picture") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the board never finished the picture";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(SlurpFile(log).find("picture_abandoned"), std::string::npos) << SlurpFile(log);
+  const std::string raw = SlurpFile(out / "001.rgb565");
+  EXPECT_TRUE(Bytes(raw.begin(), raw.end()) == ExpectedPayload(320, 240)) << raw.size() << " bytes arrived";
+}
+
+INSTANTIATE_TEST_SUITE_P(PacedLines, NoCheckSend, ::testing::Values("921600", "115200"),
+                         [](const auto& info) { return std::string("Baud") + info.param; });
+
+// The board hangs up during the second of three pictures: the summary
+// counts the one never tried beside the one sent and the one failed.
+TEST_F(BoardAndSend, ALostPortCountsThePicturesNeverTried) {
+  const std::string port = StartBoard({"--panel", "320x240", "--hangup-after", "200000"});
+  const TProcessRun run =
+      Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", FPicture, FPicture, FPicture});
+  EXPECT_EQ(run.Status, 3) << run.Err;
+  EXPECT_NE(run.Out.find("\n1 sent, 1 failed, 1 not tried\n"), std::string::npos) << run.Out;
+}
+
 struct TFaultCase {
   const char* Name;
   std::vector<std::string> BoardArgs;
@@ -355,6 +426,13 @@ const TFaultCase kFaultCases[] = {
      {"start", "picture_failed", "start", "picture_done", "done"}},
     {"DroppedAckWithoutRetriesFails", {"--drop-ack", "3"}, {"send"}, 1, {"start", "picture_failed", "done"}},
     {"GarbageIsIgnored", {"--garbage"}, {"send"}, 0, {"start", "picture_done", "done"}},
+    {"ChatterAfterTheLastAck", {"--chatter", "00,55,aa,10,fe"}, {"send"}, 0, {"start", "picture_done", "done"}},
+    {"ChatterAMomentLater",
+     {"--chatter", "00,55,aa,10,fe", "--chatter-delay-ms", "2"},
+     {"send"},
+     0,
+     {"start", "picture_done", "done"}},
+    {"ASecondAckInTheChatterFails", {"--chatter", "77"}, {"send"}, 1, {"start", "picture_failed", "done"}},
     {"OtherAckBytes", {"--ack-byte", "0x99"}, {"send"}, 0, {"start", "picture_done", "done"}},
     {"HangUpMidPicture",
      {"--hangup-after", "5000"},

@@ -315,9 +315,11 @@ TEST(BoardFaults, GarbageComesAheadOfEveryReplyAndIsNeverMistakenForOne) {
       ASSERT_FALSE(burst.empty());
       EXPECT_EQ(run.Outputs[i].Output.DelayMs, 5) << "the burst keeps the reply delay";
       EXPECT_GE(reply.DelayMs, 50) << "the tool's 20 ms read interval must not join them";
-      EXPECT_NE(burst.back(), 0x77);
-      EXPECT_NE(burst.back(), 0x88);
-      EXPECT_NE(burst.back(), 0x99);
+      for (const std::uint8_t end : {burst.front(), burst.back()}) {
+        EXPECT_NE(end, 0x77);
+        EXPECT_NE(end, 0x88);
+        EXPECT_NE(end, 0x99);
+      }
       for (const std::uint8_t byte : burst) {
         EXPECT_NE(byte, 0x11);
         EXPECT_NE(byte, 0x13);
@@ -327,6 +329,30 @@ TEST(BoardFaults, GarbageComesAheadOfEveryReplyAndIsNeverMistakenForOne) {
     EXPECT_EQ(run.Outputs[1].Output.Bytes, LinkTest(2));
     EXPECT_EQ(run.Outputs[3].Output.Bytes, Bytes{0x77});
     EXPECT_EQ(run.Outputs[5].Output.Bytes, Bytes{0x77});
+  }
+}
+
+// Chatter follows only a picture's last acknowledgement: in its write, or
+// as a write of its own after the delay.
+TEST(BoardFaults, ChatterFollowsOnlyTheLastAcknowledgement) {
+  const Bytes chatter = {0x00, 0x55, 0xAA};
+  for (const int delayMs : {0, 3}) {
+    SCOPED_TRACE("delay " + std::to_string(delayMs));
+    TBoardOptions options;
+    options.Chatter = chatter;
+    options.ChatterDelayMs = delayMs;
+    TBoard board(options);
+    // 2048 payload bytes: the header's, the first block's and the last one.
+    const TRun run = Feed(board, Join({Header(1, 32, 32), Payload(2048)}), 0);
+    std::vector<Bytes> writes;
+    for (const auto& at : run.Outputs) writes.push_back(at.Output.Bytes);
+    if (delayMs == 0) {
+      EXPECT_EQ(writes, (std::vector<Bytes>{{0x77}, {0x77}, {0x77, 0x00, 0x55, 0xAA}}));
+    } else {
+      EXPECT_EQ(writes, (std::vector<Bytes>{{0x77}, {0x77}, {0x77}, chatter}));
+      EXPECT_EQ(run.Outputs.back().Output.DelayMs, delayMs);
+    }
+    EXPECT_EQ(board.Pictures().count(1), 1u);
   }
 }
 

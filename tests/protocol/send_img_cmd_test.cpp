@@ -75,6 +75,17 @@ class SendImgTest : public TPortFixture {
   }
   const Bytes& Payload() const { return FEntry->FPayload; }
 
+  // The port opened on a new line, for an emulator of its own.
+  void FreshLine() {
+    FCommand.reset();
+    StopEmulator();
+    FDevice.ClosePort();
+    board::TLineSetupError error;
+    FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
+    ASSERT_TRUE(FVirtual) << error.Os.text;
+    ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
+  }
+
   static constexpr pictures::TRowId kRow{41};
   std::unique_ptr<pictures::TFileInfo> FEntry;
   std::unique_ptr<TSendImgCmd> FCommand;
@@ -301,7 +312,7 @@ const TUnansweredCase kUnansweredCases[] = {
     {"Silent", {}, "no acknowledgement within 2000 ms after byte 1024 of 3072", protocol::kAckTimeoutMs},
     // Long enough for the stray bytes to arrive on a busy machine: the wait
     // runs to its limit either way.
-    {"StrayBytes", {0x55, 0x66}, "the board answered with a stray byte 0x55", 600},
+    {"StrayBytes", {0x55, 0x66}, "the board answered with stray bytes 0x55 0x66", 600},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, SendImgUnanswered, ::testing::ValuesIn(kUnansweredCases),
@@ -437,6 +448,67 @@ const TSlipCase kSlipCases[] = {
 INSTANTIATE_TEST_SUITE_P(Boards, SendImgSlip, ::testing::ValuesIn(kSlipCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct TChatterCase {
+  const char* Name;
+  // What the board writes once it has the last block, a few ms apart; the
+  // first write begins with its last acknowledgement.
+  std::vector<Bytes> Writes;
+  protocol::TFailureKind Kind;  // None: the picture counts as sent
+  Bytes Named;                  // the bytes the failure names
+};
+
+void PrintTo(const TChatterCase& c, std::ostream* out) { *out << c.Name; }
+
+class SendImgChatter : public SendImgTest, public ::testing::WithParamInterface<TChatterCase> {};
+
+// After its last acknowledgement the board may go on talking: chatter
+// without an acknowledgement value lets the picture through, and one more
+// acknowledgement value in it fails the picture with the slipped count,
+// however the reads split. The failure names what came after the last
+// acknowledgement, never the acknowledgement.
+TEST_P(SendImgChatter, TheLastAcknowledgementIsJudgedByWhatTheBoardSent) {
+  const TChatterCase& c = GetParam();
+  Prepare(32, 48, true, 1024);
+  // The acknowledgement too many lands within the settle time, however
+  // busy the machine; the slip ends it early.
+  if (c.Kind != protocol::TFailureKind::None) FCommand->FSettleLatencyMs = 10000;
+  TScriptBoard& board = StartScript([&](TScriptBoard& b) {
+    if (!b.ReadExactly(11)) return;
+    b.Write({0x77});
+    for (int block = 0; block < 3; ++block) {
+      if (!b.ReadExactly(1024)) return;
+      if (block < 2) b.Write({0x77});
+    }
+    for (std::size_t i = 0; i < c.Writes.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(3ms);
+      b.Write(c.Writes[i]);
+    }
+  });
+  const bool result = FCommand->Execute();
+  board.Join();
+  EXPECT_EQ(result, c.Kind == protocol::TFailureKind::None) << FCommand->Failure().Text();
+  EXPECT_EQ(FCommand->Failure().Kind, c.Kind) << FCommand->Failure().Text();
+  EXPECT_EQ(FCommand->Failure().Bytes, c.Named);
+  if (c.Kind == protocol::TFailureKind::ExtraAck) {
+    EXPECT_EQ(FCommand->Failure().Sent, 3072);
+    EXPECT_NE(FCommand->Failure().Text().find("(the count slipped)"), std::string::npos);
+  }
+}
+
+const TChatterCase kChatterCases[] = {
+    {"ChatterInTheSameWrite", {{0x77, 0x00, 0x55, 0xAA, 0x10, 0xFE}}, protocol::TFailureKind::None, {}},
+    {"ChatterLater", {{0x77}, {0x00, 0x55, 0xAA, 0x10, 0xFE}}, protocol::TFailureKind::None, {}},
+    {"NoiseAheadThenChatter", {{0x00, 0x55, 0x77}, {0x10, 0xFE}}, protocol::TFailureKind::None, {}},
+    {"DoubledInTheSameWrite", {{0x77, 0x77}}, protocol::TFailureKind::ExtraAck, {0x77}},
+    {"DoubledLater", {{0x77}, {0x77}}, protocol::TFailureKind::ExtraAck, {0x77}},
+    {"ChatterHoldingAnAck", {{0x77, 0x00, 0x55, 0x99, 0x10}}, protocol::TFailureKind::ExtraAck,
+     {0x00, 0x55, 0x99, 0x10}},
+    {"ChatterHoldingAnAckLater", {{0x77, 0x00}, {0x55, 0x88}}, protocol::TFailureKind::ExtraAck, {0x00, 0x55, 0x88}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, SendImgChatter, ::testing::ValuesIn(kChatterCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Whether the emulator's noise for one picture of `total` bytes under these
 // options holds an acknowledgement byte; the board is repeatable by its seed.
 bool NoiseHoldsAnAck(const board::TBoardOptions& options, const Bytes& header, std::size_t total) {
@@ -471,13 +543,7 @@ TEST_F(SendImgTest, NoiseWithAHangUpNeverPassesForASentPicture) {
     for (const bool hangUp : {true, false}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (hangUp ? ", hang-up" : ""));
       // A fresh line for every run: a hang-up ends the old one.
-      FCommand.reset();
-      StopEmulator();
-      FDevice.ClosePort();
-      board::TLineSetupError error;
-      FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
-      ASSERT_TRUE(FVirtual) << error.Os.text;
-      ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
+      ASSERT_NO_FATAL_FAILURE(FreshLine());
 
       board::TBoardOptions options;
       options.Garbage = true;
@@ -497,6 +563,53 @@ TEST_F(SendImgTest, NoiseWithAHangUpNeverPassesForASentPicture) {
         EXPECT_TRUE(board.Pictures().at(7).Payload == Payload());
       }
     }
+  }
+}
+
+// The emulator's chatter option, a few runs of each: chatter in the same
+// write as the last acknowledgement or a moment later, the picture whole,
+// never fails it; a second acknowledgement in the chatter always does.
+TEST_F(SendImgTest, TheEmulatorsChatterAfterItsLastAcknowledgement) {
+  struct TCase {
+    const char* Name;
+    Bytes Chatter;
+    int DelayMs;
+    bool Passes;
+  };
+  const TCase cases[] = {
+      {"chatter in the same write", {0x00, 0x55, 0xAA, 0x10, 0xFE}, 0, true},
+      {"chatter 2 ms later", {0x00, 0x55, 0xAA, 0x10, 0xFE}, 2, true},
+      {"a second acknowledgement in the same write", {0x77}, 0, false},
+      {"a second acknowledgement 2 ms later", {0x00, 0x77}, 2, false},
+  };
+  constexpr int kRuns = 4;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A fresh board for every case: an emulator starts once.
+    ASSERT_NO_FATAL_FAILURE(FreshLine());
+    board::TBoardOptions options;
+    options.Chatter = c.Chatter;
+    options.ChatterDelayMs = c.DelayMs;
+    board::TBoard& board = StartEmulator(options);
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      FCommand.reset();  // the old command would take the new one's replies with it
+      Prepare(32, 48, true, 1024);
+      // However busy the machine, the second acknowledgement comes within
+      // the settle time; the slip ends it early.
+      if (!c.Passes) FCommand->FSettleLatencyMs = 2000;
+      const bool result = FCommand->Execute();
+      ASSERT_EQ(board.Pictures().count(7), 1u);
+      EXPECT_TRUE(board.Pictures().at(7).Payload == Payload());
+      if (c.Passes) {
+        EXPECT_TRUE(result) << FCommand->Failure().Text();
+      } else {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::ExtraAck) << FCommand->Failure().Text();
+        EXPECT_EQ(FCommand->Failure().Sent, 3072);
+      }
+    }
+    StopEmulator();
   }
 }
 

@@ -260,11 +260,14 @@ TEST_F(CommDeviceTest, SendBytesOpensAClosedPortFirst) {
 TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
   // The board reads nothing until the operator stops, so the line fills and
-  // SendBytes must wait for a piece; the stop comes inside that wait.
+  // SendBytes must wait for a piece; the stop comes inside that wait, once
+  // the first piece is out (a stop before the writer took it would give it
+  // up whole). The marks are single bytes; the device is asked without
+  // adding one.
   bool stopped = false;
   std::atomic<bool> board_reads{false};
   auto previous = platform::SetProcessMessagesHook([&] {
-    if (!stopped) {
+    if (!stopped && device_.TCommDevice::GetComm()->BytesWritten() >= kSendPieceSize) {
       stopped = true;
       device_.StopSending();
       board_reads = true;

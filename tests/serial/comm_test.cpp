@@ -328,6 +328,29 @@ TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {
   EXPECT_TRUE(comm_.FSendEmpty.load());
 }
 
+// A byte the writer handed to the line counts as sent: closing the port
+// lets what waits in the line leave, so the board still reads it all after
+// the close; only after a stop is it thrown away.
+TEST_F(CommTest, CloseLetsTheOutputLeaveUnlessAStopCameFirst) {
+  // More than the board's end takes in before it reads, less than the line
+  // holds in all: the writer is done, the bytes wait in the line.
+  const std::vector<std::uint8_t> out = Pattern(8192);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "after a stop" : "a plain close");
+    Open();
+    ASSERT_TRUE(comm_.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
+    ASSERT_TRUE(PumpUntil([&] { return comm_.FSendEmpty.load(); }));
+    if (stopped) comm_.AbortWrite();
+    comm_.CloseComm();
+    const std::vector<std::uint8_t> got = board_.Receive(out.size(), stopped ? 1000 : kGenerousMs);
+    if (stopped) {
+      EXPECT_LT(got.size(), out.size());
+    } else {
+      EXPECT_EQ(got, out);
+    }
+  }
+}
+
 TEST_F(CommTest, NoticesQueuedAtCloseAreStillDelivered) {
   Open();
   // After its first idle notice the writer stays quiet, so the next notice
