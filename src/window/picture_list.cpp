@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -170,11 +172,11 @@ bool TPictureList::FitsLcdSize(int row) const {
   return picture == nullptr || MatchesLcdSize({picture->FWidth, picture->FHeight});
 }
 
-int TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
+std::vector<pictures::TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
 
-int TPictureList::MarkSizes(bool untick) {
+std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
   const QString chosen = FUi.cbbLcdSize->currentText();
-  int unticked = 0;
+  std::vector<pictures::TRowId> unticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (FitsLcdSize(row)) {
       List().Model().SetCellWarning(row, PixelSizeColumn(), {});
@@ -184,7 +186,7 @@ int TPictureList::MarkSizes(bool untick) {
                                   QStringLiteral("与所选液晶分辨率 %1 不一致，不会发送").arg(chosen));
     if (untick && List().CellBool(row, CheckColumn())) {
       List().SetCellBool(row, CheckColumn(), false);
-      ++unticked;
+      unticked.push_back(List().Row(row).Id);
     }
   }
   return unticked;
@@ -286,10 +288,48 @@ void TPictureList::ActFileDelExecute() {
   for (int row = 0; row < List().RowCount(); ++row) {
     if (List().CellBool(row, checkColumn)) ticked.push_back(row);
   }
+  RemoveRows(ticked);
+}
+
+void TPictureList::ActRowDelExecute() {
+  if (FRun.Active()) return;
+  std::vector<int> selected;
+  for (const QModelIndex& index : List().selectionModel()->selectedRows()) selected.push_back(index.row());
+  std::sort(selected.begin(), selected.end());
+  RemoveRows(selected);
+}
+
+namespace {
+
+// Where the focus goes when the rows (ascending) leave the list: a focused
+// row that stays keeps it; one that goes hands it to the next row that
+// stays, or else to the nearest one above. Its place in the list after the
+// removal; -1 for none.
+int FocusAfterRemoval(int focused, const std::vector<int>& rows, int rowCount) {
+  const auto goes = [&rows](int row) { return std::binary_search(rows.begin(), rows.end(), row); };
+  const auto placeAfter = [&rows](int row) {
+    return row - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin());
+  };
+  if (focused < 0) return -1;
+  for (int row = focused; row < rowCount; ++row) {
+    if (!goes(row)) return placeAfter(row);
+  }
+  for (int row = focused - 1; row >= 0; --row) {
+    if (!goes(row)) return placeAfter(row);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TPictureList::RemoveRows(const std::vector<int>& rows) {
+  if (rows.empty()) return;
+  const int focus = FocusAfterRemoval(List().FocusedRow(), rows, List().RowCount());
   std::vector<TFileListModel::TTakenRow> taken;
   {
     TQuietFocus quiet(FQuietFocus);
-    taken = List().Model().TakeRows(ticked);
+    taken = List().Model().TakeRows(rows);
+    List().SetFocusedRow(focus);
   }
   if (List().RowCount() == 0) FSetState(FState | sfListEmpty);
   const int focused = List().FocusedRow();
@@ -321,17 +361,70 @@ void TPictureList::ActFileClearExecute() {
   KeepForUndo(std::move(taken), QStringLiteral("已清空 %1 张图片").arg(count));
 }
 
+namespace {
+
+// Rows taken out of the list, put back by the list that took them.
+class TRemovedRows final : public TUndoStep {
+ public:
+  using TPutBack = std::function<QString(std::vector<TFileListModel::TTakenRow>)>;
+  TRemovedRows(std::vector<TFileListModel::TTakenRow> rows, TPutBack putBack)
+      : FRows(std::move(rows)), FPutBack(std::move(putBack)) {}
+  int RowsBack() const override { return static_cast<int>(FRows.size()); }
+  QString Undo() override { return FPutBack(std::move(FRows)); }
+
+ private:
+  std::vector<TFileListModel::TTakenRow> FRows;
+  TPutBack FPutBack;
+};
+
+}  // namespace
+
 void TPictureList::KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said) {
   if (rows.empty()) return;
-  FUndo.push_back(std::move(rows));
-  FSetState(FState | sfUndoKept);
+  KeepUndoStep(std::make_unique<TRemovedRows>(
+      std::move(rows), [this](std::vector<TFileListModel::TTakenRow> taken) { return PutBack(std::move(taken)); }));
   ShowInfo(said + QStringLiteral("，按 Ctrl+Z 可撤销"));
 }
 
+void TPictureList::KeepUndoStep(std::unique_ptr<TUndoStep> step) {
+  FUndo.Keep(std::move(step));
+  FollowUndo();
+}
+
+void TPictureList::DropMootUndo() {
+  FUndo.DropMoot();
+  FollowUndo();
+}
+
+void TPictureList::FollowUndo() {
+  const TState state = FUndo.Empty() ? TState(FState & ~sfUndoKept) : TState(FState | sfUndoKept);
+  if (state != FState) FSetState(state);
+}
+
 void TPictureList::ActUndoExecute() {
-  if (FRun.Active() || FUndo.empty()) return;
-  std::vector<TFileListModel::TTakenRow> rows = std::move(FUndo.back());
-  FUndo.pop_back();
+  if (FRun.Active()) return;
+  DropMootUndo();
+  if (FUndo.Empty() || !UndoFits(FUndo.Last())) return;
+  const std::unique_ptr<TUndoStep> step = FUndo.TakeLast();
+  const QString said = step->Undo();
+  FollowUndo();
+  ShowInfo(said);
+}
+
+bool TPictureList::UndoFits(const TUndoStep& step) {
+  const int rows = List().RowCount();
+  const int back = step.RowsBack();
+  if (rows + back <= kListRowLimit) return true;
+  FDialogs.ShowMessage({kErrorPromptTitle,
+                        QStringLiteral("撤销会恢复 %1 张图片，列表将超过 %2 张的极限（现有 %3 张），不能撤销。")
+                            .arg(back)
+                            .arg(kListRowLimit)
+                            .arg(rows),
+                        TMsgIcon::Error, TMsgButtons::Ok});
+  return false;
+}
+
+QString TPictureList::PutBack(std::vector<TFileListModel::TTakenRow> rows) {
   const int count = static_cast<int>(rows.size());
   {
     TQuietFocus quiet(FQuietFocus);
@@ -340,16 +433,15 @@ void TPictureList::ActUndoExecute() {
   // Rows removed before a change of resolution come back with their ticks,
   // marked for the panel chosen now (the run never sends them anyway).
   MarkSizes(false);
-  if (FUndo.empty()) FSetState(FState & ~sfUndoKept);
   FSetState(FState & ~sfListEmpty);
   const int focused = List().FocusedRow();
   if (focused >= 0) ctlFileListFocusedNodeChanged(-1, focused);
-  ShowInfo(QStringLiteral("已恢复 %1 张图片").arg(count));
+  return QStringLiteral("已恢复 %1 张图片").arg(count);
 }
 
 void TPictureList::ForgetUndo() {
-  FUndo.clear();
-  FSetState(FState & ~sfUndoKept);
+  FUndo.Clear();
+  FollowUndo();
 }
 
 void TPictureList::DeleteAllRows() {
