@@ -4,6 +4,7 @@
 // --port), prints the port's path on its first line, and answers the tool
 // as a board would, with fault modes for tests and demos. --show opens a
 // window with the panel as it would look.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -47,13 +48,25 @@ std::atomic<board::TVirtualBoard*> gBoard{nullptr};
 std::atomic<bool> gStopPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<board::TVirtualBoard*>::is_always_lock_free,
               "used from a signal handler");
+// A stop signal also writes a byte here, for the panel window: once the
+// hang-up fault or a line error has ended the board's line, stopping the
+// board changes nothing the window could see, so the window watches the
+// signal itself. Made before the handler is installed, never closed.
+int gStopPipe[2] = {-1, -1};
 
 extern "C" void OnStopSignal(int) {
+  const int savedErrno = errno;
   gStopPending = true;
   if (board::TVirtualBoard* running = gBoard.load()) running->RequestStop();
+  if (gStopPipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(gStopPipe[1], &byte, 1);
+  }
+  errno = savedErrno;
 }
 
 void InstallStopSignals() {
+  if (pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) gStopPipe[0] = gStopPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -176,7 +189,7 @@ class TBoardProgram {
     gBoard = FBoard.get();
     if (gStopPending) FBoard->RequestStop();
     int status = kExitOk;
-    if (show) status = board_app::ShowPanel(FArgc, FArgv, *FBoard, *screen);
+    if (show) status = board_app::ShowPanel(FArgc, FArgv, *FBoard, *screen, gStopPipe[0]);
     const board::TLineResult result = FBoard->Wait();
     gBoard = nullptr;
     const int finished = Finish(result);

@@ -7,6 +7,6 @@ bool CanShowPanel(std::string& why) {
   return false;
 }
 
-int ShowPanel(int, char**, board::TVirtualBoard&, board::TBoardScreen&) { return 2; }
+int ShowPanel(int, char**, board::TVirtualBoard&, board::TBoardScreen&, int) { return 2; }
 
 }  // namespace lcdpic::board_app

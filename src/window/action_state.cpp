@@ -19,6 +19,8 @@ TControlEnabling DeriveEnabling(TState state) {
   e.ActComOpen = !sending && !portOpen;
   // Removing works on the ticks, so the ticks enable it, not the focus.
   e.ActFileDel = rowTicked && !sending;
+  // The Delete key takes the selected rows; with none it takes nothing.
+  e.ActRowDel = !sending && !listEmpty;
   e.ActUndo = undoKept && !sending;
   e.ActFileClear = !sending && !listEmpty;
   e.ActSelAll = !sending && !listEmpty;

@@ -12,6 +12,7 @@ struct TControlEnabling {
   bool ActComClose = false;
   bool ActComOpen = false;
   bool ActFileDel = false;
+  bool ActRowDel = false;
   bool ActFileClear = false;
   bool ActUndo = false;
   bool ActSelAll = false;

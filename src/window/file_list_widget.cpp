@@ -26,8 +26,9 @@ TFileListWidget::TFileListWidget(QWidget* parent)
   setItemDelegate(FCells);
   setShowGrid(true);
   setSortingEnabled(false);
+  // Whole rows, several with Shift or Ctrl: the Delete key removes them.
   setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                   QAbstractItemView::EditKeyPressed);
   setWordWrap(false);

@@ -20,6 +20,7 @@
 
 #include "protocol/lcd_size.h"
 #include "window/action_button.h"
+#include "window/deliberate_combo_box.h"
 #include "window/elided_label.h"
 #include "window/file_list_widget.h"
 #include "window/image_box.h"
@@ -71,6 +72,7 @@ void BuildActions(QMainWindow& window, TFrmMainUi& ui) {
 
   ui.ActFileAdd = MakeAction(ui, "ActFileAdd", QStringLiteral("添加图片"), 0, Qt::Key_Insert);
   ui.ActFileDel = MakeAction(ui, "ActFileDel", QStringLiteral("剔除选中图片"));
+  ui.ActRowDel = MakeAction(ui, "ActRowDel", QStringLiteral("删除所选行"), -1, Qt::Key_Delete);
   ui.ActFileClear = MakeAction(ui, "ActFileClear", QStringLiteral("清空图片"));
   ui.ActSelAll = MakeAction(ui, "ActSelAll", QStringLiteral("全部选中"));
   ui.ActUnSelAll = MakeAction(ui, "ActUnSelAll", QStringLiteral("全不选中"));
@@ -87,8 +89,11 @@ void BuildActions(QMainWindow& window, TFrmMainUi& ui) {
   ui.ActSendFile = MakeAction(ui, "ActSendFile", QStringLiteral("发送文件"), -1, Qt::Key_F5);
   ui.ActSendStop = MakeAction(ui, "ActSendStop", QStringLiteral("停止发送"), -1, Qt::Key_Escape);
   ui.ActUndo = MakeAction(ui, "ActUndo", QStringLiteral("撤销"), -1, QKeySequence::Undo);
-  // The shortcuts work wherever the focus is in the window.
+  // The shortcuts work wherever the focus is in the window, but Delete only
+  // in the list: in another control it is that control's own key.
   window.addActions(ui.ActList->actions());
+  window.removeAction(ui.ActRowDel);
+  ui.ActRowDel->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 }
 
 void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
@@ -100,6 +105,7 @@ void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
   ui.PmFileOper->addAction(ui.ActFileAdd);
   ui.PmFileOper->addAction(ui.ActFileClear);
   ui.PmFileOper->addAction(ui.ActFileDel);
+  ui.PmFileOper->addAction(ui.ActRowDel);
   ui.PmFileOper->addSeparator();
   ui.PmFileOper->addAction(ui.ActSelAll);
   ui.PmFileOper->addAction(ui.ActUnSelAll);
@@ -108,6 +114,7 @@ void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
   ui.PmFileOper->addSeparator();
   ui.PmFileOper->addAction(ui.ActUndo);
   ui.ctlFileList->SetPopupMenu(ui.PmFileOper);
+  ui.ctlFileList->addAction(ui.ActRowDel);
 }
 
 QLabel* PlaceLabel(QWidget* group, const char* name, const QString& caption, int left, int top) {
@@ -164,7 +171,8 @@ void BuildSysSet(TFrmMainUi& ui) {
                             QStringLiteral("921600")});
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
-  ui.cbbLcdSize = PlaceCombo(new QComboBox, ui.LabLcdSize, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
+  ui.cbbLcdSize =
+      PlaceCombo(new TDeliberateComboBox, ui.LabLcdSize, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
   for (const protocol::TLcdSizeCode& panel : protocol::kLcdSizes) {
     ui.cbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
                            QString::number(panel.Code));

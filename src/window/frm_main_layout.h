@@ -30,6 +30,7 @@ struct TFrmMainUi {
   QActionGroup* ActList = nullptr;
   QAction* ActFileAdd = nullptr;
   QAction* ActFileDel = nullptr;
+  QAction* ActRowDel = nullptr;  // the Delete key, in the list only
   QAction* ActFileClear = nullptr;
   QAction* ActUndo = nullptr;
   QAction* ActSelAll = nullptr;
@@ -56,7 +57,7 @@ struct TFrmMainUi {
   QLabel* LabBandRate = nullptr;
   QComboBox* cbbBandRate = nullptr;
   QLabel* LabLcdSize = nullptr;
-  QComboBox* cbbLcdSize = nullptr;
+  QComboBox* cbbLcdSize = nullptr;  // a TDeliberateComboBox
   TActionButton* BtnComOpen = nullptr;
   TActionButton* BitBtn4 = nullptr;
   QCheckBox* chkWaitBack = nullptr;

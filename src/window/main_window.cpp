@@ -97,6 +97,7 @@ void TFrmMain::StartUp(TPortLister ports) {
   FPortControls = std::make_unique<TPortControls>(FUi, *FCommDevice, *FDialogs, FState, setState,
                                                   FRunGuard, std::move(ports));
   FPictureList = std::make_unique<TPictureList>(FUi, *FDialogs, FState, setState, FRunGuard);
+  FLcdSizeControls = std::make_unique<TLcdSizeControls>(FUi, *FPictureList, FState, setState);
   FListFileActions =
       std::make_unique<TListFileActions>(FUi, *FDialogs, *FPictureList, FState, setState, FRunGuard);
   FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
@@ -135,6 +136,7 @@ void TFrmMain::RefreshControls() {
   FUi.ActComClose->setEnabled(e.ActComClose);
   FUi.ActComOpen->setEnabled(e.ActComOpen);
   FUi.ActFileDel->setEnabled(e.ActFileDel);
+  FUi.ActRowDel->setEnabled(e.ActRowDel);
   FUi.ActFileClear->setEnabled(e.ActFileClear);
   FUi.ActUndo->setEnabled(e.ActUndo);
   FUi.ActSelAll->setEnabled(e.ActSelAll);
@@ -166,22 +168,7 @@ void TFrmMain::RefreshControls() {
 // change gives the same result by the time the window is idle.
 void TFrmMain::ActSendStopUpdate() { FUi.ActSendStop->setEnabled(SendStopEnabled(FState)); }
 
-// The board echoes the resolution's code, so a link test passed at another
-// resolution no longer holds; pictures checked against the old panel are
-// unticked and marked, and the run does not send them.
-void TFrmMain::cbbLcdSizeChange() {
-  SetState(FState | sfLcdSizeSet);
-  const QString chosen = FUi.cbbLcdSize->currentText();
-  if (chosen == FLcdSize) return;
-  const bool hadTest = !FLcdSize.isEmpty() && (FState & sfLinkTested);
-  FLcdSize = chosen;
-  if (hadTest) SetState(FState & ~sfLinkTested);
-  const int unticked = FPictureList->MarkRowsOfOtherSize();
-  QStringList said;
-  if (unticked > 0) said << QStringLiteral("%1 张图片与 %2 不符，已取消选择").arg(unticked).arg(chosen);
-  if (hadTest) said << QStringLiteral("分辨率已改变，请重新通信测试");
-  if (!said.isEmpty()) FUi.rspInfo->setText(said.join(QStringLiteral("；")));
-}
+void TFrmMain::cbbLcdSizeChange() { FLcdSizeControls->cbbLcdSizeChange(); }
 
 void TFrmMain::RunHandler(const std::function<void()>& handler) {
   try {
@@ -291,6 +278,7 @@ void TFrmMain::ConnectHandlers() {
   TPictureList& list = *FPictureList;
   Bind(FUi.ActFileAdd, &QAction::triggered, [&list] { list.ActFileAddExecute(); });
   Bind(FUi.ActFileDel, &QAction::triggered, [&list] { list.ActFileDelExecute(); });
+  Bind(FUi.ActRowDel, &QAction::triggered, [&list] { list.ActRowDelExecute(); });
   Bind(FUi.ActFileClear, &QAction::triggered, [&list] { list.ActFileClearExecute(); });
   Bind(FUi.ActUndo, &QAction::triggered, [&list] { list.ActUndoExecute(); });
   Bind(FUi.ActSelAll, &QAction::triggered, [&list] { list.ActSelAllExecute(); });

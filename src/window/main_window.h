@@ -11,6 +11,7 @@
 
 #include "platform/message_box.h"
 #include "window/frm_main_layout.h"
+#include "window/lcd_size_controls.h"
 #include "window/list_file_actions.h"
 #include "window/picture_list.h"
 #include "window/port_controls.h"
@@ -105,10 +106,10 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<TPortControls> FPortControls;
   TRunGuard FRunGuard;
   bool FCloseAfterRun = false;
-  QString FLcdSize;  // the resolution the rows were last checked against
   bool FRememberSettings = false;
   bool FCloseQuestionOpen = false;
   std::unique_ptr<TPictureList> FPictureList;
+  std::unique_ptr<TLcdSizeControls> FLcdSizeControls;
   std::unique_ptr<TListFileActions> FListFileActions;
   std::unique_ptr<TSendControls> FSendControls;
   platform::MessageBoxHandler FPreviousMessageBox;

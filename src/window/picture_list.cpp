@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -194,11 +196,11 @@ bool TPictureList::FitsLcdSize(int row) const {
   return node == nullptr || !node->FFacts.IsPicture || MatchesLcdSize(node->FFacts.Size);
 }
 
-int TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
+std::vector<pictures::TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
 
-int TPictureList::MarkSizes(bool untick) {
+std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
   const QString chosen = FUi.cbbLcdSize->currentText();
-  int unticked = 0;
+  std::vector<pictures::TRowId> unticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (FitsLcdSize(row)) {
       List().Model().SetCellWarning(row, PixelSizeColumn(), {});
@@ -208,7 +210,7 @@ int TPictureList::MarkSizes(bool untick) {
                                   QStringLiteral("与所选液晶分辨率 %1 不一致，不会发送").arg(chosen));
     if (untick && List().CellBool(row, CheckColumn())) {
       List().SetCellBool(row, CheckColumn(), false);
-      ++unticked;
+      unticked.push_back(List().Row(row).Id);
     }
   }
   return unticked;
@@ -308,10 +310,48 @@ void TPictureList::ActFileDelExecute() {
   for (int row = 0; row < List().RowCount(); ++row) {
     if (List().CellBool(row, checkColumn)) ticked.push_back(row);
   }
+  RemoveRows(ticked);
+}
+
+void TPictureList::ActRowDelExecute() {
+  if (FRun.Active()) return;
+  std::vector<int> selected;
+  for (const QModelIndex& index : List().selectionModel()->selectedRows()) selected.push_back(index.row());
+  std::sort(selected.begin(), selected.end());
+  RemoveRows(selected);
+}
+
+namespace {
+
+// Where the focus goes when the rows (ascending) leave the list: a focused
+// row that stays keeps it; one that goes hands it to the next row that
+// stays, or else to the nearest one above. Its place in the list after the
+// removal; -1 for none.
+int FocusAfterRemoval(int focused, const std::vector<int>& rows, int rowCount) {
+  const auto goes = [&rows](int row) { return std::binary_search(rows.begin(), rows.end(), row); };
+  const auto placeAfter = [&rows](int row) {
+    return row - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), row) - rows.begin());
+  };
+  if (focused < 0) return -1;
+  for (int row = focused; row < rowCount; ++row) {
+    if (!goes(row)) return placeAfter(row);
+  }
+  for (int row = focused - 1; row >= 0; --row) {
+    if (!goes(row)) return placeAfter(row);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TPictureList::RemoveRows(const std::vector<int>& rows) {
+  if (rows.empty()) return;
+  const int focus = FocusAfterRemoval(List().FocusedRow(), rows, List().RowCount());
   std::vector<TFileListModel::TTakenRow> taken;
   {
     TQuietFocus quiet(FQuietFocus);
-    taken = List().Model().TakeRows(ticked);
+    taken = List().Model().TakeRows(rows);
+    List().SetFocusedRow(focus);
   }
   if (List().RowCount() == 0) FSetState(FState | sfListEmpty);
   const int focused = List().FocusedRow();
@@ -343,44 +383,109 @@ void TPictureList::ActFileClearExecute() {
   KeepForUndo(std::move(taken), QStringLiteral("已清空 %1 张图片").arg(count));
 }
 
+namespace {
+
+// Rows taken out of the list, put back by the list that took them.
+class TRemovedRows final : public TUndoStep {
+ public:
+  using TPutBack = std::function<QString(std::vector<TFileListModel::TTakenRow>)>;
+  TRemovedRows(std::vector<TFileListModel::TTakenRow> rows, TPutBack putBack)
+      : FRows(std::move(rows)), FPutBack(std::move(putBack)) {}
+  int RowsBack() const override { return static_cast<int>(FRows.size()); }
+  QString Undo() override { return FPutBack(std::move(FRows)); }
+
+ private:
+  std::vector<TFileListModel::TTakenRow> FRows;
+  TPutBack FPutBack;
+};
+
+// Rows a download run sent and unticked, ticked again on undo so the next
+// run sends them again. Moot once none of them is left unticked in the list.
+class TSentRowsUnticked final : public TUndoStep {
+ public:
+  TSentRowsUnticked(std::vector<pictures::TRowId> rows, TPictureList& list)
+      : FRows(std::move(rows)), FList(list) {}
+  bool Moot() const override { return !FList.AnyUntickedRow(FRows); }
+  QString Undo() override {
+    return QStringLiteral("已重新选中 %1 张已发送的图片").arg(FList.RetickRows(FRows));
+  }
+
+ private:
+  std::vector<pictures::TRowId> FRows;
+  TPictureList& FList;
+};
+
+}  // namespace
+
 void TPictureList::KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said) {
   if (rows.empty()) return;
-  FUndo.push_back({std::move(rows), {}});
-  FSetState(FState | sfUndoKept);
+  KeepUndoStep(std::make_unique<TRemovedRows>(
+      std::move(rows), [this](std::vector<TFileListModel::TTakenRow> taken) { return PutBack(std::move(taken)); }));
   ShowInfo(said + QStringLiteral("，按 Ctrl+Z 可撤销"));
+}
+
+void TPictureList::KeepUndoStep(std::unique_ptr<TUndoStep> step) {
+  FUndo.Keep(std::move(step));
+  FollowUndo();
+}
+
+void TPictureList::DropMootUndo() {
+  FUndo.DropMoot();
+  FollowUndo();
+}
+
+void TPictureList::FollowUndo() {
+  const TState state = FUndo.Empty() ? TState(FState & ~sfUndoKept) : TState(FState | sfUndoKept);
+  if (state != FState) FSetState(state);
+}
+
+void TPictureList::ActUndoExecute() {
+  if (FRun.Active()) return;
+  DropMootUndo();
+  if (FUndo.Empty() || !UndoFits(FUndo.Last())) return;
+  const std::unique_ptr<TUndoStep> step = FUndo.TakeLast();
+  const QString said = step->Undo();
+  FollowUndo();
+  ShowInfo(said);
+}
+
+bool TPictureList::UndoFits(const TUndoStep& step) {
+  const int rows = List().RowCount();
+  const int back = step.RowsBack();
+  if (rows + back <= kListRowLimit) return true;
+  FDialogs.ShowMessage({kErrorPromptTitle,
+                        QStringLiteral("撤销会恢复 %1 张图片，列表将超过 %2 张的极限（现有 %3 张），不能撤销。")
+                            .arg(back)
+                            .arg(kListRowLimit)
+                            .arg(rows),
+                        TMsgIcon::Error, TMsgButtons::Ok});
+  return false;
 }
 
 void TPictureList::KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows) {
   if (rows.empty()) return;
-  FUndo.push_back({{}, rows});
-  FSetState(FState | sfUndoKept);
+  KeepUndoStep(std::make_unique<TSentRowsUnticked>(rows, *this));
 }
 
-bool TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
+int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
   int reticked = 0;
   for (pictures::TRowId id : rows) {
     const int row = List().IndexOf(id);
-    if (row < 0) continue;
+    if (row < 0 || List().CellBool(row, CheckColumn())) continue;
     List().SetCellBool(row, CheckColumn(), true);
     ++reticked;
   }
-  if (reticked > 0) ShowInfo(QStringLiteral("已重新选中 %1 张已发送的图片").arg(reticked));
-  return reticked > 0;
+  return reticked;
 }
 
-void TPictureList::ActUndoExecute() {
-  if (FRun.Active() || FUndo.empty()) return;
-  TUndoStep step = std::move(FUndo.back());
-  FUndo.pop_back();
-  if (!step.Unticked.empty()) {
-    // Rows removed since are not ticked back; the step before is undone
-    // instead when none of them is left.
-    const bool done = RetickRows(step.Unticked);
-    if (FUndo.empty()) FSetState(FState & ~sfUndoKept);
-    if (!done) ActUndoExecute();
-    return;
-  }
-  std::vector<TFileListModel::TTakenRow> rows = std::move(step.Rows);
+bool TPictureList::AnyUntickedRow(const std::vector<pictures::TRowId>& rows) const {
+  return std::any_of(rows.begin(), rows.end(), [this](pictures::TRowId id) {
+    const int row = List().IndexOf(id);
+    return row >= 0 && !List().CellBool(row, CheckColumn());
+  });
+}
+
+QString TPictureList::PutBack(std::vector<TFileListModel::TTakenRow> rows) {
   const int count = static_cast<int>(rows.size());
   {
     TQuietFocus quiet(FQuietFocus);
@@ -389,16 +494,15 @@ void TPictureList::ActUndoExecute() {
   // Rows removed before a change of resolution come back with their ticks,
   // marked for the panel chosen now (the run never sends them anyway).
   MarkSizes(false);
-  if (FUndo.empty()) FSetState(FState & ~sfUndoKept);
   FSetState(FState & ~sfListEmpty);
   const int focused = List().FocusedRow();
   if (focused >= 0) ctlFileListFocusedNodeChanged(-1, focused);
-  ShowInfo(QStringLiteral("已恢复 %1 张图片").arg(count));
+  return QStringLiteral("已恢复 %1 张图片").arg(count);
 }
 
 void TPictureList::ForgetUndo() {
-  FUndo.clear();
-  FSetState(FState & ~sfUndoKept);
+  FUndo.Clear();
+  FollowUndo();
 }
 
 void TPictureList::DeleteAllRows() {

@@ -1,7 +1,7 @@
 // Editing the picture list ctlFileList: adding files with the limit, repeat
-// and resolution checks and their numbers, removing the checked rows,
-// clearing, checking and unchecking all rows, moving the focused row, and
-// showing the focused picture in the preview. Every change of the window's
+// and resolution checks and their numbers, removing the checked or the
+// selected rows, clearing, undoing, checking and unchecking all rows, moving
+// the focused row, and showing the focused picture in the preview. Every change of the window's
 // state word goes through `setState`; the window wires the actions and the
 // list's focus notices to these handlers.
 #pragma once
@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QMetaObject>
@@ -21,6 +22,7 @@
 #include "window/add_batch.h"
 #include "window/dialogs.h"
 #include "window/file_list_model.h"
+#include "window/list_undo.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::pictures {
@@ -37,6 +39,8 @@ class TRunGuard;
 // The add action refuses more files once the list holds more than this many
 // rows, so the list can grow to one row more.
 inline constexpr int kMaxListRows = 255;
+// The most rows the list ever holds; undoing a removal never goes past it.
+inline constexpr int kListRowLimit = kMaxListRows + 1;
 
 // Whether two paths name the same list entry: the same length and bytes,
 // ASCII letters matched regardless of case.
@@ -68,13 +72,21 @@ class TPictureList {
   // plus one (1 for an empty list), at most 255.
   std::int32_t GetNextFileIndex() const;
 
-  // Both keep what they removed, so that ActUndoExecute (Ctrl+Z) puts it
-  // back: the rows with their numbers, ticks and places.
+  // All three keep what they removed, so that ActUndoExecute (Ctrl+Z) puts
+  // it back: the rows with their numbers, ticks and places. The remove
+  // action takes the ticked rows, the Delete key (ActRowDel) the selected.
   void ActFileDelExecute();
+  void ActRowDelExecute();
   void ActFileClearExecute();
-  // Undoes the last removal not undone yet.
+  // Undoes the last step not undone yet. One that would take the list past
+  // kListRowLimit rows is refused with a message: the list stays as it is
+  // and the step is kept, rather than putting back only some of its rows.
   void ActUndoExecute();
-  // Forgets every removal kept for undoing (the list is being replaced).
+  // A step that Ctrl+Z undoes before the ones kept earlier.
+  void KeepUndoStep(std::unique_ptr<TUndoStep> step);
+  // Forgets the steps whose work the operator has put back by hand.
+  void DropMootUndo();
+  // Forgets every step kept for undoing (the list is being replaced).
   void ForgetUndo();
   void ActSelAllExecute();
   void ActUnSelAllExecute();
@@ -89,8 +101,8 @@ class TPictureList {
 
   // The operator chose another resolution: picture rows of another size are
   // unticked and their pixel-size cells marked, rows of the new size lose
-  // their mark. Returns how many rows were unticked.
-  int MarkRowsOfOtherSize();
+  // their mark. Returns the rows it unticked.
+  std::vector<pictures::TRowId> MarkRowsOfOtherSize();
   // Whether the row may go to the board: not a picture of another size
   // than the one chosen now.
   bool FitsLcdSize(int row) const;
@@ -106,6 +118,11 @@ class TPictureList {
   // A download run unticked these rows as it sent them; Ctrl+Z ticks them
   // again (the next run would otherwise send only the rest).
   void KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows);
+  // Ticks again those of the rows still in the list and unticked; returns
+  // how many.
+  int RetickRows(const std::vector<pictures::TRowId>& rows);
+  // Whether any of the rows is still in the list and unticked.
+  bool AnyUntickedRow(const std::vector<pictures::TRowId>& rows) const;
 
   // Shows the focused row's picture again (a run has loaded it anew).
   void RefreshPreview() { FollowFocus(); }
@@ -128,8 +145,8 @@ class TPictureList {
   int Column(QStringView name) const;
   void SetAllChecks(bool checked);
   // Marks the pixel-size cells against the resolution chosen now; unticks
-  // the marked rows when asked. Returns how many it unticked.
-  int MarkSizes(bool untick);
+  // the marked rows when asked. Returns the rows it unticked.
+  std::vector<pictures::TRowId> MarkSizes(bool untick);
   // The add action's work once its files are chosen.
   void AddChosenFiles(const QStringList& files);
   // Adds the files in order as one batch (one repeat question, one
@@ -141,9 +158,16 @@ class TPictureList {
   void MarkRepeatedNumbers();
   // The preview shows the focused row's picture, loaded now, or nothing.
   void FollowFocus();
+  // Takes the rows (ascending) out of the list, keeping them for undoing.
+  void RemoveRows(const std::vector<int>& rows);
   void KeepForUndo(std::vector<TFileListModel::TTakenRow> rows, const QString& said);
-  // Ticks again the rows a run unticked; false when none of them is left.
-  bool RetickRows(const std::vector<pictures::TRowId>& rows);
+  // Puts removed rows back; returns what the status bar says.
+  QString PutBack(std::vector<TFileListModel::TTakenRow> rows);
+  // False, with the reason shown, when undoing the step would take the list
+  // past its limit.
+  bool UndoFits(const TUndoStep& step);
+  // sfUndoKept follows whether anything is left to undo.
+  void FollowUndo();
   void ShowInfo(const QString& text);
   bool MatchesLcdSize(pictures::TPictureSize size) const;
   void RefuseResolution(TAddBatch& batch, const QString& fileName, const std::string& pixelSize);
@@ -155,13 +179,7 @@ class TPictureList {
   const TRunGuard& FRun;
   int FQuietFocus = 0;
   bool FMarking = false;
-  // One step undone by Ctrl+Z: removed rows to put back, or rows a run
-  // unticked to tick again.
-  struct TUndoStep {
-    std::vector<TFileListModel::TTakenRow> Rows;
-    std::vector<pictures::TRowId> Unticked;
-  };
-  std::vector<TUndoStep> FUndo;
+  TListUndo FUndo;
   std::vector<QMetaObject::Connection> FWatches;
   pictures::TRowId FInHandRow = pictures::TRowId::None;
   const pictures::TImgFile* FInHand = nullptr;

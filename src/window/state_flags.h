@@ -22,7 +22,8 @@ inline constexpr TState sfRowTicked = 0x0080;
 // on it: the link test stores or clears it without a refresh, closing or
 // losing the port clears it, and the send action reads it when it runs.
 inline constexpr TState sfLinkTested = 0x0100;
-// A removal of rows (剔除选中图片, 清空图片) can be undone.
+// Something can be undone: rows removed (剔除选中图片, Delete, 清空图片) or
+// the ticks a change of resolution took.
 inline constexpr TState sfUndoKept = 0x0200;
 
 }  // namespace lcdpic::window

@@ -139,5 +139,23 @@ TEST_F(BoardAbuse, AHeaderLargerThanThePanelIsRefusedNotAcknowledged) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "reply"), 0) << "nothing acknowledged";
 }
 
+// After its hang-up fault the panel stays on show, and the board has no
+// line left to stop: a stop signal must still end the program, as it ends
+// one whose line is running.
+TEST_F(BoardAbuse, ThePanelEndsOnAStopSignalAfterItsHangUp) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TBoardProcess board;
+  const std::string port =
+      board.Start({LCDPIC_BOARD, "--name", "shown", "--panel", "320x240", "--show", "--hangup-after", "5000"});
+  ASSERT_FALSE(port.empty());
+  const TProcessRun send = Lcdpic({"send", "--port", port, "--size", "320x240", "--no-test",
+                                   FDir.Write("grey.bmp", GreyBmp(320, 240, 90))});
+  ASSERT_EQ(send.Status, 3) << "the board hung up: " << send.Out << send.Err;
+  ASSERT_EQ(board.Stop(0, std::chrono::milliseconds(200)), std::nullopt)
+      << "the panel stays on show after the hang-up: " << board.Output();
+  EXPECT_EQ(board.Stop(SIGTERM), 0);
+  EXPECT_NE(board.Output().find("hung up after"), std::string::npos) << board.Output();
+}
+
 }  // namespace
 }  // namespace lcdpic::testing

@@ -31,6 +31,7 @@ const TRule kRules[] = {
     {"ActComClose", sfPortOpen, sfSending},
     {"ActComOpen", 0, sfSending | sfPortOpen},
     {"ActFileDel", sfRowTicked, sfSending},
+    {"ActRowDel", 0, sfSending | sfListEmpty},
     {"ActUndo", sfUndoKept, sfSending},
     {"ActFileClear", 0, sfSending | sfListEmpty},
     {"ActSelAll", 0, sfSending | sfListEmpty},

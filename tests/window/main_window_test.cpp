@@ -67,7 +67,7 @@ TEST_F(MainWindow, ActionsHaveTheirCaptionsAndGlyphs) {
       {"ActComOpen", "打开端口", 5},
       {"ActComClose", "关闭端口", 4},   {"ActComTest", "通信测试", -1},
       {"ActSendFile", "发送文件", -1},  {"ActSendStop", "停止发送", -1},
-      {"ActUndo", "撤销", -1},
+      {"ActUndo", "撤销", -1},         {"ActRowDel", "删除所选行", -1},
   };
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const auto* actList = window.findChild<QActionGroup*>(QStringLiteral("ActList"));
@@ -246,7 +246,7 @@ TEST_F(MainWindow, PopupMenuListsTheListActionsInOrder) {
     items << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
   }
   EXPECT_EQ(items, (QStringList{"ActOpenList", "ActSaveList", "ActSaveListAs", "-", "ActFileAdd", "ActFileClear",
-                                "ActFileDel", "-", "ActSelAll", "ActUnSelAll", "ActFileUp",
+                                "ActFileDel", "ActRowDel", "-", "ActSelAll", "ActUnSelAll", "ActFileUp",
                                 "ActFileDown", "-", "ActUndo"}));
 }
 
@@ -281,7 +281,9 @@ TEST_F(MainWindow, ChoosingAResolutionOpensAddingOnceAndForAll) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const TFrmMainUi& ui = window.Ui();
   ui.cbbLcdSize->setFocus();
-  QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);  // the operator picks "320 X 240"
+  // The operator drops the list down and picks "320 X 240", its first item.
+  QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);
+  QTest::keyClick(ui.cbbLcdSize->view(), Qt::Key_Return);
   EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("320 X 240"));
   EXPECT_TRUE(window.State() & sfLcdSizeSet);
   EXPECT_TRUE(ui.ActFileAdd->isEnabled());
@@ -289,6 +291,8 @@ TEST_F(MainWindow, ChoosingAResolutionOpensAddingOnceAndForAll) {
 
   const TState before = window.State();
   QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);
+  QTest::keyClick(ui.cbbLcdSize->view(), Qt::Key_Down);
+  QTest::keyClick(ui.cbbLcdSize->view(), Qt::Key_Return);
   EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("480 X 272"));
   EXPECT_EQ(window.State(), before);
   EXPECT_TRUE(ui.ActFileAdd->isEnabled());

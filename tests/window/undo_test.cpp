@@ -1,9 +1,12 @@
-// Removing the ticked rows and clearing the list can be undone (Ctrl+Z or
-// 撤销 in the list's menu), rows, numbers, ticks and order restored; the
-// status bar says what went and how to get it back. The remove action and
+// Removing the ticked rows, the selected rows (Delete) and clearing the list
+// can be undone (Ctrl+Z or 撤销 in the list's menu), rows, numbers, ticks
+// and order restored; the status bar says what went and how to get it back.
+// An undo never takes the list past its 256 rows. The remove action and
 // the preview follow the list as it is, also after a list was opened.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -98,6 +101,75 @@ TEST_F(Undo, RowsBackAfterAResolutionChangeAreMarkedForTheNewPanel) {
   const int pixel = Col(u"ColPixelSize");
   for (int row : {0, 2, 3}) EXPECT_FALSE(list.Model().CellWarning(row, pixel).isEmpty()) << row;
   EXPECT_TRUE(list.Model().CellWarning(1, pixel).isEmpty()) << "no picture, no size";
+}
+
+// The Delete key takes the selected rows, ticked or not, and only while the
+// list has the focus: in a cell's editor or another control it is theirs.
+TEST_F(Undo, DeleteRemovesTheSelectedRowsUndoably) {
+  ShowActive();
+  const std::vector<TRowView> before = Rows();
+  list.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &list; }, 5000));
+  list.SetFocusedRow(1);
+  list.selectionModel()->select(list.model()->index(1, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+  list.edit(list.model()->index(1, Col(u"ColFileIndex")));
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, &list) << "the number editor is open";
+  QTest::keyClick(editor, Qt::Key_Delete);
+  EXPECT_EQ(list.RowCount(), 4) << "Delete in the number editor edits the number";
+  QTest::keyClick(editor, Qt::Key_Escape);
+
+  ui.cbbComPort->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ui.cbbComPort; }, 5000));
+  QTest::keyClick(ui.cbbComPort, Qt::Key_Delete);
+  EXPECT_EQ(list.RowCount(), 4) << "Delete outside the list";
+
+  list.setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &list; }, 5000));
+  ASSERT_EQ(list.selectionModel()->selectedRows().size(), 2);
+  QTest::keyClick(list.viewport(), Qt::Key_Delete);
+  ASSERT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(Name(0), before[0].Name);
+  EXPECT_EQ(Name(1), before[3].Name);
+  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("已剔除 2 张图片，按 Ctrl+Z 可撤销"));
+  EXPECT_TRUE(dialogs.Messages.empty());
+
+  QTest::keyClick(list.viewport(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Rows(), before);
+  ASSERT_TRUE(ui.PmFileOper->actions().contains(ui.ActRowDel));
+  EXPECT_EQ(ui.ActRowDel->text(), QStringLiteral("删除所选行"));
+}
+
+// The list holds 256 rows at most: an undo that would put back more is
+// refused, saying so, and the list and what can be undone stay as they were.
+TEST_F(Undo, AnUndoThatWouldPassTheListsLimitIsRefused) {
+  ui.ActSelAll->trigger();
+  ui.ActFileDel->trigger();
+  ASSERT_EQ(list.RowCount(), 0);
+  QStringList more;
+  for (int i = 0; i < 253; ++i) more << files.Other("more" + std::to_string(i) + ".txt");
+  Add(more);
+  ASSERT_EQ(list.RowCount(), 253);
+
+  ui.ActUndo->trigger();
+  EXPECT_EQ(list.RowCount(), 253);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text,
+            QStringLiteral("撤销会恢复 4 张图片，列表将超过 256 张的极限（现有 253 张），不能撤销。"));
+  EXPECT_EQ(dialogs.Messages[0].Title, QStringLiteral("出错提示"));
+  EXPECT_EQ(dialogs.Messages[0].Icon, TMsgIcon::Error);
+  EXPECT_TRUE(ui.ActUndo->isEnabled()) << "the removal is still kept";
+
+  list.selectionModel()->select(list.model()->index(0, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ui.ActRowDel->trigger();
+  ASSERT_EQ(list.RowCount(), 252);
+  ui.ActUndo->trigger();
+  EXPECT_EQ(list.RowCount(), 253) << "the last removal fits";
+  EXPECT_EQ(dialogs.Messages.size(), 1u);
 }
 
 TEST_F(Undo, OpeningAListForgetsWhatCouldBeUndone) {

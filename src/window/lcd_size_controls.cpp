@@ -1,0 +1,92 @@
+#include "window/lcd_size_controls.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStringList>
+#include <memory>
+
+#include "window/file_list_widget.h"
+#include "window/frm_main_layout.h"
+#include "window/picture_list.h"
+
+namespace lcdpic::window {
+
+namespace {
+
+// Undoing a change of size that took ticks: the size before it comes back,
+// and with it the ticks. Once the operator has chosen that size again by
+// hand, there is nothing left to undo.
+class TSizeChange final : public TUndoStep {
+ public:
+  TSizeChange(TLcdSizeControls& controls, QString left) : FControls(controls), FLeft(std::move(left)) {}
+  bool Moot() const override { return FControls.CheckedAgainst() == FLeft; }
+  QString Undo() override { return FControls.GoBackTo(FLeft); }
+
+ private:
+  TLcdSizeControls& FControls;
+  QString FLeft;
+};
+
+}  // namespace
+
+TLcdSizeControls::TLcdSizeControls(TFrmMainUi& ui, TPictureList& pictures, const TState& state,
+                                   std::function<void(TState)> setState)
+    : FUi(ui), FPictures(pictures), FState(state), FSetState(std::move(setState)) {}
+
+void TLcdSizeControls::cbbLcdSizeChange() {
+  FSetState(FState | sfLcdSizeSet);
+  if (FUi.cbbLcdSize->currentText() == FCheckedAgainst) return;
+  FUi.rspInfo->setText(Follow(true));
+}
+
+QString TLcdSizeControls::GoBackTo(const QString& size) {
+  FUi.cbbLcdSize->setCurrentIndex(FUi.cbbLcdSize->findText(size));
+  return Follow(false);
+}
+
+QString TLcdSizeControls::Follow(bool undoable) {
+  const QString chosen = FUi.cbbLcdSize->currentText();
+  const QString left = FCheckedAgainst;
+  const bool hadTest = !left.isEmpty() && (FState & sfLinkTested);
+  FCheckedAgainst = chosen;
+  if (hadTest) FSetState(FState & ~sfLinkTested);
+  const std::vector<pictures::TRowId> unticked = FPictures.MarkRowsOfOtherSize();
+  const int ticked = TickAgainWhatFits();
+  FUntickedBySize.insert(unticked.begin(), unticked.end());
+  // Choosing the size a step would go back to leaves that step nothing to do.
+  FPictures.DropMootUndo();
+  if (undoable && !unticked.empty()) FPictures.KeepUndoStep(std::make_unique<TSizeChange>(*this, left));
+
+  QStringList said{QStringLiteral("液晶分辨率：%1").arg(chosen)};
+  if (ticked > 0) said << QStringLiteral("%1 张图片已恢复选择").arg(ticked);
+  if (!unticked.empty()) {
+    QString untickedText = QStringLiteral("%1 张图片与 %2 不符，已取消选择").arg(unticked.size()).arg(chosen);
+    if (undoable) untickedText += QStringLiteral("，按 Ctrl+Z 可撤销");
+    said << untickedText;
+  }
+  if (hadTest) said << QStringLiteral("分辨率已改变，请重新通信测试");
+  return said.join(QStringLiteral("；"));
+}
+
+int TLcdSizeControls::TickAgainWhatFits() {
+  TFileListWidget& list = *FUi.ctlFileList;
+  const int checkColumn = FPictures.CheckColumn();
+  int ticked = 0;
+  for (auto id = FUntickedBySize.begin(); id != FUntickedBySize.end();) {
+    const int row = list.IndexOf(*id);
+    // A row gone from the list may come back by undoing its removal.
+    if (row < 0 || !FPictures.FitsLcdSize(row)) {
+      ++id;
+      continue;
+    }
+    // Ticked by hand meanwhile: the operator's own choice stands.
+    if (!list.CellBool(row, checkColumn)) {
+      list.SetCellBool(row, checkColumn, true);
+      ++ticked;
+    }
+    id = FUntickedBySize.erase(id);
+  }
+  return ticked;
+}
+
+}  // namespace lcdpic::window
