@@ -27,7 +27,7 @@ QString SummaryLine(const QString& fileName, const QString& why, const QString& 
 }
 
 TMessageRequest SummaryBox(const QString& text, const QStringList& lines) {
-  TMessageRequest box{QStringLiteral("出错提示"), text, TMsgIcon::Error, TMsgButtons::Ok};
+  TMessageRequest box{kErrorPromptTitle, text, TMsgIcon::Error, TMsgButtons::Ok};
   box.InformativeText = lines.mid(0, kSummaryLinesShown).join(u'\n');
   if (lines.size() > kSummaryLinesShown) {
     box.InformativeText += QStringLiteral("\n……共 %1 个，全部列在详细信息中").arg(lines.size());

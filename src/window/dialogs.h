@@ -16,6 +16,9 @@ enum class TMsgIcon { None, Error, Information, Question };
 enum class TMsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class TMsgAnswer { Ok, Cancel, Yes, No };
 
+// The title of the boxes that refuse what the operator asked for.
+inline const QString kErrorPromptTitle = QStringLiteral("出错提示");
+
 struct TMessageRequest {
   QString Title;
   QString Text;

@@ -305,7 +305,7 @@ void TSendControls::ActSendFileExecute() {
       Tell(QStringLiteral("提示"), QStringLiteral("端口还未通信测试，不能发送文件!"));
       break;
     case download::TRunResult::NothingTicked:
-      Tell(QStringLiteral("出错提示"), QStringLiteral("未选择任何图像进行上传,不能发送!"));
+      Tell(kErrorPromptTitle, QStringLiteral("未选择任何图像进行上传,不能发送!"));
       break;
     case download::TRunResult::Finished:
     case download::TRunResult::Cancelled:
