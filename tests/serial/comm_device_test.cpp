@@ -292,10 +292,9 @@ TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
   const auto rest = StreamUpToEnd();
   stream.insert(stream.end(), rest.begin(), rest.end());
   // What a stop guarantees: nothing more is queued once it is given, and
-  // what went out went whole. Whether a piece was already on its way when
-  // the stop came depends on the writer's pace, and a stop checked before
-  // each write may come before the first.
+  // what went out went whole.
   const auto pieces = Pieces(stream);
+  ASSERT_FALSE(pieces.empty()) << "the stop came once the first piece was out";
   EXPECT_LT(pieces.size(), 400u) << "no piece is queued after the stop";
   for (const std::size_t size : Sizes(pieces)) {
     EXPECT_EQ(size, 512u) << "pieces complete whole";
