@@ -181,7 +181,7 @@ TEST(PayloadFourthByte, IsIgnoredIn32BitPixels) {
 
 // Every pixel format a BMP can be read in is sent in its colours, and its
 // kind says which format it is. Three pixels each, worked out by hand.
-struct TFormatCase {
+struct TPackedFormatCase {
   const char* Name;
   TBmpLayout Layout;
   TFileClass Class;
@@ -190,7 +190,7 @@ struct TFormatCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TPackedFormatCase& c, std::ostream* os) { *os << c.Name; }
 
 // Colour-table entries (blue, green, red, 0) of the colours given as red,
 // green, blue.
@@ -231,7 +231,7 @@ TBmpLayout RunLength(int bitsPerPixel, Bytes runs, Bytes table) {
 
 const Bytes kRedGreenBlue{0xF8, 0x00, 0x07, 0xE0, 0x00, 0x1F};
 
-class EveryBmpFormat : public ::testing::TestWithParam<TFormatCase> {};
+class EveryBmpFormat : public ::testing::TestWithParam<TPackedFormatCase> {};
 
 TEST_P(EveryBmpFormat, IsSentInItsColoursAndNamed) {
   TTempDir dir;
@@ -246,35 +246,35 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, EveryBmpFormat,
     ::testing::Values(
         // Palette pixels fill each byte from its top bits.
-        TFormatCase{"Palette1", WithTable(ThreeWide(1, {0xA0}), Table({{0, 0, 0}, {0xFF, 0, 0}})),
+        TPackedFormatCase{"Palette1", WithTable(ThreeWide(1, {0xA0}), Table({{0, 0, 0}, {0xFF, 0, 0}})),
                     TFileClass::BmpFile, "BMP 1位", {0xF8, 0x00, 0x00, 0x00, 0xF8, 0x00}},
-        TFormatCase{"Palette2",
+        TPackedFormatCase{"Palette2",
                     WithTable(ThreeWide(2, {0x6C}), Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}})),
                     TFileClass::BmpFile, "BMP 2位", kRedGreenBlue},
-        TFormatCase{"Palette4", WithTable(ThreeWide(4, {0x12, 0x00}), Table({{0, 0, 0}, {0, 0xFF, 0}, {0x12, 0x34, 0x56}})),
+        TPackedFormatCase{"Palette4", WithTable(ThreeWide(4, {0x12, 0x00}), Table({{0, 0, 0}, {0, 0xFF, 0}, {0x12, 0x34, 0x56}})),
                     TFileClass::BmpFile, "BMP 4位", {0x07, 0xE0, 0x11, 0xAA, 0x00, 0x00}},
-        TFormatCase{"Palette8",
+        TPackedFormatCase{"Palette8",
                     WithTable(ThreeWide(8, {3, 1, 2}), Table({{0, 0, 0}, {0, 0, 0xFF}, {0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56}})),
                     TFileClass::BmpFile, "BMP 8位", {0x11, 0xAA, 0x00, 0x1F, 0xFF, 0xFF}},
-        TFormatCase{"RunLength8", RunLength(8, {2, 1, 1, 2}, Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0, 0xFF}})),
+        TPackedFormatCase{"RunLength8", RunLength(8, {2, 1, 1, 2}, Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0, 0xFF}})),
                     TFileClass::BmpFile, "BMP 8位 RLE", {0xF8, 0x00, 0xF8, 0x00, 0x00, 0x1F}},
-        TFormatCase{"RunLength4", RunLength(4, {3, 0x12}, Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0xFF, 0}})),
+        TPackedFormatCase{"RunLength4", RunLength(4, {3, 0x12}, Table({{0, 0, 0}, {0xFF, 0, 0}, {0, 0xFF, 0}})),
                     TFileClass::BmpFile, "BMP 4位 RLE", {0xF8, 0x00, 0x07, 0xE0, 0xF8, 0x00}},
         // 5-5-5 without masks: each 5-bit level keeps its value, green's
         // widened to 6 bits by repeating its top bit (level 16 becomes 33).
-        TFormatCase{"Rgb555", ThreeWide(16, {0x00, 0x7C, 0x00, 0x02, 0x01, 0x00}), TFileClass::BmpFile,
+        TPackedFormatCase{"Rgb555", ThreeWide(16, {0x00, 0x7C, 0x00, 0x02, 0x01, 0x00}), TFileClass::BmpFile,
                     "BMP 16位 5-5-5", {0xF8, 0x00, 0x04, 0x20, 0x00, 0x01}},
-        TFormatCase{"Rgb444", WithMasks(ThreeWide(16, {0x00, 0x0F, 0xF0, 0x00, 0x0F, 0x00}), {0x0F00, 0x00F0, 0x000F}),
+        TPackedFormatCase{"Rgb444", WithMasks(ThreeWide(16, {0x00, 0x0F, 0xF0, 0x00, 0x0F, 0x00}), {0x0F00, 0x00F0, 0x000F}),
                     TFileClass::BmpFile, "BMP 16位 4-4-4", kRedGreenBlue},
         // Green where RGB565 has it, red and blue swapped: still the 5-6-5
         // class, packed from its colours.
-        TFormatCase{"Bgr565", WithMasks(ThreeWide(16, {0x1F, 0x00, 0xE0, 0x07, 0x00, 0xF8}), {0x001F, 0x07E0, 0xF800}),
+        TPackedFormatCase{"Bgr565", WithMasks(ThreeWide(16, {0x1F, 0x00, 0xE0, 0x07, 0x00, 0xF8}), {0x001F, 0x07E0, 0xF800}),
                     TFileClass::BmpFile16, "16位BMP", kRedGreenBlue},
-        TFormatCase{"BitFields32",
+        TPackedFormatCase{"BitFields32",
                     WithMasks(ThreeWide(32, {0x56, 0x34, 0x12, 0x00, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0}),
                               {0xFF0000, 0xFF00, 0xFF}),
                     TFileClass::BmpFile, "BMP 32位 8-8-8", {0x11, 0xAA, 0xF8, 0x00, 0x00, 0x1F}},
-        TFormatCase{"TenBitFields32",
+        TPackedFormatCase{"TenBitFields32",
                     WithMasks(ThreeWide(32, {0, 0, 0xF0, 0x3F, 0, 0xFC, 0x0F, 0, 0xFF, 0x03, 0, 0}),
                               {0x3FF00000, 0x000FFC00, 0x000003FF}),
                     TFileClass::BmpFile, "BMP 32位 10-10-10", kRedGreenBlue}),
