@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "download/picture_rules.h"
+#include "pictures/file_info.h"
 #include "pictures/file_stream.h"
 #include "protocol/constants.h"
 
@@ -44,15 +45,10 @@ std::string WholeRecordsText(std::uint64_t size) {
   return "its " + Decimal(size) + " bytes are not a whole number of " + Decimal(kPlsRecordBytes) + "-byte records";
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// The extensions the window's picture dialog offers, and the raw payload
-// that `convert` writes.
+// A picture or a raw payload (what `convert` writes) by the name's own
+// extension, the rule that chooses an entry's class.
 bool HasPictureExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
-  return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg" || extension == ".png" ||
-         extension == ".bin";
+  return pictures::NameKindOf(path) != pictures::TNameKind::Other;
 }
 
 // The picture kind whose signature the bytes start with, or null.

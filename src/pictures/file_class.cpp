@@ -52,17 +52,29 @@ const TClassRow& RowOf(TFileClass fileClass) {
 
 const char* FileClassName(TFileClass fileClass) { return RowOf(fileClass).Name; }
 
+TNameKind NameKindOf(const std::string& fileName) {
+  const std::size_t folderEnd = fileName.find_last_of("/\\");
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || (folderEnd != std::string::npos && dot < folderEnd)) return TNameKind::Other;
+  const std::string extension = AsciiLower(fileName.substr(dot + 1));
+  if (extension == "bin") return TNameKind::Bin;
+  if (extension == "jpg" || extension == "jpeg") return TNameKind::Jpeg;
+  if (extension == "bmp") return TNameKind::Bmp;
+  if (extension == "png") return TNameKind::Png;
+  return TNameKind::Other;
+}
+
 namespace {
 
 // The class by name alone; a BMP name still needs its headers.
 std::optional<TFileClass> ClassByName(const std::string& fileName) {
-  const std::string name = AsciiLower(fileName);
-  const auto contains = [&name](const char* part) { return name.find(part) != std::string::npos; };
-  if (contains(".bin")) return TFileClass::BinFile;
-  if (contains(".jpg")) return TFileClass::JpgFile;
-  if (contains(".jpeg")) return TFileClass::JpgFile;
-  if (contains(".bmp")) return std::nullopt;
-  if (contains(".png")) return TFileClass::PngFile;
+  switch (NameKindOf(fileName)) {
+    case TNameKind::Bin: return TFileClass::BinFile;
+    case TNameKind::Jpeg: return TFileClass::JpgFile;
+    case TNameKind::Bmp: return std::nullopt;
+    case TNameKind::Png: return TFileClass::PngFile;
+    case TNameKind::Other: break;
+  }
   return TFileClass::FileInfo;
 }
 

@@ -42,6 +42,13 @@ enum class TFileClass {
 // The class's own name ("TBmpFile24", ...), for scripts and logs.
 const char* FileClassName(TFileClass fileClass);
 
+// The kind of file a name promises by its own extension: the text after the
+// last dot of the last component ("/" and "\" both end a folder, so a
+// Windows path reads the same everywhere), ASCII case-insensitive. Folder
+// names play no part: "old.bin/x.jpg" is a JPEG, "a.bin.bmp" a BMP.
+enum class TNameKind { Other, Bin, Jpeg, Bmp, Png };
+TNameKind NameKindOf(const std::string& fileName);
+
 // Only the virtual constructor can make one, so no entry exists unloaded.
 class TConstructKey {
   TConstructKey() = default;
@@ -57,10 +64,10 @@ class TFileInfo {
   TFileInfo(const TFileInfo&) = delete;
   TFileInfo& operator=(const TFileInfo&) = delete;
 
-  // Chooses the entry class for a file name: ".bin", ".jpg", ".jpeg", ".bmp",
-  // ".png" searched in that order anywhere in the ASCII-lower-cased name. A
-  // BMP name reads the file's headers to choose by pixel format, and so can
-  // throw.
+  // Chooses the entry class by the name's own extension (NameKindOf): ".bin",
+  // ".jpg" or ".jpeg", ".bmp", ".png"; any other name is a plain TFileInfo.
+  // A BMP name reads the file's headers to choose by pixel format, and so
+  // can throw.
   static TFileClass GetFileClass(const std::string& fileName);
   // The same, reading a BMP's headers from a stream already open.
   static TFileClass GetFileClass(const std::string& fileName, TFileStream& stream);

@@ -1,7 +1,11 @@
-// Which entry class a file becomes: by name first, then by BMP pixel format.
+// Which entry class a file becomes: by its name's own extension first, then
+// by BMP pixel format.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "entry_helpers.h"
+#include "jpeg_writer.h"
 
 namespace lcdpic::testing {
 namespace {
@@ -9,11 +13,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using pictures::TFileClass;
 using pictures::TFileInfo;
+using pictures::TNameKind;
 
 struct TNameCase {
   const char* Name;
   const char* FileName;
-  TFileClass Expected;
+  TNameKind Expected;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -21,29 +26,54 @@ void PrintTo(const TNameCase& c, std::ostream* os) { *os << c.Name; }
 
 class ClassByName : public ::testing::TestWithParam<TNameCase> {};
 
-// None of these names exists: the choice must come from the name alone.
-TEST_P(ClassByName, ComesFromTheLowerCasedName) {
-  EXPECT_EQ(TFileInfo::GetFileClass(GetParam().FileName), GetParam().Expected);
+// None of these names exists: the choice must come from the name alone, by
+// its own extension; folders and earlier dots play no part.
+TEST_P(ClassByName, ComesFromTheNamesOwnExtension) {
+  EXPECT_EQ(pictures::NameKindOf(GetParam().FileName), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ClassByName,
-    ::testing::Values(TNameCase{"Bin", "data.bin", TFileClass::BinFile},
-                      TNameCase{"BinUpper", "DATA.BIN", TFileClass::BinFile},
-                      TNameCase{"BinInFolder", "D:\\pics.bin\\a.bmp", TFileClass::BinFile},
-                      TNameCase{"BinBeforeBmp", "a.bin.bmp", TFileClass::BinFile},
-                      TNameCase{"BinAsSubstring", "a.binary", TFileClass::BinFile},
-                      TNameCase{"JpgAfterBmp", "a.bmp.jpg", TFileClass::JpgFile},
-                      TNameCase{"JpgUpper", "photo.JPG", TFileClass::JpgFile},
-                      TNameCase{"Jpeg", "photo.jpeg", TFileClass::JpgFile},
-                      TNameCase{"JpegMixedCase", "photo.JpEg", TFileClass::JpgFile},
-                      TNameCase{"Jpe", "photo.jpe", TFileClass::FileInfo},
-                      TNameCase{"Png", "photo.png", TFileClass::PngFile},
-                      TNameCase{"PngUpper", "SHOT.PNG", TFileClass::PngFile},
-                      TNameCase{"JpgBeforePng", "a.png.jpg", TFileClass::JpgFile},
-                      TNameCase{"Gif", "anim.gif", TFileClass::FileInfo},
-                      TNameCase{"NoExtension", "readme", TFileClass::FileInfo}),
+    ::testing::Values(TNameCase{"Bin", "data.bin", TNameKind::Bin},
+                      TNameCase{"BinUpper", "DATA.BIN", TNameKind::Bin},
+                      TNameCase{"BmpInBinFolderWindows", "D:\\pics.bin\\a.bmp", TNameKind::Bmp},
+                      TNameCase{"JpgInBinFolder", "old.bin/x.jpg", TNameKind::Jpeg},
+                      TNameCase{"BmpAfterBin", "a.bin.bmp", TNameKind::Bmp},
+                      TNameCase{"BmpInPngFolder", "x.png.d/pic.bmp", TNameKind::Bmp},
+                      TNameCase{"BinAsPrefixOfExtension", "a.binary", TNameKind::Other},
+                      TNameCase{"NoExtensionInBinFolder", "pics.bin/readme", TNameKind::Other},
+                      TNameCase{"NoExtensionInBinFolderWindows", "pics.bin\\readme", TNameKind::Other},
+                      TNameCase{"JpgAfterBmp", "a.bmp.jpg", TNameKind::Jpeg},
+                      TNameCase{"JpgUpper", "photo.JPG", TNameKind::Jpeg},
+                      TNameCase{"Jpeg", "photo.jpeg", TNameKind::Jpeg},
+                      TNameCase{"JpegMixedCase", "photo.JpEg", TNameKind::Jpeg},
+                      TNameCase{"Jpe", "photo.jpe", TNameKind::Other},
+                      TNameCase{"Png", "photo.png", TNameKind::Png},
+                      TNameCase{"PngUpper", "SHOT.PNG", TNameKind::Png},
+                      TNameCase{"JpgAfterPng", "a.png.jpg", TNameKind::Jpeg},
+                      TNameCase{"TrailingDot", "photo.jpg.", TNameKind::Other},
+                      TNameCase{"Gif", "anim.gif", TNameKind::Other},
+                      TNameCase{"NoExtension", "readme", TNameKind::Other}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The kind decides the class without reading the file, except for a BMP.
+TEST(ClassByKind, EachKindGivesItsClassWithoutTheFile) {
+  EXPECT_EQ(TFileInfo::GetFileClass("old.bin/x.jpg"), TFileClass::JpgFile);
+  EXPECT_EQ(TFileInfo::GetFileClass("x.jpg/data.bin"), TFileClass::BinFile);
+  EXPECT_EQ(TFileInfo::GetFileClass("x.bmp/shot.png"), TFileClass::PngFile);
+  EXPECT_EQ(TFileInfo::GetFileClass("x.png/notes.txt"), TFileClass::FileInfo);
+}
+
+// A JPEG kept in a folder named like a payload loads as the picture it is,
+// not as a raw payload of the file's bytes.
+TEST(ClassByNameOnDisk, AJpegInAFolderNamedBinIsAJpeg) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir.Path() / "old.bin");
+  const std::string path = dir.Write("old.bin/x.jpg", EncodeJpeg(2, 2, 3, Bytes(2 * 2 * 3, 0x80)));
+  const auto entry = pictures::CreateFileInfo(path);
+  EXPECT_EQ(entry->Class(), TFileClass::JpgFile);
+  EXPECT_EQ(entry->FPixelSize, "2 X 2");
+}
 
 struct TFormatCase {
   const char* Name;
