@@ -7,6 +7,9 @@
 
 set(LCDPIC_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
 
+# A relative include would get around the roots: it fails the build.
+include(${CMAKE_CURRENT_LIST_DIR}/relative_includes.cmake)
+
 # lcdpic_include_root(TARGET [AS PREFIX] [HEADERS HEADER...])
 # Gives TARGET (a library) a root of its own and makes it the root's public
 # (for an interface library: interface) include folder. Without HEADERS the
@@ -55,6 +58,8 @@ function(lcdpic_include_root target)
       break()
     endif()
   endwhile()
+
+  add_dependencies(${target} lcdpic_relative_includes)
 
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
