@@ -52,11 +52,14 @@ TRecordState StateOf(const download::TListEntry& entry) {
   const bool named = entry.Fault != download::TRecordFault::NoFile && entry.Fault != download::TRecordFault::CutShort;
   const download::TListedFile file =
       named ? download::CheckListedFile(entry.Record.Name) : download::TListedFile{download::TListedFileFault::Missing, {}};
-  const bool exists = file.Fault != download::TListedFileFault::Missing;
+  // A file the system cannot reach is not known to be there.
+  const bool exists =
+      file.Fault == download::TListedFileFault::None || file.Fault == download::TListedFileFault::NotRegular;
   if (entry.Fault != download::TRecordFault::None) return {exists, "bad record: " + entry.Reason};
   switch (file.Fault) {
     case download::TListedFileFault::None: return {true, "exists"};
     case download::TListedFileFault::Missing: return {false, "missing"};
+    case download::TListedFileFault::Unreachable: return {false, file.Reason};
     case download::TListedFileFault::NotRegular: return {true, "not a regular file: " + file.Reason};
   }
   return {};
@@ -104,7 +107,13 @@ download::TPlsRecord ParseEntry(const std::string& arg) {
   const std::string digits = arg.substr(colon + 1);
   if (!AllDigits(digits)) {
     std::error_code error;
-    if (std::filesystem::exists(arg, error)) return {arg, 0};
+    const std::filesystem::file_status whole = std::filesystem::status(arg, error);
+    if (std::filesystem::exists(whole)) return {arg, 0};
+    // A whole name the system cannot check (a loop of symbolic links) is
+    // refused with its words, not read as a number that is none.
+    if (error && whole.type() != std::filesystem::file_type::not_found) {
+      throw CLI::ValidationError("FILE:NUMBER", arg + ": " + error.message());
+    }
     throw CLI::ValidationError("FILE:NUMBER", "not a picture number: " + digits + " in " + arg + " (1 to 255)");
   }
   if (digits.size() > 3 || !download::IsPictureNumber(std::stoi(digits))) {

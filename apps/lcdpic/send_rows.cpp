@@ -19,6 +19,17 @@ std::int32_t PanelPayloadBytes(protocol::TLcdSize panel) {
   return panel.Width * panel.Height * protocol::kBytesPerPixel;
 }
 
+// What a listed file's fault means, before the system's reason.
+const char* ListedFileFaultText(download::TListedFileFault fault) {
+  switch (fault) {
+    case download::TListedFileFault::Missing: return "no longer there";
+    case download::TListedFileFault::Unreachable: return "cannot be reached";
+    case download::TListedFileFault::NotRegular: return "not a regular file";
+    case download::TListedFileFault::None: break;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::unique_ptr<TSendRow> CheckSendFile(const std::string& path, std::int32_t number, protocol::TLcdSize panel,
@@ -100,9 +111,7 @@ std::unique_ptr<TSendRow> TListSendRows::CheckRecord(int row) {
     refusal = entry.Reason;
   } else if (const auto file = download::CheckListedFile(entry.Record.Name);
              file.Fault != download::TListedFileFault::None) {
-    refusal = file.Fault == download::TListedFileFault::Missing
-                  ? "listed in " + FListPath + " but no longer there (" + file.Reason + ")"
-                  : "listed in " + FListPath + " but not a regular file (" + file.Reason + ")";
+    refusal = "listed in " + FListPath + " but " + ListedFileFaultText(file.Fault) + " (" + file.Reason + ")";
   } else {
     bool refused = false;
     auto checked = CheckSendFile(entry.Record.Name, entry.Record.Number, FPanel, FReport, FFit, refused);

@@ -155,9 +155,12 @@ std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows) {
 TListedFile CheckListedFile(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) {
+  if (status.type() == std::filesystem::file_type::not_found) {
     return {TListedFileFault::Missing, error ? error.message() : "No such file or directory"};
   }
+  // Only a file that is not there is "missing"; any other error (a loop of
+  // symbolic links, say) leaves its existence unknown, and its words say why.
+  if (error) return {TListedFileFault::Unreachable, error.message()};
   if (std::filesystem::is_directory(status)) return {TListedFileFault::NotRegular, "Is a directory"};
   if (!std::filesystem::is_regular_file(status)) return {TListedFileFault::NotRegular, "Not a regular file"};
   return {};

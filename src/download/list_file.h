@@ -98,9 +98,11 @@ std::vector<TListEntry> UnwritableRecords(const std::vector<TPlsRecord>& rows);
 std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows);
 
 // Why a listed file cannot be sent or added, when it cannot: it is not
-// there (the system's reason), or it is no regular file (a folder, a device
-// such as /dev/zero, a FIFO). A symbolic link counts as what it leads to.
-enum class TListedFileFault { None, Missing, NotRegular };
+// there, the system cannot reach it (a symbolic-link loop, a folder it may
+// not search), or it is no regular file (a folder, a device such as
+// /dev/zero, a FIFO); Reason is the system's own words. A symbolic link
+// counts as what it leads to.
+enum class TListedFileFault { None, Missing, Unreachable, NotRegular };
 struct TListedFile {
   TListedFileFault Fault = TListedFileFault::None;
   std::string Reason;

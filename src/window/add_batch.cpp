@@ -18,6 +18,18 @@ QString RepeatQuestion(const QString& fileName, int repeats) {
          QStringLiteral("是否要重复加入列表中?");
 }
 
+// A file the system cannot reach (a loop of symbolic links) is one it
+// cannot read; the system's reason follows in the summary line.
+QString ListedFileWhy(download::TListedFileFault fault) {
+  switch (fault) {
+    case download::TListedFileFault::Missing: return QStringLiteral("已经不存在，无法加入");
+    case download::TListedFileFault::Unreachable: return QStringLiteral("无法读取，不能加入");
+    case download::TListedFileFault::NotRegular: return QStringLiteral("不是普通文件，无法加入");
+    case download::TListedFileFault::None: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 QString SummaryLine(const QString& fileName, const QString& why, const QString& reason) {
@@ -60,9 +72,7 @@ void TAddBatch::AddOne(const TBatchFile& file) {
   }
   const download::TListedFile listed = download::CheckListedFile(PathBytes(file.FileName));
   if (listed.Fault != download::TListedFileFault::None) {
-    const QString why = listed.Fault == download::TListedFileFault::Missing ? QStringLiteral("已经不存在，无法加入")
-                                                                            : QStringLiteral("不是普通文件，无法加入");
-    Refuse(file.FileName, why, QString::fromStdString(listed.Reason));
+    Refuse(file.FileName, ListedFileWhy(listed.Fault), QString::fromStdString(listed.Reason));
     return;
   }
   try {

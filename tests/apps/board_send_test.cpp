@@ -287,9 +287,11 @@ TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbersPastBadRecords) {
   const std::string port = StartBoard({"--log", log.string(), "--panel", "320x240", "--drop-ack", "2"});
   const std::string second = FDir.Write("second.bmp", PictureBmp(320, 240));
   const std::string gone = (FDir.Path() / "gone.bmp").string();
-  // 300 and 0 are numbers the board refuses; the fourth record names no file.
-  const std::string list = FDir.Write("list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {FPicture, 3}, {"", 9},
-                                                                 {second, 12}, {second, 0}}));
+  const std::string loop = (FDir.Path() / "loop.bmp").string();
+  fs::create_symlink("loop.bmp", loop);
+  // 300 and 0 are numbers the board refuses; the fifth record names no file.
+  const std::string list = FDir.Write("list.pls", ListFileBytes({{FPicture, 300}, {gone, 7}, {loop, 8}, {FPicture, 3},
+                                                                 {"", 9}, {second, 12}, {second, 0}}));
 
   const TProcessRun run =
       Lcdpic({"send", "--port", port, "--size", "320x240", "--pause-ms", "0", "--json", "--list", list});
@@ -298,24 +300,27 @@ TEST_F(BoardAndSend, ListIsSentInOrderWithItsNumbersPastBadRecords) {
   for (const auto& line : JsonLines(run.Out)) {
     if (line.at("event") != "progress") shown.push_back(line);
   }
-  ASSERT_EQ(Events(shown), (std::vector<std::string>{"picture_failed", "picture_failed", "start", "picture_failed",
-                                                     "picture_failed", "start", "picture_done", "picture_failed",
-                                                     "done"}));
-  // Each record reported at its turn, with its reason.
+  ASSERT_EQ(Events(shown), (std::vector<std::string>{"picture_failed", "picture_failed", "picture_failed", "start",
+                                                     "picture_failed", "picture_failed", "start", "picture_done",
+                                                     "picture_failed", "done"}));
+  // Each record reported at its turn, with its reason; a file behind a loop
+  // of links is not called gone.
   EXPECT_EQ(shown[0].at("file"), FPicture);
   EXPECT_EQ(shown[0].at("error"), "picture number 300 is outside the board's 1 to 255");
   EXPECT_EQ(shown[1].at("file"), gone);
   EXPECT_EQ(shown[1].at("error"), "listed in " + list + " but no longer there (No such file or directory)");
-  EXPECT_EQ(shown[2].at("number"), 3);
-  EXPECT_EQ(shown[3].at("retrying"), false);
-  EXPECT_FALSE(shown[3].at("error").get<std::string>().empty()) << "a failure says why";
-  EXPECT_EQ(shown[4].at("file"), list + " record 4");
-  EXPECT_EQ(shown[4].at("error"), "record 4 does not name a file");
-  EXPECT_EQ(shown[5].at("number"), 12);
-  EXPECT_GT(shown[6].at("bytes_per_second").get<int>(), 0);
-  EXPECT_EQ(shown[7].at("file"), second);
-  EXPECT_EQ(shown[7].at("error"), "picture number 0 is outside the board's 1 to 255");
-  EXPECT_EQ(shown[8], (json{{"event", "done"}, {"sent", 1}, {"failed", 5}, {"interrupted", false}}));
+  EXPECT_EQ(shown[2].at("file"), loop);
+  EXPECT_EQ(shown[2].at("error"), "listed in " + list + " but cannot be reached (Too many levels of symbolic links)");
+  EXPECT_EQ(shown[3].at("number"), 3);
+  EXPECT_EQ(shown[4].at("retrying"), false);
+  EXPECT_FALSE(shown[4].at("error").get<std::string>().empty()) << "a failure says why";
+  EXPECT_EQ(shown[5].at("file"), list + " record 5");
+  EXPECT_EQ(shown[5].at("error"), "record 5 does not name a file");
+  EXPECT_EQ(shown[6].at("number"), 12);
+  EXPECT_GT(shown[7].at("bytes_per_second").get<int>(), 0);
+  EXPECT_EQ(shown[8].at("file"), second);
+  EXPECT_EQ(shown[8].at("error"), "picture number 0 is outside the board's 1 to 255");
+  EXPECT_EQ(shown[9], (json{{"event", "done"}, {"sent", 1}, {"failed", 6}, {"interrupted", false}}));
 
   EXPECT_EQ(FBoard.Stop(SIGTERM), 0);
   std::vector<int> logged;

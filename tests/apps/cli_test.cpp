@@ -483,9 +483,12 @@ TEST(ListCommand, ShowsBadRecordsWithTheirReasonAmongTheOthers) {
     bytes[257] = static_cast<char>(number >> 8);
     return bytes;
   };
+  const std::string loop = (dir.Path() / "loop.bmp").string();
+  fs::create_symlink("loop.bmp", loop);
   const std::string file = record(a, 1) + record(a, 300) + record("", 2) + record("/dev/zero", 3) +
-                           record(dir.Path().string(), 4) + record(a, 5).substr(0, 100);
-  const TRun run = RunLcdpic(dir, {"list", dir.Write("odd.pls", Bytes(file.begin(), file.end()))});
+                           record(dir.Path().string(), 4) + record(loop, 6) + record(a, 5).substr(0, 100);
+  const std::string list = dir.Write("odd.pls", Bytes(file.begin(), file.end()));
+  const TRun run = RunLcdpic(dir, {"list", list});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(Lines(run.Out),
             (std::vector<std::string>{
@@ -494,7 +497,16 @@ TEST(ListCommand, ShowsBadRecordsWithTheirReasonAmongTheOthers) {
                 "3\t2\t\tbad record: record 3 does not name a file",
                 "4\t3\t/dev/zero\tnot a regular file: Not a regular file",
                 "5\t4\t" + dir.Path().string() + "\tnot a regular file: Is a directory",
-                "6\t0\t\tbad record: record 6 is cut short: the file ends after 100 of its 258 bytes"}));
+                "6\t6\t" + loop + "\tToo many levels of symbolic links",
+                "7\t0\t\tbad record: record 7 is cut short: the file ends after 100 of its 258 bytes"}));
+  // A file behind a loop of links is not "missing": its line says why.
+  const auto lines = Lines(RunLcdpic(dir, {"list", "--json", list}).Out);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(nlohmann::json::parse(lines[5]), (nlohmann::json{{"index", 6},
+                                                             {"number", 6},
+                                                             {"file", loop},
+                                                             {"exists", false},
+                                                             {"error", "Too many levels of symbolic links"}}));
 }
 
 // A picture given as a list is not shown as records of noise.
@@ -528,10 +540,12 @@ TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
   const std::string longPath = (deep / "picture.bmp").string();
   ASSERT_GT(longPath.size(), 255u);
   std::ofstream(longPath) << "BM";
+  const std::string loop = (dir.Path() / "loop.bmp").string();
+  fs::create_symlink("loop.bmp", loop);
   const fs::path list = dir.Path() / "made.pls";
 
-  const TRun run =
-      RunLcdpic(dir, {"list", "--make", list.string(), a, missing, longPath, "/dev/zero", dir.Path().string()});
+  const TRun run = RunLcdpic(
+      dir, {"list", "--make", list.string(), a, missing, longPath, "/dev/zero", dir.Path().string(), loop});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(Lines(run.Err),
             (std::vector<std::string>{"lcdpic: cannot list \"" + missing + "\": No such file or directory",
@@ -539,7 +553,8 @@ TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
                                           std::to_string(longPath.size()) +
                                           " bytes, longer than the 255 a list record holds",
                                       "lcdpic: cannot list \"/dev/zero\": Not a regular file",
-                                      "lcdpic: cannot list \"" + dir.Path().string() + "\": Is a directory"}));
+                                      "lcdpic: cannot list \"" + dir.Path().string() + "\": Is a directory",
+                                      "lcdpic: cannot list \"" + loop + "\": Too many levels of symbolic links"}));
   EXPECT_FALSE(fs::exists(list));
 
   // Text after the colon that is no number: a usage error, unless a file of
@@ -548,6 +563,12 @@ TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
   EXPECT_EQ(notANumber.Status, 2);
   EXPECT_NE(notANumber.Err.find("not a picture number: abc in " + a + ":abc (1 to 255)"), std::string::npos)
       << notANumber.Err;
+  EXPECT_FALSE(fs::exists(list));
+  // A whole name behind a loop of links: the system's words, not a number.
+  fs::create_symlink("ring:abc", dir.Path() / "ring:abc");
+  const TRun ring = RunLcdpic(dir, {"list", "--make", list.string(), (dir.Path() / "ring:abc").string()});
+  EXPECT_EQ(ring.Status, 2);
+  EXPECT_NE(ring.Err.find("ring:abc: Too many levels of symbolic links"), std::string::npos) << ring.Err;
   EXPECT_FALSE(fs::exists(list));
   const std::string colon = dir.Write("at 10:30.bmp", FourColours());
   const TRun whole = RunLcdpic(dir, {"list", "--make", list.string(), colon});

@@ -344,11 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // What a list may name: a regular file that is there, a link to one
-// counting as it.
+// counting as it. A file the system cannot reach is not called missing.
 TEST(CheckListedFile, OnlyARegularFileThatIsThere) {
   testing::TTempDir dir;
   const std::string file = dir.Write("a.bmp", {1});
   fs::create_symlink(file, dir.Path() / "link.bmp");
+  fs::create_symlink("loop-b.bmp", dir.Path() / "loop-a.bmp");
+  fs::create_symlink("loop-a.bmp", dir.Path() / "loop-b.bmp");
   fs::create_directory(dir.Path() / "folder.bmp");
   const std::string fifo = (dir.Path() / "pipe.bmp").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -359,6 +361,9 @@ TEST(CheckListedFile, OnlyARegularFileThatIsThere) {
   } cases[] = {{file, TListedFileFault::None, ""},
                {(dir.Path() / "link.bmp").string(), TListedFileFault::None, ""},
                {(dir.Path() / "gone.bmp").string(), TListedFileFault::Missing, "No such file or directory"},
+               {file + "/inside.bmp", TListedFileFault::Missing, "Not a directory"},
+               {(dir.Path() / "loop-a.bmp").string(), TListedFileFault::Unreachable,
+                "Too many levels of symbolic links"},
                {(dir.Path() / "folder.bmp").string(), TListedFileFault::NotRegular, "Is a directory"},
                {fifo, TListedFileFault::NotRegular, "Not a regular file"},
                {"/dev/zero", TListedFileFault::NotRegular, "Not a regular file"}};

@@ -147,14 +147,18 @@ TEST_F(ListFiles, ASaveOntoAFifoIsRefusedAndLeavesIt) {
   EXPECT_TRUE(std::filesystem::is_fifo(fifo.toStdString()));
 }
 
-TEST_F(ListFiles, OpenRebuildsTheListWithTheStoredNumbersAndReportsMissingFilesOnce) {
+TEST_F(ListFiles, OpenRebuildsTheListWithTheStoredNumbersAndReportsUnaddedFilesOnce) {
   const QString a = files.Bmp24("a.bmp", 320, 240);
   const QString b = files.Other("b.bin");
   const std::string longName = files.Folder().toStdString() + "/" + std::string(300, 'x') + ".bin";
   const QString cut = QString::fromStdString(longName.substr(0, 255));
   const QString gone = files.Folder() + QStringLiteral("/gone.bmp");
-  const QString listFile = WriteList("in.pls", {Record(a.toStdString(), 255), Record(gone.toStdString(), 2),
-                                                Record(cut.toStdString(), 4), Record(b.toStdString(), 9)});
+  // A file behind a loop of links is not called gone: the summary says why.
+  const QString loop = files.Folder() + QStringLiteral("/loop.bmp");
+  std::filesystem::create_symlink("loop.bmp", loop.toStdString());
+  const QString listFile =
+      WriteList("in.pls", {Record(a.toStdString(), 255), Record(gone.toStdString(), 2), Record(loop.toStdString(), 3),
+                           Record(cut.toStdString(), 4), Record(b.toStdString(), 9)});
   Add({files.Other("old.bin")});
   dialogs.Answers.push_back(TMsgAnswer::Yes);
   Open(listFile);
@@ -172,9 +176,10 @@ TEST_F(ListFiles, OpenRebuildsTheListWithTheStoredNumbersAndReportsMissingFilesO
   const TMessageRequest& summary = dialogs.Messages[1];
   EXPECT_EQ(summary.Title, QStringLiteral("出错提示"));
   EXPECT_EQ(summary.Icon, TMsgIcon::Error);
-  EXPECT_EQ(summary.Text, QStringLiteral("以下 2 个文件没有加入列表:"));
+  EXPECT_EQ(summary.Text, QStringLiteral("以下 3 个文件没有加入列表:"));
   const QString missing = QStringLiteral("：已经不存在，无法加入（No such file or directory）");
-  EXPECT_EQ(summary.InformativeText, gone + missing + u'\n' + cut + missing);
+  const QString looped = QStringLiteral("：无法读取，不能加入（Too many levels of symbolic links）");
+  EXPECT_EQ(summary.InformativeText, gone + missing + u'\n' + loop + looped + u'\n' + cut + missing);
 
   ASSERT_EQ(list.RowCount(), 2);
   EXPECT_EQ(Name(0), a);
