@@ -8,6 +8,7 @@
 
 #include "download/picture_rules.h"
 #include "pictures/file_stream.h"
+#include "platform/utf8_path.h"
 #include "protocol/constants.h"
 
 namespace lcdpic::download {
@@ -49,7 +50,7 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 // The extensions the window's picture dialog offers, and the raw payload
 // that `convert` writes.
 bool HasPictureExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = platform::Utf8FromPath(platform::PathFromUtf8(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(), AsciiLower);
   return extension == ".bmp" || extension == ".jpg" || extension == ".jpeg" || extension == ".png" ||
          extension == ".bin";
@@ -158,7 +159,7 @@ std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows) {
 
 TListedFile CheckListedFile(const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(path), error);
   if (error || !std::filesystem::exists(status)) {
     return {TListedFileFault::Missing, error ? error.message() : "No such file or directory"};
   }
