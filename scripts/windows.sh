@@ -11,7 +11,8 @@
 #   - info --json and convert of every test picture, byte-identical to Linux;
 #   - on a Chinese Windows (ANSI code page 936): info and convert of a file
 #     in a Chinese-named folder, given on the command line as a Windows user
-#     writes it, and paths that start with '/' or a drive letter.
+#     writes it, paths that start with '/' or a drive letter, and the
+#     program's Chinese output on a console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
