@@ -8,7 +8,11 @@
 #   - lcdpic.exe against the Linux board emulator on a pseudo-terminal mapped
 #     to a COM port: ports, test, send of a BMP and a JPEG, a silent board,
 #     Ctrl-C during a send and a board killed in the middle of a picture;
-#   - info --json and convert of every test picture, byte-identical to Linux.
+#   - info --json and convert of every test picture, byte-identical to Linux;
+#   - on a Chinese Windows (ANSI code page 936): info and convert of a file
+#     in a Chinese-named folder, given on the command line as a Windows user
+#     writes it, paths that start with '/' or a drive letter, and the
+#     program's Chinese output on a console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,7 +20,13 @@ started=$SECONDS
 
 # -- packages -----------------------------------------------------------------
 bash scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest \
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev locales
+# Wine takes a process's ANSI code page from its locale: zh_CN gives 936
+# (GBK), as on a Chinese Windows.
+chinese=zh_CN.UTF-8
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf-\?8'; then
+  localedef -i zh_CN -f UTF-8 "$chinese"
+fi
 
 win=$root/build-windows
 mkdir -p "$win"
@@ -171,6 +181,50 @@ same_pictures() {
 }
 check "info --json and convert byte-identical" same_pictures
 
+bmp=samples/gradient-320x240-24.bmp
+jpg=samples/gradient-320x240.jpg
+
+# -- a Chinese Windows: names that the ANSI code page holds only as GBK -----------
+chinese_names() {
+  local out=$run/chinese folder='用户\图片' name='样图 1.bmp' bad=0
+  mkdir -p "$out/用户/图片"
+  cp "$bmp" "$out/用户/图片/$name"
+  # The JSON names the file in UTF-8, as written on the command line.
+  (cd "$out" && LANG=$chinese wine "$exe" info --json "$folder\\$name") 2>&1 | tr -d '\r' |
+    sed 's|\\\\|/|g' > "$out/windows.json" || true
+  (cd "$out" && "$lcdpic" info --json "用户/图片/$name") > "$out/linux.json" 2>&1 || true
+  if ! cmp -s "$out/linux.json" "$out/windows.json"; then
+    echo "info --json of a Chinese name differs:"; diff "$out/linux.json" "$out/windows.json"; bad=1
+  fi
+  # Output under a Chinese folder, an absolute path in both Windows spellings.
+  (cd "$out" && LANG=$chinese wine "$exe" convert "$folder\\$name" -o "$folder\\画面.bin") >"$out/convert.out" 2>&1 ||
+    { echo "convert: $(cat "$out/convert.out")"; bad=1; }
+  "$lcdpic" convert "$bmp" -o "$out/linux.bin" >/dev/null
+  cmp -s "$out/linux.bin" "$out/用户/图片/画面.bin" || { echo "convert of a Chinese name: payload differs"; bad=1; }
+  local path
+  for path in "$out/用户/图片/$name" "Z:$(printf '%s' "$out/用户/图片/$name" | tr / '\\')"; do
+    LANG=$chinese wine "$exe" info "$path" 2>&1 | tr -d '\r' | grep -qF "$path	24" ||
+      { echo "info $path: $(LANG=$chinese wine "$exe" info "$path" 2>&1)"; bad=1; }
+  done
+  return $bad
+}
+check "Chinese file names on a Chinese Windows (code page 936)" chinese_names
+
+# On a terminal, Wine gives the program a console (code page 936 here) and
+# shows what reaches it: Chinese must show as Chinese, and every line after
+# the first Chinese character must still come.
+chinese_console() {
+  local out=$run/chinese name='用户/图片/样图 1.bmp' shown
+  (cd "$out" && LANG=$chinese script -qec "wine '$exe' info '$name' 没有.bmp '$name'" "$out/console.log") \
+    </dev/null >/dev/null 2>&1 || true
+  shown=$(sed 's/\x1b\[[?0-9;]*[A-Za-z]//g' "$out/console.log" | tr -d '\r')
+  [ "$(grep -c "^$name.*153600$" <<<"$shown")" = 2 ] &&
+    grep -q '^没有.bmp.*Cannot open file "没有.bmp"' <<<"$shown" &&
+    [ "$(grep -n 153600 <<<"$shown" | tail -1 | cut -d: -f1)" -gt "$(grep -n '没有' <<<"$shown" | tail -1 | cut -d: -f1)" ] ||
+    { echo "the console showed:"; echo "$shown"; return 1; }
+}
+check "Chinese shown whole on a console with code page 936" chinese_console
+
 # -- end to end against the Linux emulator ----------------------------------------------
 start_board() {  # start_board OUTDIR [FAULT...]: a new emulator behind the link
   local out=$1; shift
@@ -183,9 +237,6 @@ start_board() {  # start_board OUTDIR [FAULT...]: a new emulator behind the link
   return 1
 }
 stop_board() { kill "$board_pid" 2>/dev/null || true; wait "$board_pid" 2>/dev/null || true; }
-
-bmp=samples/gradient-320x240-24.bmp
-jpg=samples/gradient-320x240.jpg
 
 lists_port() { wine "$exe" ports 2>/dev/null | tr -d '\r' | grep -q "^$com"; }
 link_test() { wine "$exe" test --port "$com" --size 320x240 >"$run/test.out" 2>&1; }

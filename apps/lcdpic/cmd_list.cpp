@@ -31,6 +31,7 @@
 #include "json_line.h"
 #include "download/list_file.h"
 #include "download/picture_rules.h"
+#include "platform/utf8_path.h"
 
 namespace lcdpic::cli {
 namespace {
@@ -98,16 +99,24 @@ bool AllDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// The colon of a drive letter ("Z:\dir\x.bmp", "c:/x.bmp") starts a path;
+// it never separates a number.
+bool IsDriveColon(const std::string& arg, std::size_t colon) {
+  const auto letter = static_cast<unsigned char>(arg[0]);
+  return colon == 1 && std::isalpha(letter) && (arg.size() == 2 || arg[2] == '\\' || arg[2] == '/');
+}
+
 // "FILE:NUMBER" when there is text after the last colon; the number is 0
 // when none is given. A name that holds a colon itself is taken whole when a
 // file of that whole name exists and what follows the colon is no number.
 download::TPlsRecord ParseEntry(const std::string& arg) {
   const std::size_t colon = arg.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size()) return {arg, 0};
+  if (IsDriveColon(arg, colon)) return {arg, 0};
   const std::string digits = arg.substr(colon + 1);
   if (!AllDigits(digits)) {
     std::error_code error;
-    const std::filesystem::file_status whole = std::filesystem::status(arg, error);
+    const std::filesystem::file_status whole = std::filesystem::status(platform::PathFromUtf8(arg), error);
     if (std::filesystem::exists(whole)) return {arg, 0};
     // A whole name the system cannot check (a loop of symbolic links) is
     // refused with its words, not read as a number that is none.
@@ -124,12 +133,11 @@ download::TPlsRecord ParseEntry(const std::string& arg) {
 
 // Why a file cannot stand in a list record, or empty when it can: the window
 // opens only regular files that are there, by the full path the record holds
-// whole.
+// whole. The record's own limit comes first: a path too long for it is
+// refused for its length, whatever the system makes of such a path.
 std::string Refusal(const download::TPlsRecord& record) {
-  if (const auto file = download::CheckListedFile(record.Name); file.Fault != download::TListedFileFault::None) {
-    return file.Reason;
-  }
-  return download::CheckRecordForWriting(record).Reason;
+  if (std::string reason = download::CheckRecordForWriting(record).Reason; !reason.empty()) return reason;
+  return download::CheckListedFile(record.Name).Reason;
 }
 
 // The board keeps the picture sent last under a number: one given twice is
@@ -152,7 +160,7 @@ std::optional<std::vector<download::TPlsRecord>> MakeRecords(const std::vector<s
   bool refused = false;
   for (const std::string& arg : args) {
     download::TPlsRecord record = ParseEntry(arg);
-    record.Name = std::filesystem::absolute(record.Name).string();
+    record.Name = platform::Utf8FromPath(std::filesystem::absolute(platform::PathFromUtf8(record.Name)));
     if (record.Number == 0) record.Number = download::NextPictureNumber(numbers);
     if (const std::string reason = Refusal(record); !reason.empty()) {
       std::cerr << "lcdpic: cannot list \"" << record.Name << "\": " << reason << '\n';
@@ -170,7 +178,7 @@ std::optional<std::vector<download::TPlsRecord>> MakeRecords(const std::vector<s
 // which refuses it.
 std::string ReplaceRefusal(const std::string& out, bool force) {
   std::error_code error;
-  if (force || !std::filesystem::is_regular_file(out, error)) return {};
+  if (force || !std::filesystem::is_regular_file(platform::PathFromUtf8(out), error)) return {};
   const std::string reason = download::NotAListFileReason(out);
   if (reason.empty()) return {};
   return "will not replace \"" + out + "\": it is not a list file (" + reason + "); --force replaces it";

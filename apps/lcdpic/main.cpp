@@ -1,10 +1,10 @@
 // lcdpic: the command line for scripts and firmware builds.
-#include <clocale>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "board_link.h"
 #include "commands.h"
+#include "entry.h"
 
 namespace {
 
@@ -23,29 +23,35 @@ bool KnownCommandOrOption(CLI::App& app, const std::string& first) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Size texts use the decimal separator of the user's locale.
-  std::setlocale(LC_ALL, "");
-  lcdpic::cli::InstallMessageBoxes();
+namespace lcdpic::cli {
 
+int Run(std::vector<std::string> arguments) {
   CLI::App app{"lcdpic: pictures for the colour LCD controller board"};
+  // An argument that starts with '/' is a path on every system (an
+  // absolute one here, or a folder on the current drive on Windows), never
+  // an option.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
-  int status = lcdpic::cli::kExitOk;
-  lcdpic::cli::AddInfoCommand(app, status);
-  lcdpic::cli::AddConvertCommand(app, status);
-  lcdpic::cli::AddPortsCommand(app, status);
-  lcdpic::cli::AddTestCommand(app, status);
-  lcdpic::cli::AddSendCommand(app, status);
-  lcdpic::cli::AddListCommand(app, status);
+  int status = kExitOk;
+  AddInfoCommand(app, status);
+  AddConvertCommand(app, status);
+  AddPortsCommand(app, status);
+  AddTestCommand(app, status);
+  AddSendCommand(app, status);
+  AddListCommand(app, status);
 
-  if (argc > 1 && !KnownCommandOrOption(app, argv[1])) {
-    return lcdpic::cli::kExitUsage;
+  if (arguments.size() > 1 && !KnownCommandOrOption(app, arguments[1])) {
+    return kExitUsage;
   }
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
-    return code == 0 ? lcdpic::cli::kExitOk : lcdpic::cli::kExitUsage;
+    return code == 0 ? kExitOk : kExitUsage;
   }
   return status;
 }
+
+}  // namespace lcdpic::cli

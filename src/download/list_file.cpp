@@ -9,6 +9,7 @@
 #include "download/picture_rules.h"
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
+#include "platform/utf8_path.h"
 #include "protocol/constants.h"
 
 namespace lcdpic::download {
@@ -154,7 +155,7 @@ std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows) {
 
 TListedFile CheckListedFile(const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(path), error);
   if (status.type() == std::filesystem::file_type::not_found) {
     return {TListedFileFault::Missing, error ? error.message() : "No such file or directory"};
   }

@@ -6,6 +6,7 @@
 #include "download/picture_rules.h"
 #include "pictures/load_error.h"
 #include "pictures/picture_header.h"
+#include "platform/utf8_path.h"
 
 namespace lcdpic::download {
 
@@ -28,9 +29,10 @@ TTurnLoad Refused(TTurnRefusal why, std::string reason, pictures::TPictureSize s
 TFileStamp StampOf(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
+  const fs::path file = platform::PathFromUtf8(path);
+  const std::uintmax_t size = fs::file_size(file, error);
   if (error) return {};
-  const fs::file_time_type written = fs::last_write_time(path, error);
+  const fs::file_time_type written = fs::last_write_time(file, error);
   if (error) return {};
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
   return {static_cast<std::int64_t>(size), static_cast<std::int64_t>(ns)};

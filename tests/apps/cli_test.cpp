@@ -574,6 +574,19 @@ TEST(ListCommand, MakeRefusesFilesThatCannotBeListed) {
   const TRun whole = RunLcdpic(dir, {"list", "--make", list.string(), colon});
   EXPECT_EQ(whole.Status, 0) << whole.Err;
   EXPECT_EQ(RecordAt(Slurp(list), 0), (std::pair<std::string, int>{colon, 1}));
+
+  // A drive letter's colon belongs to the path, whatever follows it; a path
+  // too long for a record is refused for its length, there or not.
+  const std::string drive = "Z:\\nowhere\\x.bmp";
+  const std::string missingLong = (deep / "missing.bmp").string();
+  const TRun refused = RunLcdpic(dir, {"list", "--make", (dir.Path() / "other.pls").string(), drive, missingLong});
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_EQ(Lines(refused.Err),
+            (std::vector<std::string>{"lcdpic: cannot list \"" + (fs::current_path() / drive).string() +
+                                          "\": No such file or directory",
+                                      "lcdpic: cannot list \"" + missingLong + "\": the full path is " +
+                                          std::to_string(missingLong.size()) +
+                                          " bytes, longer than the 255 a list record holds"}));
 }
 
 // An output name forgotten makes the first picture the output: it is left

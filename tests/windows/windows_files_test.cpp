@@ -97,5 +97,28 @@ TEST(WindowsFilesTest, AnAtomicSaveReplacesTheOldFileWholeOrLeavesItAsItWas) {
   EXPECT_EQ(EntriesIn(dir.Path()), 2u) << "a temporary file was left";
 }
 
+// The existence check of a listed file reads the name as the opening does:
+// a list that shows a Chinese-named picture as there must also send it.
+TEST(WindowsFilesTest, AListedFileUnderAChineseNameIsFoundAsItIsOpened) {
+  testing::TTempDir dir;
+  const fs::path folder = dir.Path() / fs::path(u8"图片");
+  fs::create_directories(folder);
+  const fs::path picture = folder / fs::path(u8"样图.bmp");
+  WriteBytes(picture, testing::GradientBmp24(8, 8));
+
+  const struct {
+    fs::path Path;
+    download::TListedFileFault Fault;
+  } cases[] = {{picture, download::TListedFileFault::None},
+               {folder, download::TListedFileFault::NotRegular},
+               {folder / fs::path(u8"没有.bmp"), download::TListedFileFault::Missing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.Path));
+    const download::TListedFile file = download::CheckListedFile(Utf8(c.Path));
+    EXPECT_EQ(file.Fault, c.Fault) << file.Reason;
+  }
+  EXPECT_NE(pictures::CreateFileInfo(Utf8(picture)), nullptr);
+}
+
 }  // namespace
 }  // namespace lcdpic
