@@ -15,7 +15,10 @@ std::string Hex(std::uint8_t byte) {
 // "0x00 0x77": the bytes as the board sent them.
 std::string HexList(const std::vector<std::uint8_t>& bytes) {
   std::string text;
-  for (const std::uint8_t byte : bytes) text += (text.empty() ? "" : " ") + Hex(byte);
+  for (const std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += Hex(byte);
+  }
   return text;
 }
 
