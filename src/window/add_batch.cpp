@@ -11,6 +11,7 @@ namespace lcdpic::window {
 namespace {
 
 const QString kLimitText = QStringLiteral("图片总数已经超过极限255个,不能再增加");
+const QString kUnreadableText = QStringLiteral("无法读取，不能加入");
 
 QString RepeatQuestion(const QString& fileName, int repeats) {
   const QString which = repeats > 1 ? QStringLiteral("等 %1 个文件").arg(repeats) : QString();
@@ -23,7 +24,7 @@ QString RepeatQuestion(const QString& fileName, int repeats) {
 QString ListedFileWhy(download::TListedFileFault fault) {
   switch (fault) {
     case download::TListedFileFault::Missing: return QStringLiteral("已经不存在，无法加入");
-    case download::TListedFileFault::Unreachable: return QStringLiteral("无法读取，不能加入");
+    case download::TListedFileFault::Unreachable: return kUnreadableText;
     case download::TListedFileFault::NotRegular: return QStringLiteral("不是普通文件，无法加入");
     case download::TListedFileFault::None: break;
   }
@@ -79,9 +80,9 @@ void TAddBatch::AddOne(const TBatchFile& file) {
     TFileNode* node = FPictures.AddFileToList(file.FileName, *this);
     if (node != nullptr && file.Number != 0) FList.SetCellInt(FList.IndexOf(node), FPictures.NumberColumn(), file.Number);
   } catch (const pictures::LoadError& error) {
-    Refuse(file.FileName, QStringLiteral("无法读取，不能加入"), QString::fromStdString(error.OneLine()));
+    Refuse(file.FileName, kUnreadableText, QString::fromStdString(error.OneLine()));
   } catch (const std::exception& error) {
-    Refuse(file.FileName, QStringLiteral("无法读取，不能加入"), QString::fromUtf8(error.what()));
+    Refuse(file.FileName, kUnreadableText, QString::fromUtf8(error.what()));
   }
 }
 
