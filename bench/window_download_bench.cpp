@@ -89,17 +89,16 @@ void WindowDownloadRun(benchmark::State& state) {
     board.Stop(SIGTERM);
     return;
   }
-  const int progress = list.FindColumn(u"ColSendProcess");
   std::optional<TClock::time_point> whole;
   QObject::connect(&list.Model(), &QAbstractItemModel::dataChanged, &window, [&](const QModelIndex& from) {
-    if (!whole && from.column() == progress && list.CellInt(0, progress) == 100) whole = TClock::now();
+    if (!whole && from.column() == kColProgress && list.Percent(0) == 100) whole = TClock::now();
   });
 
   double seconds = 0, bytes = 0;
   for (auto _ : state) {
     whole.reset();
     // A run unticks the rows it sent.
-    list.SetCellBool(0, list.FindColumn(u"ColChk"), true);
+    list.SetTicked(0, true);
     const auto start = TClock::now();
     ui.ActSendFile->trigger();
     if (!whole || dialogs.Texts.size() != 1) {

@@ -16,11 +16,6 @@ namespace lcdpic::window {
 
 namespace {
 
-QString CellText(const QModelIndex& index) {
-  const auto* model = static_cast<const TFileListModel*>(index.model());
-  return model->CellText(index.row(), index.column());
-}
-
 bool IsToggleEvent(const QEvent* event, const QRect& cell) {
   switch (event->type()) {
     case QEvent::MouseButtonRelease: {
@@ -55,10 +50,10 @@ void TFileListCells::paint(QPainter* painter, const QStyleOptionViewItem& option
   style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);  // background, selection, text
   switch (kind) {
     case TCellKind::Check:
-      PaintCheck(painter, option, CellTextToBool(CellText(index)));
+      PaintCheck(painter, option, FModel.Ticked(index.row()));
       break;
     case TCellKind::Progress:
-      PaintProgress(painter, option, index.row(), CellTextToInt(CellText(index)));
+      PaintProgress(painter, option, index.row(), FModel.Percent(index.row()));
       break;
     case TCellKind::Spin:
     case TCellKind::Text:
@@ -205,8 +200,7 @@ bool TFileListCells::editorEvent(QEvent* event, QAbstractItemModel* model,
   const TFileListColumn& column = FModel.Column(index.column());
   if (column.Kind == TCellKind::Check && column.Editable && IsToggleEvent(event, option.rect)) {
     // The click takes effect at once: no editor is opened first.
-    const bool checked = CellTextToBool(CellText(index));
-    return model->setData(index, BoolToCellText(!checked), Qt::EditRole);
+    return model->setData(index, !FModel.Ticked(index.row()), Qt::EditRole);
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
@@ -221,7 +215,7 @@ QWidget* TFileListCells::createEditor(QWidget* parent, const QStyleOptionViewIte
 
 void TFileListCells::setEditorData(QWidget* editor, const QModelIndex& index) const {
   if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-    spin->setValue(CellTextToInt(CellText(index)));
+    spin->setValue(FModel.Number(index.row()));
     return;
   }
   QStyledItemDelegate::setEditorData(editor, index);
@@ -233,7 +227,7 @@ void TFileListCells::setModelData(QWidget* editor, QAbstractItemModel* model,
     // A refused text never reaches the cell.
     if (!number->Acceptable()) return;
     number->interpretText();
-    model->setData(index, QString::number(number->value()), Qt::EditRole);
+    model->setData(index, number->value(), Qt::EditRole);
     return;
   }
   QStyledItemDelegate::setModelData(editor, model, index);

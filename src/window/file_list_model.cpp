@@ -3,63 +3,28 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <QMetaType>
+
 namespace lcdpic::window {
-
-namespace {
-
-const QString kTrueText = QStringLiteral("True");
-const QString kFalseText = QStringLiteral("False");
-
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-}  // namespace
 
 const std::vector<TFileListColumn>& FileListColumns() {
   static const std::vector<TFileListColumn> columns{
-      {QStringLiteral("colChk"), QStringLiteral("选择"), TCellKind::Check, 30, true},
-      {QStringLiteral("ColFileIndex"), QStringLiteral("序号"), TCellKind::Spin, 50, true},
-      {QStringLiteral("colFileName"), QStringLiteral("文件名"), TCellKind::Path, 238, false},
-      {QStringLiteral("colFileType"), QStringLiteral("文件类型"), TCellKind::Text, 59, false},
-      {QStringLiteral("ColFileSize"), QStringLiteral("文件大小"), TCellKind::Text, 68, false},
-      {QStringLiteral("ColPixelSize"), QStringLiteral("像素大小"), TCellKind::Text, 70, false},
-      {QStringLiteral("ColSendProcess"), QStringLiteral("发送速度"), TCellKind::Progress, 130, false},
+      {QStringLiteral("选择"), TCellKind::Check, 30, true},
+      {QStringLiteral("序号"), TCellKind::Spin, 50, true},
+      {QStringLiteral("文件名"), TCellKind::Path, 238, false},
+      {QStringLiteral("文件类型"), TCellKind::Text, 59, false},
+      {QStringLiteral("文件大小"), TCellKind::Text, 68, false},
+      {QStringLiteral("像素大小"), TCellKind::Text, 70, false},
+      {QStringLiteral("发送速度"), TCellKind::Progress, 130, false},
   };
   return columns;
 }
-
-bool SameColumnName(QStringView a, QStringView b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode())) return false;
-  }
-  return true;
-}
-
-int CellTextToInt(const QString& text) {
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok);
-  return ok ? value : 0;
-}
-
-bool CellTextToBool(const QString& text) {
-  if (text.compare(kTrueText, Qt::CaseInsensitive) == 0) return true;
-  return CellTextToInt(text) != 0;
-}
-
-QString BoolToCellText(bool value) { return value ? kTrueText : kFalseText; }
 
 TFileListModel::TFileListModel(std::vector<TFileListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), FColumns(std::move(columns)) {}
 
 const TFileListColumn& TFileListModel::Column(int column) const {
   return FColumns.at(static_cast<std::size_t>(column));
-}
-
-int TFileListModel::FindColumn(QStringView name) const {
-  for (std::size_t i = 0; i < FColumns.size(); ++i) {
-    if (SameColumnName(FColumns[i].Name, name)) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 namespace {
@@ -181,18 +146,48 @@ bool TFileListModel::ValidCell(int row, int column) const {
   return row >= 0 && row < rowCount() && column >= 0 && column < columnCount();
 }
 
+void TFileListModel::CellChanged(int row, int column) {
+  const QModelIndex changed = index(row, column);
+  emit dataChanged(changed, changed);
+}
+
+void TFileListModel::SetTicked(int row, bool ticked) {
+  bool& kept = Row(row).Ticked;
+  if (kept == ticked) return;
+  kept = ticked;
+  CellChanged(row, kColCheck);
+}
+
+void TFileListModel::SetNumber(int row, int number) {
+  int& kept = Row(row).Number;
+  if (kept == number) return;
+  kept = number;
+  CellChanged(row, kColNumber);
+}
+
+void TFileListModel::SetPercent(int row, int percent) {
+  int& kept = Row(row).Percent;
+  if (kept == percent) return;
+  kept = percent;
+  CellChanged(row, kColProgress);
+}
+
 QString TFileListModel::CellText(int row, int column) const {
   if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
-  return FRows[static_cast<std::size_t>(row)]->Cells[column];
+  const TListRow& kept = *FRows[static_cast<std::size_t>(row)];
+  if (column == kColNumber) return kept.Number == 0 ? QString() : QString::number(kept.Number);
+  return kept.Cells[column];
 }
 
 void TFileListModel::SetCellText(int row, int column, const QString& text) {
   if (!ValidCell(row, column)) throw std::out_of_range("no such list cell");
+  if (Column(column).Kind != TCellKind::Text && Column(column).Kind != TCellKind::Path) {
+    throw std::invalid_argument("not a text cell");
+  }
   QString& cell = FRows[static_cast<std::size_t>(row)]->Cells[column];
   if (cell == text) return;
   cell = text;
-  const QModelIndex changed = index(row, column);
-  emit dataChanged(changed, changed);
+  CellChanged(row, column);
 }
 
 QString TFileListModel::ProgressNote(int row) const { return Row(row).ProgressNote; }
@@ -201,11 +196,7 @@ void TFileListModel::SetProgressNote(int row, const QString& note) {
   QString& kept = Row(row).ProgressNote;
   if (kept == note) return;
   kept = note;
-  for (int column = 0; column < columnCount(); ++column) {
-    if (Column(column).Kind != TCellKind::Progress) continue;
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed);
-  }
+  CellChanged(row, kColProgress);
 }
 
 void TFileListModel::SetProgressOutcome(int row, TProgressOutcome outcome, const QString& reason) {
@@ -213,11 +204,7 @@ void TFileListModel::SetProgressOutcome(int row, TProgressOutcome outcome, const
   if (kept.Outcome == outcome && kept.OutcomeReason == reason) return;
   kept.Outcome = outcome;
   kept.OutcomeReason = reason;
-  for (int column = 0; column < columnCount(); ++column) {
-    if (Column(column).Kind != TCellKind::Progress) continue;
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed);
-  }
+  CellChanged(row, kColProgress);
 }
 
 QString TFileListModel::CellWarning(int row, int column) const {
@@ -230,8 +217,7 @@ void TFileListModel::SetCellWarning(int row, int column, const QString& warning)
   QString& kept = FRows[static_cast<std::size_t>(row)]->Warnings[static_cast<std::size_t>(column)];
   if (kept == warning) return;
   kept = warning;
-  const QModelIndex changed = index(row, column);
-  emit dataChanged(changed, changed);
+  CellChanged(row, column);
 }
 
 int TFileListModel::rowCount(const QModelIndex& parent) const {
@@ -245,7 +231,7 @@ int TFileListModel::columnCount(const QModelIndex& parent) const {
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !ValidCell(index.row(), index.column())) return {};
   const TListRow& row = *FRows[static_cast<std::size_t>(index.row())];
-  const QString& text = row.Cells[index.column()];
+  const QString text = CellText(index.row(), index.column());
   const QString& warning = row.Warnings[static_cast<std::size_t>(index.column())];
   const TCellKind kind = Column(index.column()).Kind;
   switch (role) {
@@ -263,7 +249,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
       // Check and progress cells are drawn by the list, not as text.
       return (kind == TCellKind::Check || kind == TCellKind::Progress) ? QVariant() : QVariant(text);
     case Qt::EditRole:
-      return kind == TCellKind::Spin ? QVariant(CellTextToInt(text)) : QVariant(text);
+      return kind == TCellKind::Spin ? QVariant(row.Number) : QVariant(text);
     case Qt::TextAlignmentRole:
       return kind == TCellKind::Spin ? QVariant(Qt::AlignCenter) : QVariant();
     default:
@@ -271,10 +257,26 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+// What the operator edits: the tick and the number, each as its value; a
+// value of another type (text that is no number) is refused, never read as 0.
 bool TFileListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid()) return false;
-  SetCellText(index.row(), index.column(), value.toString());
-  return true;
+  if (role != Qt::EditRole || !index.isValid() || !ValidCell(index.row(), index.column())) return false;
+  switch (Column(index.column()).Kind) {
+    case TCellKind::Check:
+      if (value.typeId() != QMetaType::Bool) return false;
+      SetTicked(index.row(), value.toBool());
+      return true;
+    case TCellKind::Spin: {
+      if (value.typeId() != QMetaType::Int) return false;
+      SetNumber(index.row(), value.toInt());
+      return true;
+    }
+    case TCellKind::Text:
+    case TCellKind::Path:
+    case TCellKind::Progress:
+      return false;
+  }
+  return false;
 }
 
 Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {

@@ -1,13 +1,12 @@
-// The rows of the picture list. Every cell is kept as text, as the list row
-// binding and the list files expect; typed reads (integer, boolean) and the
-// way a cell is drawn and edited follow its column's kind.
+// The rows of the picture list. Each row keeps its tick, its picture number
+// and its progress as values, and the texts of its file (path, kind, sizes)
+// as text; the list draws and edits every cell by its column's kind.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <memory>
 #include <vector>
 
@@ -29,24 +28,27 @@ enum class TProgressOutcome { None, Failed, Stopped, Sent };
 inline constexpr QRgb kWarningBackground = 0xffffd0c8;
 
 struct TFileListColumn {
-  QString Name;     // looked up by name, ASCII case ignored
   QString Caption;
   TCellKind Kind;
   int Width;        // at start; the file name's column takes what the list gains
   bool Editable;    // by the operator
 };
 
-// The seven columns of the picture list, left to right.
+// The seven columns of the picture list, left to right, by their index.
+inline constexpr int kColCheck = 0;
+inline constexpr int kColNumber = 1;
+inline constexpr int kColFileName = 2;
+inline constexpr int kColFileType = 3;
+inline constexpr int kColFileSize = 4;
+inline constexpr int kColPixelSize = 5;
+inline constexpr int kColProgress = 6;
 const std::vector<TFileListColumn>& FileListColumns();
 
 // Range of the picture number cell.
 inline constexpr int kFileIndexMin = protocol::kMinPictureNumber;
 inline constexpr int kFileIndexMax = protocol::kMaxPictureNumber;
 
-// Compares a column name without regard to the case of ASCII letters only.
-bool SameColumnName(QStringView a, QStringView b);
-
-// One row as the list keeps it: its cells (as text) and its id, by which
+// One row as the list keeps it: its values, its texts and its id, by which
 // the layers below the window name it. Rows that carry more derive from it;
 // the list owns its rows, so deleting a row or clearing the list destroys
 // them, and a row object keeps its address and its id wherever the row
@@ -60,6 +62,12 @@ class TListRow {
 
   // Given when the row is made, never twice in a run.
   const pictures::TRowId Id;
+  bool Ticked = false;
+  // The picture number; 0 until the row is numbered (the board takes 1 to
+  // 255, a list file may carry more), and the cell then shows nothing.
+  int Number = 0;
+  int Percent = 0;  // of the last transfer, 0 to 100
+  // The text cells by column (the others stay empty).
   QStringList Cells;
   // Shown beside the percentage of a progress cell (the transfer's speed);
   // not a cell: list files and the cell's value never see it.
@@ -80,8 +88,6 @@ class TFileListModel : public QAbstractTableModel {
   explicit TFileListModel(std::vector<TFileListColumn> columns, QObject* parent = nullptr);
 
   const TFileListColumn& Column(int column) const;
-  // The first column, in list order, whose name matches; -1 when none does.
-  int FindColumn(QStringView name) const;
 
   // Appends the row as the last one; null appends a plain row. Cells the row
   // does not fill yet are empty.
@@ -98,6 +104,13 @@ class TFileListModel : public QAbstractTableModel {
   // Where the row of this id stands now; -1 when no row of the list has it.
   int IndexOf(pictures::TRowId id) const;
 
+  bool Ticked(int row) const { return Row(row).Ticked; }
+  void SetTicked(int row, bool ticked);
+  int Number(int row) const { return Row(row).Number; }
+  void SetNumber(int row, int number);
+  int Percent(int row) const { return Row(row).Percent; }
+  void SetPercent(int row, int percent);
+  // A text cell (file name, kind, sizes); the number cell as shown.
   QString CellText(int row, int column) const;
   void SetCellText(int row, int column, const QString& text);
   QString ProgressNote(int row) const;
@@ -130,14 +143,10 @@ class TFileListModel : public QAbstractTableModel {
 
  private:
   bool ValidCell(int row, int column) const;
+  void CellChanged(int row, int column);
 
   std::vector<TFileListColumn> FColumns;
   std::vector<std::unique_ptr<TListRow>> FRows;
 };
-
-// Typed views of a cell's text.
-int CellTextToInt(const QString& text);    // not a number reads as 0
-bool CellTextToBool(const QString& text);
-QString BoolToCellText(bool value);
 
 }  // namespace lcdpic::window

@@ -1,5 +1,5 @@
 // The picture list ctlFileList: a flat list of rows with typed cells, a row
-// indicator at the left, grid lines, columns found by name, a popup menu on
+// indicator at the left, grid lines, a popup menu on
 // the right mouse button, a notice whenever the focused row changes, and
 // files dropped on it from a file manager.
 #pragma once
@@ -24,9 +24,6 @@ class TFileListWidget : public QTableView {
   TFileListModel& Model() { return *FModel; }
   const TFileListModel& Model() const { return *FModel; }
 
-  // -1 when no column has that name (ASCII case ignored).
-  int FindColumn(QStringView name) const { return FModel->FindColumn(name); }
-
   int RowCount() const { return FModel->rowCount(); }
   int AppendRow(std::unique_ptr<TListRow> row = nullptr) { return FModel->AppendRow(std::move(row)); }
   TListRow& Row(int row) { return FModel->Row(row); }
@@ -40,10 +37,12 @@ class TFileListWidget : public QTableView {
 
   QString CellText(int row, int column) const { return FModel->CellText(row, column); }
   void SetCellText(int row, int column, const QString& text) { FModel->SetCellText(row, column, text); }
-  int CellInt(int row, int column) const { return CellTextToInt(CellText(row, column)); }
-  void SetCellInt(int row, int column, int value) { SetCellText(row, column, QString::number(value)); }
-  bool CellBool(int row, int column) const { return CellTextToBool(CellText(row, column)); }
-  void SetCellBool(int row, int column, bool value) { SetCellText(row, column, BoolToCellText(value)); }
+  bool Ticked(int row) const { return FModel->Ticked(row); }
+  void SetTicked(int row, bool ticked) { FModel->SetTicked(row, ticked); }
+  int Number(int row) const { return FModel->Number(row); }
+  void SetNumber(int row, int number) { FModel->SetNumber(row, number); }
+  int Percent(int row) const { return FModel->Percent(row); }
+  void SetPercent(int row, int percent) { FModel->SetPercent(row, percent); }
 
   // -1 when no row is focused.
   int FocusedRow() const;

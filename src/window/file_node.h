@@ -27,19 +27,9 @@ class TFileNode final : public TListRow {
   const std::string FFileName;
   download::TFileFacts FFacts;
 
-  // The list's columns by name (ASCII case ignored, first match); -1: none.
-  int GetColChk() const;
-  int GetColFileName() const;
-  int GetColFileSize() const;
-  int GetColFileType() const;
-  int GetColPixelSize() const;
-
  private:
-  TFileNode(TFileListWidget& list, std::string fileName, download::TFileFacts facts);
+  TFileNode(std::string fileName, download::TFileFacts facts);
   void FillCells(const QString& fileName);
-  void SetCell(int column, const QString& text);
-
-  TFileListWidget& FList;
 };
 
 // The file row behind a row of the list; null for a row that is none.

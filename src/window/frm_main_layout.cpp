@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "protocol/lcd_size.h"
 #include "window/action_button.h"
 #include "window/deliberate_combo_box.h"
 #include "window/elided_label.h"
@@ -26,6 +25,7 @@
 #include "window/image_box.h"
 #include "window/image_list.h"
 #include "window/port_combo_box.h"
+#include "window/window_model.h"
 
 namespace lcdpic::window {
 
@@ -166,17 +166,12 @@ void BuildSysSet(TFrmMainUi& ui) {
   ui.cbbComPort = PlaceCombo(new TPortComboBox, ui.LabPort, group, "cbbComPort", {80, 21, kComboWidth, 20});
   ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
   ui.cbbBandRate = PlaceCombo(new QComboBox, ui.LabBandRate, group, "cbbBandRate", {80, 50, kComboWidth, 20});
-  ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
-                            QStringLiteral("256000"), QStringLiteral("512000"),
-                            QStringLiteral("921600")});
+  FillBaudRateBox(*ui.cbbBandRate);
   ui.cbbBandRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
   ui.cbbLcdSize =
       PlaceCombo(new TDeliberateComboBox, ui.LabLcdSize, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
-  for (const protocol::TLcdSizeCode& panel : protocol::kLcdSizes) {
-    ui.cbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
-                           QString::number(panel.Code));
-  }
+  FillLcdSizeBox(*ui.cbbLcdSize);
   ui.cbbLcdSize->setCurrentIndex(-1);
 
   ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {kButtonLeft, 20, kButtonWidth, 49});

@@ -8,6 +8,7 @@
 #include "window/file_list_widget.h"
 #include "window/frm_main_layout.h"
 #include "window/picture_list.h"
+#include "window/window_model.h"
 
 namespace lcdpic::window {
 
@@ -18,36 +19,44 @@ namespace {
 // hand, there is nothing left to undo.
 class TSizeChange final : public TUndoStep {
  public:
-  TSizeChange(TLcdSizeControls& controls, QString left) : FControls(controls), FLeft(std::move(left)) {}
+  TSizeChange(TLcdSizeControls& controls, protocol::TLcdSize left) : FControls(controls), FLeft(left) {}
   bool Moot() const override { return FControls.CheckedAgainst() == FLeft; }
   QString Undo() override { return FControls.GoBackTo(FLeft); }
 
  private:
   TLcdSizeControls& FControls;
-  QString FLeft;
+  protocol::TLcdSize FLeft;
 };
+
+QString PanelText(const protocol::TLcdSize& panel) {
+  return QString::fromStdString(protocol::WindowSizeText(panel));
+}
 
 }  // namespace
 
-TLcdSizeControls::TLcdSizeControls(TFrmMainUi& ui, TPictureList& pictures, const TState& state,
-                                   std::function<void(TState)> setState)
-    : FUi(ui), FPictures(pictures), FState(state), FSetState(std::move(setState)) {}
+TLcdSizeControls::TLcdSizeControls(TFrmMainUi& ui, TWindowModel& model, TPictureList& pictures,
+                                   const TState& state, std::function<void(TState)> setState)
+    : FUi(ui), FModel(model), FPictures(pictures), FState(state), FSetState(std::move(setState)) {}
 
 void TLcdSizeControls::cbbLcdSizeChange() {
+  const std::optional<protocol::TLcdSizeCode> chosen = ChosenPanel(*FUi.cbbLcdSize);
+  if (!chosen) return;
+  FModel.SetPanel(*chosen);
   FSetState(FState | sfLcdSizeSet);
-  if (FUi.cbbLcdSize->currentText() == FCheckedAgainst) return;
+  if (chosen->Size == FCheckedAgainst) return;
   FUi.rspInfo->setText(Follow(true));
 }
 
-QString TLcdSizeControls::GoBackTo(const QString& size) {
-  FUi.cbbLcdSize->setCurrentIndex(FUi.cbbLcdSize->findText(size));
+QString TLcdSizeControls::GoBackTo(const protocol::TLcdSize& panel) {
+  ShowPanel(*FUi.cbbLcdSize, panel);
+  if (const std::optional<protocol::TLcdSizeCode> chosen = ChosenPanel(*FUi.cbbLcdSize)) FModel.SetPanel(*chosen);
   return Follow(false);
 }
 
 QString TLcdSizeControls::Follow(bool undoable) {
-  const QString chosen = FUi.cbbLcdSize->currentText();
-  const QString left = FCheckedAgainst;
-  const bool hadTest = !left.isEmpty() && (FState & sfLinkTested);
+  const protocol::TLcdSize chosen = FModel.PanelSize().value_or(protocol::TLcdSize{});
+  const std::optional<protocol::TLcdSize> left = FCheckedAgainst;
+  const bool hadTest = left && (FState & sfLinkTested);
   FCheckedAgainst = chosen;
   if (hadTest) FSetState(FState & ~sfLinkTested);
   const std::vector<pictures::TRowId> unticked = FPictures.MarkRowsOfOtherSize();
@@ -55,12 +64,13 @@ QString TLcdSizeControls::Follow(bool undoable) {
   FUntickedBySize.insert(unticked.begin(), unticked.end());
   // Choosing the size a step would go back to leaves that step nothing to do.
   FPictures.DropMootUndo();
-  if (undoable && !unticked.empty()) FPictures.KeepUndoStep(std::make_unique<TSizeChange>(*this, left));
+  if (undoable && left && !unticked.empty()) FPictures.KeepUndoStep(std::make_unique<TSizeChange>(*this, *left));
 
-  QStringList said{QStringLiteral("液晶分辨率：%1").arg(chosen)};
+  const QString chosenText = PanelText(chosen);
+  QStringList said{QStringLiteral("液晶分辨率：%1").arg(chosenText)};
   if (ticked > 0) said << QStringLiteral("%1 张图片已恢复选择").arg(ticked);
   if (!unticked.empty()) {
-    QString untickedText = QStringLiteral("%1 张图片与 %2 不符，已取消选择").arg(unticked.size()).arg(chosen);
+    QString untickedText = QStringLiteral("%1 张图片与 %2 不符，已取消选择").arg(unticked.size()).arg(chosenText);
     if (undoable) untickedText += QStringLiteral("，按 Ctrl+Z 可撤销");
     said << untickedText;
   }
@@ -70,7 +80,6 @@ QString TLcdSizeControls::Follow(bool undoable) {
 
 int TLcdSizeControls::TickAgainWhatFits() {
   TFileListWidget& list = *FUi.ctlFileList;
-  const int checkColumn = FPictures.CheckColumn();
   int ticked = 0;
   for (auto id = FUntickedBySize.begin(); id != FUntickedBySize.end();) {
     const int row = list.IndexOf(*id);
@@ -80,8 +89,8 @@ int TLcdSizeControls::TickAgainWhatFits() {
       continue;
     }
     // Ticked by hand meanwhile: the operator's own choice stands.
-    if (!list.CellBool(row, checkColumn)) {
-      list.SetCellBool(row, checkColumn, true);
+    if (!list.Ticked(row)) {
+      list.SetTicked(row, true);
       ++ticked;
     }
     id = FUntickedBySize.erase(id);

@@ -8,44 +8,49 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "pictures/row_id.h"
+#include "protocol/lcd_size.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::window {
 
 struct TFrmMainUi;
 class TPictureList;
+class TWindowModel;
 
 class TLcdSizeControls {
  public:
-  TLcdSizeControls(TFrmMainUi& ui, TPictureList& pictures, const TState& state,
+  TLcdSizeControls(TFrmMainUi& ui, TWindowModel& model, TPictureList& pictures, const TState& state,
                    std::function<void(TState)> setState);
 
-  // The operator chose an item in the box, or the settings restored one.
+  // The operator chose an item in the box, or the settings restored one:
+  // the model takes the item's panel.
   void cbbLcdSizeChange();
 
-  // The size the rows were last checked against; empty before the first.
-  const QString& CheckedAgainst() const { return FCheckedAgainst; }
-  // Chooses `size` in the box again and checks the rows against it, as
-  // the operator's choice would, keeping nothing for undoing; returns what
-  // the status bar says.
-  QString GoBackTo(const QString& size);
+  // The panel the rows were last checked against; none before the first.
+  const std::optional<protocol::TLcdSize>& CheckedAgainst() const { return FCheckedAgainst; }
+  // Chooses `panel` in the box and the model again and checks the rows
+  // against it, as the operator's choice would, keeping nothing for
+  // undoing; returns what the status bar says.
+  QString GoBackTo(const protocol::TLcdSize& panel);
 
  private:
-  // Checks the rows against the size chosen now; returns what the status
+  // Checks the rows against the panel chosen now; returns what the status
   // bar says. `undoable`: the ticks it takes can be given back by Ctrl+Z.
   QString Follow(bool undoable);
-  // Ticks the rows a change took the ticks of that fit the size chosen now;
-  // returns how many.
+  // Ticks the rows a change took the ticks of that fit the panel chosen
+  // now; returns how many.
   int TickAgainWhatFits();
 
   TFrmMainUi& FUi;
+  TWindowModel& FModel;
   TPictureList& FPictures;
   const TState& FState;
   std::function<void(TState)> FSetState;
-  QString FCheckedAgainst;
+  std::optional<protocol::TLcdSize> FCheckedAgainst;
   // Rows whose tick a change of size took, until they are ticked again.
   std::set<pictures::TRowId> FUntickedBySize;
 };

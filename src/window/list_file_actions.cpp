@@ -117,11 +117,9 @@ bool TListFileActions::SaveTo(const QString& path) {
 
 std::vector<download::TPlsRecord> TListFileActions::Records() const {
   const TFileListWidget& list = *FUi.ctlFileList;
-  const int nameColumn = list.FindColumn(u"ColFileName");
   std::vector<download::TPlsRecord> records;
   for (int row = 0; row < list.RowCount(); ++row) {
-    records.push_back({PathBytes(list.CellText(row, nameColumn)),
-                       list.CellInt(row, FPictures.NumberColumn())});
+    records.push_back({PathBytes(list.CellText(row, kColFileName)), list.Number(row)});
   }
   return records;
 }

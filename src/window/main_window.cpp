@@ -96,17 +96,15 @@ void TFrmMain::StartUp(TPortLister ports) {
   const auto setState = [this](TState state) { SetState(state); };
   FPortControls = std::make_unique<TPortControls>(FUi, *FCommDevice, *FDialogs, FState, setState,
                                                   FRunGuard, std::move(ports));
-  FPictureList = std::make_unique<TPictureList>(FUi, *FDialogs, FState, setState, FRunGuard);
-  FLcdSizeControls = std::make_unique<TLcdSizeControls>(FUi, *FPictureList, FState, setState);
+  FPictureList = std::make_unique<TPictureList>(FUi, FModel, *FDialogs, FState, setState, FRunGuard);
+  FLcdSizeControls = std::make_unique<TLcdSizeControls>(FUi, FModel, *FPictureList, FState, setState);
   FListFileActions =
       std::make_unique<TListFileActions>(FUi, *FDialogs, *FPictureList, FState, setState, FRunGuard);
   FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
                                                   FState, setState, FRunGuard);
 
-  FUi.cbbBandRate->setCurrentIndex(FUi.cbbBandRate->findText(QString::number(serial::kDefaultBaudRate)));
-  if (!FUi.cbbBandRate->currentText().isEmpty()) {
-    FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
-  }
+  ShowBaudRate(*FUi.cbbBandRate, FModel.BaudRate());
+  FCommDevice->FBaudRate = FModel.BaudRate();
   auto* portCombo = static_cast<TPortComboBox*>(FUi.cbbComPort);
   portCombo->SetPortSource([this] {
     QStringList names;
@@ -270,7 +268,10 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActComOpen, &QAction::triggered, [&ports] { ports.ActComOpenExecute(); });
   Bind(FUi.ActComClose, &QAction::triggered, [&ports] { ports.ActComCloseExecute(); });
   Bind(FUi.ActComTest, &QAction::triggered, [&ports] { ports.ActComTestExecute(); });
-  Bind(FUi.cbbBandRate, &QComboBox::activated, [&ports] { ports.cbbBandRateChange(); });
+  Bind(FUi.cbbBandRate, &QComboBox::activated, [this, &ports] {
+    if (const std::optional<std::int32_t> rate = ChosenBaudRate(*FUi.cbbBandRate)) FModel.SetBaudRate(*rate);
+    ports.cbbBandRateChange();
+  });
   Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
   Bind(FUi.cbbLcdSize, &QComboBox::activated, [this] { cbbLcdSizeChange(); });

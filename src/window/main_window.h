@@ -18,6 +18,7 @@
 #include "window/run_guard.h"
 #include "window/send_controls.h"
 #include "window/state_flags.h"
+#include "window/window_model.h"
 
 namespace lcdpic::serial {
 class TCommDevice;
@@ -63,6 +64,9 @@ class TFrmMain : public QMainWindow {
   void RememberSettings();
 
   const TFrmMainUi& Ui() const { return FUi; }
+  // The panel and baud rate chosen, as values.
+  TWindowModel& Model() { return FModel; }
+  const TWindowModel& Model() const { return FModel; }
   serial::TCommDevice& CommDevice() { return *FCommDevice; }
   TPortControls& PortControls() { return *FPortControls; }
   TPictureList& PictureList() { return *FPictureList; }
@@ -98,6 +102,7 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<TDialogs> FOwnDialogs;
   TDialogs* FDialogs;
   TFrmMainUi FUi;
+  TWindowModel FModel;
   TState FState = 0;
   // Destroyed in reverse order: the port controls and the notice pump go
   // before the device whose component they serve.

@@ -1,7 +1,6 @@
 #include "window/picture_list.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "window/image_box.h"
 #include "window/picture_preview.h"
 #include "window/run_guard.h"
+#include "window/window_model.h"
 
 namespace lcdpic::window {
 
@@ -67,25 +67,22 @@ const std::vector<TFileFilter>& PictureFilters() {
   return filters;
 }
 
-TPictureList::TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
+TPictureList::TPictureList(TFrmMainUi& ui, const TWindowModel& model, TDialogs& dialogs, const TState& state,
                            std::function<void(TState)> setState, const TRunGuard& run)
-    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {
-  TFileListModel* model = &List().Model();
-  const int checkColumn = CheckColumn();
-  const int numberColumn = NumberColumn();
+    : FUi(ui), FModel(model), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {
+  TFileListModel* rows = &List().Model();
   FWatches.push_back(QObject::connect(
-      model, &QAbstractItemModel::dataChanged, model,
-      [this, checkColumn, numberColumn](const QModelIndex& from, const QModelIndex& to) {
-        if (from.column() <= checkColumn && checkColumn <= to.column()) FollowTicks();
-        if (from.column() <= numberColumn && numberColumn <= to.column()) MarkRepeatedNumbers();
+      rows, &QAbstractItemModel::dataChanged, rows, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (from.column() <= kColCheck && kColCheck <= to.column()) FollowTicks();
+        if (from.column() <= kColNumber && kColNumber <= to.column()) MarkRepeatedNumbers();
       }));
   const auto rowsChanged = [this] {
     FollowTicks();
     MarkRepeatedNumbers();
   };
-  FWatches.push_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, model, rowsChanged));
-  FWatches.push_back(QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, rowsChanged));
-  FWatches.push_back(QObject::connect(model, &QAbstractItemModel::modelReset, model, rowsChanged));
+  FWatches.push_back(QObject::connect(rows, &QAbstractItemModel::rowsInserted, rows, rowsChanged));
+  FWatches.push_back(QObject::connect(rows, &QAbstractItemModel::rowsRemoved, rows, rowsChanged));
+  FWatches.push_back(QObject::connect(rows, &QAbstractItemModel::modelReset, rows, rowsChanged));
 }
 
 TPictureList::~TPictureList() {
@@ -96,8 +93,7 @@ void TPictureList::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
 
 void TPictureList::FollowTicks() {
   bool ticked = false;
-  const int checkColumn = CheckColumn();
-  for (int row = 0; row < List().RowCount() && !ticked; ++row) ticked = List().CellBool(row, checkColumn);
+  for (int row = 0; row < List().RowCount() && !ticked; ++row) ticked = List().Ticked(row);
   if (ticked != bool(FState & sfRowTicked)) {
     FSetState(ticked ? TState(FState | sfRowTicked) : TState(FState & ~sfRowTicked));
   }
@@ -113,11 +109,8 @@ int BoardNumber(int number) { return number & 0xFF; }
 void TPictureList::MarkRepeatedNumbers() {
   if (FMarking) return;  // the marks themselves change the number cells
   FMarking = true;
-  const int numberColumn = NumberColumn();
   std::map<int, std::vector<int>> rowsByNumber;
-  for (int row = 0; row < List().RowCount(); ++row) {
-    rowsByNumber[BoardNumber(List().CellInt(row, numberColumn))].push_back(row);
-  }
+  for (int row = 0; row < List().RowCount(); ++row) rowsByNumber[BoardNumber(List().Number(row))].push_back(row);
   for (const auto& [number, rows] : rowsByNumber) {
     for (int row : rows) {
       QString warning;
@@ -125,7 +118,7 @@ void TPictureList::MarkRepeatedNumbers() {
         const int other = rows.front() != row ? rows.front() : rows[1];
         warning = QStringLiteral("序号与第 %1 行重复，后发送的图片会覆盖先发送的").arg(other + 1);
       }
-      List().Model().SetCellWarning(row, numberColumn, warning);
+      List().Model().SetCellWarning(row, kColNumber, warning);
     }
   }
   FMarking = false;
@@ -135,10 +128,10 @@ bool TPictureList::TickedNumbersRepeat() const {
   std::set<int> numbers;
   for (int row = 0; row < List().RowCount(); ++row) {
     const TFileNode* node = RowNode(List(), row);
-    if (!List().CellBool(row, CheckColumn()) || node == nullptr || !node->FFacts.IsPicture || !FitsLcdSize(row)) {
+    if (!List().Ticked(row) || node == nullptr || !node->FFacts.IsPicture || !FitsLcdSize(row)) {
       continue;
     }
-    if (!numbers.insert(BoardNumber(List().CellInt(row, NumberColumn()))).second) return true;
+    if (!numbers.insert(BoardNumber(List().Number(row))).second) return true;
   }
   return false;
 }
@@ -185,12 +178,6 @@ void TPictureList::SetPictureInHand(pictures::TRowId row, const pictures::TImgFi
 
 TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
 
-int TPictureList::Column(QStringView name) const { return List().FindColumn(name); }
-int TPictureList::NumberColumn() const { return Column(u"ColFileIndex"); }
-int TPictureList::ProgressColumn() const { return Column(u"ColSendProcess"); }
-int TPictureList::CheckColumn() const { return Column(u"ColChk"); }
-int TPictureList::PixelSizeColumn() const { return Column(u"ColPixelSize"); }
-
 bool TPictureList::FitsLcdSize(int row) const {
   const TFileNode* node = RowNode(List(), row);
   return node == nullptr || !node->FFacts.IsPicture || MatchesLcdSize(node->FFacts.Size);
@@ -199,17 +186,18 @@ bool TPictureList::FitsLcdSize(int row) const {
 std::vector<pictures::TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
 
 std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
-  const QString chosen = FUi.cbbLcdSize->currentText();
+  const std::optional<protocol::TLcdSize> panel = FModel.PanelSize();
+  const QString chosen = panel ? QString::fromStdString(protocol::WindowSizeText(*panel)) : QString();
   std::vector<pictures::TRowId> unticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (FitsLcdSize(row)) {
-      List().Model().SetCellWarning(row, PixelSizeColumn(), {});
+      List().Model().SetCellWarning(row, kColPixelSize, {});
       continue;
     }
-    List().Model().SetCellWarning(row, PixelSizeColumn(),
+    List().Model().SetCellWarning(row, kColPixelSize,
                                   QStringLiteral("与所选液晶分辨率 %1 不一致，不会发送").arg(chosen));
-    if (untick && List().CellBool(row, CheckColumn())) {
-      List().SetCellBool(row, CheckColumn(), false);
+    if (untick && List().Ticked(row)) {
+      List().SetTicked(row, false);
       unticked.push_back(List().Row(row).Id);
     }
   }
@@ -273,8 +261,8 @@ TFileNode* TPictureList::AddFileToList(const QString& fileName, TAddBatch& batch
     return nullptr;
   }
   const int row = List().IndexOf(&node);
-  List().SetCellInt(row, NumberColumn(), number);
-  List().SetCellInt(row, ProgressColumn(), 0);
+  List().SetNumber(row, number);
+  List().SetPercent(row, 0);
   return &node;
 }
 
@@ -282,33 +270,30 @@ void TPictureList::RefuseResolution(TAddBatch& batch, const QString& fileName, c
   batch.Refuse(fileName, ResolutionRefusal(QString::fromStdString(pixelSize)));
 }
 
-// The chosen item's text names the panel; nothing chosen fits nothing.
+// Nothing chosen fits nothing.
 bool TPictureList::MatchesLcdSize(pictures::TPictureSize size) const {
-  return download::FitsPanel(size, download::PanelOfItemText(FUi.cbbLcdSize->currentText().toStdString()));
+  return download::FitsPanel(size, FModel.PanelSize());
 }
 
 bool TPictureList::IsFileInList(const QString& fileName) const {
   const std::string wanted = PathBytes(fileName);
-  const int nameColumn = Column(u"ColFileName");
   for (int row = 0; row < List().RowCount(); ++row) {
-    if (SameFileName(PathBytes(List().CellText(row, nameColumn)), wanted)) return true;
+    if (SameFileName(PathBytes(List().CellText(row, kColFileName)), wanted)) return true;
   }
   return false;
 }
 
 std::int32_t TPictureList::GetNextFileIndex() const {
-  const int numberColumn = NumberColumn();
   std::vector<std::int32_t> numbers;
-  for (int row = 0; row < List().RowCount(); ++row) numbers.push_back(List().CellInt(row, numberColumn));
+  for (int row = 0; row < List().RowCount(); ++row) numbers.push_back(List().Number(row));
   return download::NextPictureNumber(numbers);
 }
 
 void TPictureList::ActFileDelExecute() {
   if (FRun.Active()) return;
-  const int checkColumn = CheckColumn();
   std::vector<int> ticked;
   for (int row = 0; row < List().RowCount(); ++row) {
-    if (List().CellBool(row, checkColumn)) ticked.push_back(row);
+    if (List().Ticked(row)) ticked.push_back(row);
   }
   RemoveRows(ticked);
 }
@@ -471,8 +456,8 @@ int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
   int reticked = 0;
   for (pictures::TRowId id : rows) {
     const int row = List().IndexOf(id);
-    if (row < 0 || List().CellBool(row, CheckColumn())) continue;
-    List().SetCellBool(row, CheckColumn(), true);
+    if (row < 0 || List().Ticked(row)) continue;
+    List().SetTicked(row, true);
     ++reticked;
   }
   return reticked;
@@ -481,7 +466,7 @@ int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
 bool TPictureList::AnyUntickedRow(const std::vector<pictures::TRowId>& rows) const {
   return std::any_of(rows.begin(), rows.end(), [this](pictures::TRowId id) {
     const int row = List().IndexOf(id);
-    return row >= 0 && !List().CellBool(row, CheckColumn());
+    return row >= 0 && !List().Ticked(row);
   });
 }
 
@@ -524,11 +509,10 @@ void TPictureList::ActUnSelAllExecute() { SetAllChecks(false); }
 // An editor open on the focused row would later post its old view of the
 // row; it is closed unposted so the cells show what this sets.
 void TPictureList::SetAllChecks(bool checked) {
-  const int checkColumn = CheckColumn();
   const int focused = List().FocusedRow();
   for (int row = 0; row < List().RowCount(); ++row) {
     if (row == focused) List().CloseEditorsOnRow(row);
-    List().SetCellBool(row, checkColumn, checked);
+    List().SetTicked(row, checked);
   }
 }
 

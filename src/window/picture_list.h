@@ -35,6 +35,7 @@ struct TFrmMainUi;
 class TFileListWidget;
 class TFileNode;
 class TRunGuard;
+class TWindowModel;
 
 // The add action refuses more files once the list holds more than this many
 // rows, so the list can grow to one row more.
@@ -52,7 +53,7 @@ const std::vector<TFileFilter>& PictureFilters();
 class TPictureList {
  public:
   // While `run` is active, nothing here adds, moves or deletes rows.
-  TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
+  TPictureList(TFrmMainUi& ui, const TWindowModel& model, TDialogs& dialogs, const TState& state,
                std::function<void(TState)> setState, const TRunGuard& run);
   ~TPictureList();
   TPictureList(const TPictureList&) = delete;
@@ -134,15 +135,8 @@ class TPictureList {
   // Deletes every row and sets the flags as an empty list has them.
   void DeleteAllRows();
 
-  // The number and progress cells of the row the list file or the run uses.
-  int NumberColumn() const;
-  int ProgressColumn() const;
-  int CheckColumn() const;
-  int PixelSizeColumn() const;
-
  private:
   TFileListWidget& List() const;
-  int Column(QStringView name) const;
   void SetAllChecks(bool checked);
   // Marks the pixel-size cells against the resolution chosen now; unticks
   // the marked rows when asked. Returns the rows it unticked.
@@ -173,6 +167,7 @@ class TPictureList {
   void RefuseResolution(TAddBatch& batch, const QString& fileName, const std::string& pixelSize);
 
   TFrmMainUi& FUi;
+  const TWindowModel& FModel;
   TDialogs& FDialogs;
   const TState& FState;
   std::function<void(TState)> FSetState;

@@ -64,7 +64,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   // A picture of another size than the panel chosen now never goes out,
   // ticked again or not.
   bool IsTicked(int row) const override {
-    return FList.CellBool(row, FOwner.FPictures.CheckColumn()) && FOwner.FPictures.FitsLcdSize(row);
+    return FList.Ticked(row) && FOwner.FPictures.FitsLcdSize(row);
   }
   // The row's picture, loaded now as its file is (see picture_at_turn.h);
   // the one loaded before goes first. A file that changed since its row
@@ -78,7 +78,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
     return Load(row, *node);
   }
   std::int32_t Number(int row) const override {
-    return FList.CellInt(row, FOwner.FPictures.NumberColumn());
+    return FList.Number(row);
   }
   void SetSending(bool on) override {
     if (on) StartTally();
@@ -90,7 +90,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
     // A row sent by an earlier run and not ticked again keeps saying so.
     const bool sentBefore = FList.Model().ProgressOutcome(row) == TProgressOutcome::Sent && !IsTicked(row);
     if (percent == 0 && sentBefore) return;
-    FList.SetCellInt(row, FOwner.FPictures.ProgressColumn(), percent);
+    FList.SetPercent(row, percent);
     // A cell set back to 0 starts over: no speed yet, no earlier ending.
     if (percent == 0) {
       FList.Model().SetProgressNote(row, {});
@@ -117,7 +117,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   void PictureDone(int row) override {
     FStatus.PictureDone();
     FList.Model().SetProgressOutcome(row, TProgressOutcome::Sent);
-    FList.SetCellBool(row, FOwner.FPictures.CheckColumn(), false);
+    FList.SetTicked(row, false);
     FSentRows.push_back(FList.Row(row).Id);
     Release();
     // Nothing of a picture is left to cut: clearing sfSending ends the run.

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 
 #include "window/file_list_widget.h"
 #include "window/main_window.h"
+#include "window/window_model.h"
 
 namespace lcdpic::window {
 
@@ -33,6 +35,16 @@ int ChooseText(QComboBox& combo, const QString& text) {
   return item;
 }
 
+// Only a rate the box offers is taken.
+void RestoreBaudRate(TFrmMain& window, const QString& remembered) {
+  bool isNumber = false;
+  const int rate = remembered.toInt(&isNumber);
+  if (!isNumber || std::find(kBaudRates.begin(), kBaudRates.end(), rate) == kBaudRates.end()) return;
+  window.Model().SetBaudRate(rate);
+  ShowBaudRate(*window.Ui().cbbBandRate, rate);
+  window.PortControls().cbbBandRateChange();
+}
+
 }  // namespace
 
 void RestoreWindowSettings(TFrmMain& window) {
@@ -43,10 +55,11 @@ void RestoreWindowSettings(TFrmMain& window) {
     ui.ctlFileList->horizontalHeader()->restoreState(settings.value(kColumns).toByteArray());
   }
   ChooseText(*ui.cbbComPort, settings.value(kPort).toString());
-  if (ChooseText(*ui.cbbBandRate, settings.value(kBaudRate).toString()) >= 0) {
-    window.PortControls().cbbBandRateChange();
+  RestoreBaudRate(window, settings.value(kBaudRate).toString());
+  if (const std::optional<protocol::TLcdSizeCode> panel = PanelOfWindowText(settings.value(kLcdSize).toString())) {
+    ShowPanel(*ui.cbbLcdSize, panel->Size);
+    window.cbbLcdSizeChange();
   }
-  if (ChooseText(*ui.cbbLcdSize, settings.value(kLcdSize).toString()) >= 0) window.cbbLcdSizeChange();
   ui.chkWaitBack->setChecked(settings.value(kCheckPackets, ui.chkWaitBack->isChecked()).toBool());
   const QString folder = settings.value(kFolder).toString();
   if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
@@ -58,7 +71,7 @@ void RestoreWindowSettings(TFrmMain& window) {
 // gone itself is left out, as a folder is; without a panel chosen nothing
 // could be checked, so nothing is opened.
 void ReopenListFile(TFrmMain& window, const QString& path) {
-  if (path.isEmpty() || !QFileInfo(path).isFile() || window.Ui().cbbLcdSize->currentIndex() < 0) return;
+  if (path.isEmpty() || !QFileInfo(path).isFile() || !window.Model().Panel()) return;
   QTimer::singleShot(0, &window, [&window, path] {
     if (window.Ui().ctlFileList->RowCount() > 0) return;  // the operator was quicker
     window.RunHandler([&window, &path] { window.ListFileActions().OpenListFile(path); });
@@ -71,8 +84,10 @@ void SaveWindowSettings(const TFrmMain& window) {
   settings.setValue(kGeometry, window.saveGeometry());
   settings.setValue(kColumns, ui.ctlFileList->horizontalHeader()->saveState());
   settings.setValue(kPort, ui.cbbComPort->currentText());
-  settings.setValue(kBaudRate, ui.cbbBandRate->currentText());
-  settings.setValue(kLcdSize, ui.cbbLcdSize->currentText());
+  const TWindowModel& model = window.Model();
+  settings.setValue(kBaudRate, QString::number(model.BaudRate()));
+  const std::optional<protocol::TLcdSize> panel = model.PanelSize();
+  settings.setValue(kLcdSize, panel ? QString::fromStdString(protocol::WindowSizeText(*panel)) : QString());
   settings.setValue(kCheckPackets, ui.chkWaitBack->isChecked());
   settings.setValue(kFolder, QDir::currentPath());
   settings.setValue(kListFile, window.ListFileActions().LastFile());

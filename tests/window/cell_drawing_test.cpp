@@ -25,22 +25,21 @@ class CellDrawing : public ::testing::Test {
     list.resize(700, 200);
     for (int i = 0; i < 2; ++i) {
       const int row = list.AppendRow();
-      list.SetCellText(row, Col(u"ColFileName"), QStringLiteral("/p/%1.bmp").arg(i));
-      list.SetCellInt(row, Col(u"ColSendProcess"), 54);
+      list.SetCellText(row, kColFileName, QStringLiteral("/p/%1.bmp").arg(i));
+      list.SetPercent(row, 54);
       list.Model().SetProgressNote(row, QStringLiteral("123.4 kB/s"));
     }
-    list.setColumnWidth(Col(u"ColSendProcess"), 200);
+    list.setColumnWidth(kColProgress, 200);
     list.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.SetFocusedRow(0);  // row 0 selected, row 1 not
   }
 
-  int Col(QStringView name) const { return list.FindColumn(name); }
 
   std::pair<TTextOverBar, TTextOverBar> MeasureText(int row) {
     const QImage shot = list.viewport()->grab().toImage();
     const qreal scale = shot.devicePixelRatio();
-    const QRect cell = list.visualRect(list.Model().index(row, Col(u"ColSendProcess")));
+    const QRect cell = list.visualRect(list.Model().index(row, kColProgress));
     const QRect inside(QPoint(int((cell.left() + 4) * scale), int((cell.top() + 4) * scale)),
                        QPoint(int((cell.right() - 5) * scale), int((cell.bottom() - 5) * scale)));
     return MeasureTextOverBar(shot, inside);
@@ -62,7 +61,7 @@ TEST_F(CellDrawing, ProgressTextReadsOverBothPartsOfTheBarSelectedOrNot) {
 
 TEST_F(CellDrawing, AFailedOrStoppedRowSaysSoInsteadOfItsPercentage) {
   list.Model().SetProgressOutcome(1, TProgressOutcome::Failed, QStringLiteral("端口已断开: /dev/x"));
-  const QModelIndex cell = list.Model().index(1, Col(u"ColSendProcess"));
+  const QModelIndex cell = list.Model().index(1, kColProgress);
   EXPECT_EQ(list.Model().data(cell, Qt::ToolTipRole).toString(), QStringLiteral("端口已断开: /dev/x"));
   const QImage before = list.viewport()->grab(list.visualRect(cell)).toImage();
   list.Model().SetProgressOutcome(1, TProgressOutcome::Stopped);
@@ -108,19 +107,19 @@ TEST(PathElision, KeepsTheFileNameAndCutsTheFolders) {
 
 TEST_F(CellDrawing, TheFullPathIsTheNameCellsTooltipAndDescription) {
   const QString path = QStringLiteral("/home/operator/pictures/a-long-folder/one.bmp");
-  list.SetCellText(0, Col(u"ColFileName"), path);
-  const QModelIndex cell = list.Model().index(0, Col(u"ColFileName"));
+  list.SetCellText(0, kColFileName, path);
+  const QModelIndex cell = list.Model().index(0, kColFileName);
   EXPECT_EQ(list.Model().data(cell, Qt::ToolTipRole).toString(), path);
   EXPECT_EQ(list.Model().data(cell, Qt::AccessibleDescriptionRole).toString(), path);
 }
 
 TEST_F(CellDrawing, AWiderListWidensTheFileNameNotTheProgress) {
-  const int name = list.columnWidth(Col(u"ColFileName"));
-  const int progress = list.columnWidth(Col(u"ColSendProcess"));
+  const int name = list.columnWidth(kColFileName);
+  const int progress = list.columnWidth(kColProgress);
   list.resize(list.width() + 300, list.height());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list.columnWidth(Col(u"ColFileName")) >= name + 250; }, 5000))
-      << list.columnWidth(Col(u"ColFileName"));
-  EXPECT_EQ(list.columnWidth(Col(u"ColSendProcess")), progress);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.columnWidth(kColFileName) >= name + 250; }, 5000))
+      << list.columnWidth(kColFileName);
+  EXPECT_EQ(list.columnWidth(kColProgress), progress);
 }
 
 }  // namespace

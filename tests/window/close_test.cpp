@@ -59,9 +59,9 @@ TEST_F(CloseList, AListAsLastSavedOrOpenedClosesWithoutAQuestion) {
   dialogs.FileAnswers.push_back({target});
   ui.ActSaveList->trigger();
   dialogs.Messages.clear();
-  list.SetCellBool(0, Col(u"ColChk"), false);
-  list.SetCellInt(1, Col(u"ColFileIndex"), 9);
-  list.SetCellInt(1, Col(u"ColFileIndex"), 2);
+  list.SetTicked(0, false);
+  list.SetNumber(1, 9);
+  list.SetNumber(1, 2);
   EXPECT_TRUE(window.close());
   EXPECT_TRUE(dialogs.Messages.empty()) << testing::Describe(dialogs.Messages.front());
 

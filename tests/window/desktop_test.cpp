@@ -81,7 +81,7 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
     emit u.cbbLcdSize->activated(size);
     u.chkWaitBack->setChecked(false);
     first.resize(1000, 700);
-    u.ctlFileList->setColumnWidth(u.ctlFileList->FindColumn(u"ColFileType"), 99);
+    u.ctlFileList->setColumnWidth(kColFileType, 99);
     QDir::setCurrent(files.Folder());
     ASSERT_TRUE(first.close());
   }
@@ -100,7 +100,7 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   EXPECT_TRUE(u.ActFileAdd->isEnabled());
   EXPECT_FALSE(u.chkWaitBack->isChecked());
   EXPECT_EQ(second.size(), QSize(1000, 700));
-  EXPECT_EQ(u.ctlFileList->columnWidth(u.ctlFileList->FindColumn(u"ColFileType")), 99);
+  EXPECT_EQ(u.ctlFileList->columnWidth(kColFileType), 99);
   EXPECT_EQ(QDir::currentPath(), QDir(files.Folder()).canonicalPath());
 }
 
@@ -144,8 +144,8 @@ TEST_F(Desktop, TheLastListIsOpenedAgainAtStart) {
   const TFileListWidget& rows = *second.Ui().ctlFileList;
   for (int i = 0; i < 100 && dialogs.Messages.empty(); ++i) QTest::qWait(20);
   ASSERT_EQ(rows.RowCount(), 1);
-  EXPECT_EQ(rows.CellText(0, rows.FindColumn(u"ColFileName")), kept);
-  EXPECT_EQ(rows.CellInt(0, rows.FindColumn(u"ColFileIndex")), 4);
+  EXPECT_EQ(rows.CellText(0, kColFileName), kept);
+  EXPECT_EQ(rows.Number(0), 4);
   ASSERT_EQ(dialogs.Messages.size(), 1u) << "the file gone since is told once";
   EXPECT_EQ(dialogs.Messages[0].InformativeText,
             later + QStringLiteral("：已经不存在，无法加入（No such file or directory）"));

@@ -18,68 +18,28 @@
 namespace lcdpic::window {
 namespace {
 
-struct TColumnLookup {
-  const char* Case;
-  QString Name;
-  int Expected;
-};
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TColumnLookup& c, std::ostream* os) { *os << c.Case; }
-
-class ColumnLookup : public ::testing::TestWithParam<TColumnLookup> {};
-
-TEST_P(ColumnLookup, FindsColumnByNameIgnoringAsciiCase) {
-  TFileListWidget list;
-  EXPECT_EQ(list.FindColumn(GetParam().Name), GetParam().Expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, ColumnLookup,
-    ::testing::Values(
-        TColumnLookup{"ChkAsLookedUp", QStringLiteral("ColChk"), 0},
-        TColumnLookup{"ChkUpper", QStringLiteral("COLCHK"), 0},
-        TColumnLookup{"IndexLower", QStringLiteral("colfileindex"), 1},
-        TColumnLookup{"FileNameAsLookedUp", QStringLiteral("ColFileName"), 2},
-        TColumnLookup{"FileTypeAsLookedUp", QStringLiteral("ColFileType"), 3},
-        TColumnLookup{"FileSizeExact", QStringLiteral("ColFileSize"), 4},
-        TColumnLookup{"PixelSizeMixed", QStringLiteral("cOLpIXELsIZE"), 5},
-        TColumnLookup{"ProgressExact", QStringLiteral("ColSendProcess"), 6},
-        TColumnLookup{"Unknown", QStringLiteral("ColPreview"), -1},
-        TColumnLookup{"TrailingSpace", QStringLiteral("ColChk "), -1},
-        TColumnLookup{"Prefix", QStringLiteral("ColFile"), -1},
-        TColumnLookup{"Empty", QString(), -1}),
-    [](const auto& info) { return std::string(info.param.Case); });
-
-TEST(ColumnName, FoldsOnlyAsciiLetters) {
-  EXPECT_TRUE(SameColumnName(u"ColChk", u"cOLcHK"));
-  EXPECT_FALSE(SameColumnName(u"ColÄ", u"Colä"));       // no folding beyond ASCII
-  EXPECT_FALSE(SameColumnName(u"Col@", u"Col`"));       // neighbours of the letter ranges
-  EXPECT_FALSE(SameColumnName(u"Col[", u"Col{"));
-}
-
 TEST(FileListLayout, HasTheSevenColumnsInOrder) {
   struct TExpected {
-    const char* Name;
+    int Column;
     const char* Caption;
     TCellKind Kind;
     bool Editable;
   };
   const TExpected expected[] = {
-      {"colChk", "选择", TCellKind::Check, true},
-      {"ColFileIndex", "序号", TCellKind::Spin, true},
-      {"colFileName", "文件名", TCellKind::Path, false},
-      {"colFileType", "文件类型", TCellKind::Text, false},
-      {"ColFileSize", "文件大小", TCellKind::Text, false},
-      {"ColPixelSize", "像素大小", TCellKind::Text, false},
-      {"ColSendProcess", "发送速度", TCellKind::Progress, false},
+      {kColCheck, "选择", TCellKind::Check, true},
+      {kColNumber, "序号", TCellKind::Spin, true},
+      {kColFileName, "文件名", TCellKind::Path, false},
+      {kColFileType, "文件类型", TCellKind::Text, false},
+      {kColFileSize, "文件大小", TCellKind::Text, false},
+      {kColPixelSize, "像素大小", TCellKind::Text, false},
+      {kColProgress, "发送速度", TCellKind::Progress, false},
   };
   TFileListWidget list;
   ASSERT_EQ(list.Model().columnCount(), 7);
   for (int i = 0; i < 7; ++i) {
-    SCOPED_TRACE(expected[i].Name);
+    SCOPED_TRACE(expected[i].Caption);
+    EXPECT_EQ(expected[i].Column, i) << "the column constants follow the order";
     const TFileListColumn& column = list.Model().Column(i);
-    EXPECT_EQ(column.Name, QString::fromUtf8(expected[i].Name));
     EXPECT_EQ(list.Model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8(expected[i].Caption));
     EXPECT_EQ(list.Model().headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
@@ -98,28 +58,64 @@ TEST(FileListLayout, HasTheSevenColumnsInOrder) {
   EXPECT_FALSE(list.isSortingEnabled());
 }
 
-TEST(FileListCells, StoreTextAndReadTyped) {
+TEST(FileListCells, KeepValuesAndTexts) {
   TFileListWidget list;
   const int row = list.AppendRow();
-  const int chk = list.FindColumn(u"ColChk");
-  const int index = list.FindColumn(u"ColFileIndex");
-  const int name = list.FindColumn(u"ColFileName");
+  EXPECT_FALSE(list.Ticked(row));
+  EXPECT_EQ(list.Number(row), 0);
+  EXPECT_TRUE(list.CellText(row, kColNumber).isEmpty()) << "a row not numbered yet shows no number";
 
-  EXPECT_FALSE(list.CellBool(row, chk)) << "a new cell is empty and reads false";
-  EXPECT_EQ(list.CellInt(row, index), 0);
+  list.SetTicked(row, true);
+  list.SetNumber(row, 300);  // a list file may carry numbers beyond 255
+  list.SetCellText(row, kColFileName, QStringLiteral("/pics/图一.bmp"));
+  EXPECT_TRUE(list.Ticked(row));
+  EXPECT_EQ(list.Number(row), 300);
+  EXPECT_EQ(list.CellText(row, kColNumber), QStringLiteral("300"));
+  EXPECT_EQ(list.CellText(row, kColFileName), QStringLiteral("/pics/图一.bmp"));
 
-  list.SetCellBool(row, chk, true);
-  list.SetCellInt(row, index, 300);  // a list file may carry numbers beyond 255
-  list.SetCellText(row, name, QStringLiteral("/pics/图一.bmp"));
-  EXPECT_TRUE(list.CellBool(row, chk));
-  EXPECT_EQ(list.CellText(row, index), QStringLiteral("300"));
-  EXPECT_EQ(list.CellInt(row, index), 300);
-  EXPECT_EQ(list.CellText(row, name), QStringLiteral("/pics/图一.bmp"));
-
-  list.SetCellText(row, index, QStringLiteral("abc"));
-  EXPECT_EQ(list.CellInt(row, index), 0);
-  EXPECT_THROW(list.CellText(row + 1, name), std::out_of_range);
+  EXPECT_THROW(list.SetCellText(row, kColNumber, QStringLiteral("12")), std::invalid_argument)
+      << "a number is no text";
+  EXPECT_THROW(list.CellText(row + 1, kColFileName), std::out_of_range);
   EXPECT_THROW(list.CellText(row, 7), std::out_of_range);
+}
+
+// What an editor or a script hands the list through the item model: a value
+// of the cell's own type is taken, anything else is refused and the row
+// keeps its value (text that is no number once read as number 0).
+TEST(FileListCells, TakeOnlyValuesOfTheirOwnType) {
+  TFileListWidget list;
+  const int row = list.AppendRow();
+  list.SetNumber(row, 7);
+  list.SetTicked(row, true);
+  TFileListModel& model = list.Model();
+  struct TCase {
+    const char* Case;
+    int Column;
+    QVariant Value;
+    bool Taken;
+  };
+  const TCase cases[] = {
+      {"number", kColNumber, QVariant(9), true},
+      {"text that is no number", kColNumber, QVariant(QStringLiteral("abc")), false},
+      {"number as text", kColNumber, QVariant(QStringLiteral("12")), false},
+      {"tick", kColCheck, QVariant(false), true},
+      {"tick as text", kColCheck, QVariant(QStringLiteral("True")), false},
+      {"file name", kColFileName, QVariant(QStringLiteral("/x.bmp")), false},
+      {"progress", kColProgress, QVariant(50), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const int number = list.Number(row);
+    const bool ticked = list.Ticked(row);
+    EXPECT_EQ(model.setData(model.index(row, c.Column), c.Value, Qt::EditRole), c.Taken);
+    if (c.Taken) continue;
+    EXPECT_EQ(list.Number(row), number);
+    EXPECT_EQ(list.Ticked(row), ticked);
+    EXPECT_EQ(list.Percent(row), 0);
+    EXPECT_TRUE(list.CellText(row, kColFileName).isEmpty());
+  }
+  EXPECT_EQ(list.Number(row), 9);
+  EXPECT_FALSE(list.Ticked(row));
 }
 
 // A shown list with `rows` rows, each checked and numbered by its place.
@@ -129,9 +125,9 @@ class ShownList : public ::testing::Test {
     list.resize(600, 300);
     for (int i = 0; i < rows; ++i) {
       const int row = list.AppendRow();
-      list.SetCellBool(row, Chk(), true);
-      list.SetCellInt(row, Index(), i + 1);
-      list.SetCellText(row, Name(), QStringLiteral("/p/%1.bmp").arg(i + 1));
+      list.SetTicked(row, true);
+      list.SetNumber(row, i + 1);
+      list.SetCellText(row, kColFileName, QStringLiteral("/p/%1.bmp").arg(i + 1));
     }
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -139,34 +135,30 @@ class ShownList : public ::testing::Test {
   QPoint CellCentre(int row, int column) {
     return list.visualRect(list.Model().index(row, column)).center();
   }
-  int Chk() const { return list.FindColumn(u"ColChk"); }
-  int Index() const { return list.FindColumn(u"ColFileIndex"); }
-  int Name() const { return list.FindColumn(u"ColFileName"); }
-  int Progress() const { return list.FindColumn(u"ColSendProcess"); }
 
   TFileListWidget list;
 };
 
 TEST_F(ShownList, CheckBoxClickTakesEffectAtOnce) {
   Fill(2);
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(1, Chk()));
-  EXPECT_FALSE(list.CellBool(1, Chk()));
-  EXPECT_TRUE(list.CellBool(0, Chk())) << "only the clicked row changes";
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(1, kColCheck));
+  EXPECT_FALSE(list.Ticked(1));
+  EXPECT_TRUE(list.Ticked(0)) << "only the clicked row changes";
   EXPECT_EQ(list.viewport()->findChild<QWidget*>(), nullptr) << "no editor is opened first";
 
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(1, Chk()));
-  EXPECT_TRUE(list.CellBool(1, Chk()));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(1, kColCheck));
+  EXPECT_TRUE(list.Ticked(1));
 
   list.SetFocusedRow(0);
   QTest::keyClick(&list, Qt::Key_Space);
-  EXPECT_FALSE(list.CellBool(0, Chk())) << "the space bar ticks the focused row's box";
+  EXPECT_FALSE(list.Ticked(0)) << "the space bar ticks the focused row's box";
 }
 
 // A number typed with letters or out of range is refused visibly: the
 // editor stays open with the text as typed and says the range.
 TEST_F(ShownList, NumberCellEditsWithinOneTo255AndRefusesOtherTextVisibly) {
   Fill(2);
-  list.setCurrentIndex(list.Model().index(0, Index()));
+  list.setCurrentIndex(list.Model().index(0, kColNumber));
   list.edit(list.currentIndex());
   auto* spin = list.viewport()->findChild<QSpinBox*>();
   ASSERT_NE(spin, nullptr);
@@ -184,25 +176,25 @@ TEST_F(ShownList, NumberCellEditsWithinOneTo255AndRefusesOtherTextVisibly) {
     EXPECT_TRUE(spin->isVisible()) << "the editor stays open";
     EXPECT_EQ(spin->text(), QString::fromLatin1(typed)) << "and keeps the text";
     EXPECT_TRUE(spin->toolTip().contains(QStringLiteral("1 到 255"))) << spin->toolTip().toStdString();
-    EXPECT_EQ(list.CellInt(0, Index()), 1) << "the cell keeps its number";
+    EXPECT_EQ(list.Number(0), 1) << "the cell keeps its number";
   }
 
   // A click on another row does not drop the text either.
   const int other = 1;
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(other, Name()));
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(other, kColFileName));
   QApplication::processEvents();
   ASSERT_EQ(list.viewport()->findChild<QSpinBox*>(), spin);
   EXPECT_TRUE(spin->isVisible()) << "the editor stays open";
   EXPECT_EQ(spin->text(), QStringLiteral("x"));
-  EXPECT_EQ(list.CellInt(0, Index()), 1);
+  EXPECT_EQ(list.Number(0), 1);
 
-  list.setCurrentIndex(list.Model().index(0, Index()));
+  list.setCurrentIndex(list.Model().index(0, kColNumber));
   spin->setFocus();
   spin->selectAll();
   QTest::keyClicks(spin, "30");
   QTest::keyClick(spin, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return list.CellText(0, Index()) == QStringLiteral("30"); }, 5000))
-      << list.CellText(0, Index()).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.CellText(0, kColNumber) == QStringLiteral("30"); }, 5000))
+      << list.CellText(0, kColNumber).toStdString();
 
   list.edit(list.currentIndex());
   spin = list.viewport()->findChild<QSpinBox*>();
@@ -211,16 +203,16 @@ TEST_F(ShownList, NumberCellEditsWithinOneTo255AndRefusesOtherTextVisibly) {
   QTest::keyClicks(spin, "0");
   QTest::keyClick(spin, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.viewport()->findChild<QSpinBox*>() == nullptr; }, 5000));
-  EXPECT_EQ(list.CellInt(0, Index()), 30) << "Esc leaves the number as it was";
+  EXPECT_EQ(list.Number(0), 30) << "Esc leaves the number as it was";
 }
 
 TEST_F(ShownList, TextCellsAreNotEditable) {
   Fill(1);
-  const QModelIndex name = list.Model().index(0, Name());
+  const QModelIndex name = list.Model().index(0, kColFileName);
   list.setCurrentIndex(name);
   list.edit(name);
   EXPECT_EQ(list.viewport()->findChild<QLineEdit*>(), nullptr);
-  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(0, Name()));
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(0, kColFileName));
   EXPECT_EQ(list.viewport()->findChild<QLineEdit*>(), nullptr);
 }
 
@@ -231,12 +223,12 @@ bool IsProgressBlue(QRgb pixel) {
 
 TEST_F(ShownList, ProgressCellIsABlueBar) {
   Fill(2);
-  list.SetCellInt(0, Progress(), 100);
-  list.SetCellInt(1, Progress(), 0);
+  list.SetPercent(0, 100);
+  list.SetPercent(1, 0);
   const QImage shot = list.viewport()->grab().toImage();
   const qreal scale = shot.devicePixelRatio();
   auto pixelNearLeft = [&](int row) {
-    const QRect cell = list.visualRect(list.Model().index(row, Progress()));
+    const QRect cell = list.visualRect(list.Model().index(row, kColProgress));
     return shot.pixel(QPoint(cell.left() + 6, cell.center().y()) * scale);
   };
   EXPECT_TRUE(IsProgressBlue(pixelNearLeft(0))) << std::hex << pixelNearLeft(0);
@@ -272,16 +264,16 @@ TEST_F(ShownList, ReportsFocusChangesAndKeepsFocusThroughMoves) {
 
   list.MoveRow(0, 2);
   EXPECT_EQ(list.FocusedRow(), 2) << "the focus goes with the moved row";
-  EXPECT_EQ(list.CellInt(2, Index()), 1);
-  EXPECT_EQ(list.CellInt(0, Index()), 2);
+  EXPECT_EQ(list.Number(2), 1);
+  EXPECT_EQ(list.Number(0), 2);
   list.MoveRow(2, 1);
   EXPECT_EQ(list.FocusedRow(), 1);
-  EXPECT_EQ(list.CellInt(1, Index()), 1);
+  EXPECT_EQ(list.Number(1), 1);
 
   list.DeleteRow(1);
   EXPECT_EQ(list.RowCount(), 2);
-  EXPECT_EQ(list.CellInt(0, Index()), 2);
-  EXPECT_EQ(list.CellInt(1, Index()), 3);
+  EXPECT_EQ(list.Number(0), 2);
+  EXPECT_EQ(list.Number(1), 3);
 
   list.Clear();
   EXPECT_EQ(list.RowCount(), 0);
@@ -293,7 +285,7 @@ TEST_F(ShownList, RightClickOpensThePopupMenu) {
   menu.addAction(QStringLiteral("x"));
   list.SetPopupMenu(&menu);
   Fill(1);
-  const QPoint at = CellCentre(0, Name());
+  const QPoint at = CellCentre(0, kColFileName);
   QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
   QApplication::sendEvent(list.viewport(), &click);
   EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 5000));

@@ -38,12 +38,12 @@ TEST_P(FileNodeCells, NewRowIsLastCheckedAndShowsItsEntry) {
   TFileNode& node = TFileNode::Create(list, path);
   ASSERT_EQ(list.RowCount(), 2);
   EXPECT_EQ(list.IndexOf(&node), 1) << "appended as the last row";
-  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColFileName")), path);
-  EXPECT_TRUE(list.CellBool(1, list.FindColumn(u"ColChk")));
-  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColFileType")), QString::fromUtf8(c.Type));
-  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColFileSize")), QString::fromUtf8(c.Size));
-  EXPECT_EQ(list.CellText(1, list.FindColumn(u"ColPixelSize")), QString::fromUtf8(c.Pixels));
-  EXPECT_TRUE(list.CellText(1, list.FindColumn(u"ColFileIndex")).isEmpty()) << "the window numbers it";
+  EXPECT_EQ(list.CellText(1, kColFileName), path);
+  EXPECT_TRUE(list.Ticked(1));
+  EXPECT_EQ(list.CellText(1, kColFileType), QString::fromUtf8(c.Type));
+  EXPECT_EQ(list.CellText(1, kColFileSize), QString::fromUtf8(c.Size));
+  EXPECT_EQ(list.CellText(1, kColPixelSize), QString::fromUtf8(c.Pixels));
+  EXPECT_TRUE(list.CellText(1, kColNumber).isEmpty()) << "the window numbers it";
 
   EXPECT_EQ(RowNode(list, 1), &node);
   EXPECT_EQ(list.IndexOf(node.Id), 1) << "the row's id resolves to its row";
@@ -79,17 +79,6 @@ TEST(FileNode, AFileThatCannotBeReadLeavesTheListAsItWas) {
   EXPECT_EQ(removed.count(), 0);
 }
 
-TEST(FileNode, ColumnsAreFoundByNameWhereverTheyStand) {
-  TFileListWidget list;
-  TPictureFiles files;
-  TFileNode& node = TFileNode::Create(list, files.Other("a.bin"));
-  EXPECT_EQ(node.GetColChk(), 0);
-  EXPECT_EQ(node.GetColFileName(), 2);
-  EXPECT_EQ(node.GetColFileType(), 3);
-  EXPECT_EQ(node.GetColFileSize(), 4);
-  EXPECT_EQ(node.GetColPixelSize(), 5);
-}
-
 TEST(FileNode, RowObjectKeepsItsFileThroughMovesAndItsIdGoesWithItsRow) {
   TPictureFiles files;
   TFileListWidget list;
@@ -121,15 +110,15 @@ TEST(FileNode, UpdatedFactsShowInTheCells) {
   TFileListWidget list;
   const QString path = files.Bmp24("p.bmp", 320, 240);
   TFileNode& node = TFileNode::Create(list, path);
-  list.SetCellInt(0, list.FindColumn(u"ColFileIndex"), 7);
+  list.SetNumber(0, 7);
   files.Bmp24("p.bmp", 640, 480);
   const download::TFileFacts now = download::ReadFileFacts(node.FFileName);
   UpdateRowFacts(list, 0, now);
   EXPECT_EQ(node.FFacts, now);
-  EXPECT_EQ(list.CellText(0, list.FindColumn(u"ColPixelSize")), QStringLiteral("640 X 480"));
-  EXPECT_EQ(list.CellText(0, list.FindColumn(u"ColFileSize")), QStringLiteral("900K"));
-  EXPECT_EQ(list.CellInt(0, list.FindColumn(u"ColFileIndex")), 7);
-  EXPECT_TRUE(list.CellBool(0, list.FindColumn(u"ColChk")));
+  EXPECT_EQ(list.CellText(0, kColPixelSize), QStringLiteral("640 X 480"));
+  EXPECT_EQ(list.CellText(0, kColFileSize), QStringLiteral("900K"));
+  EXPECT_EQ(list.Number(0), 7);
+  EXPECT_TRUE(list.Ticked(0));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(ListFiles, SaveWritesOneRecordPerRowAndSaysSo) {
   const QString b = files.Other("b.bin");
   const QString c = files.Other("图片.txt");
   Add({a, b, c});
-  list.SetCellInt(1, Col(u"ColFileIndex"), 255);
+  list.SetNumber(1, 255);
   const TState before = window.State();
 
   const QString target = files.Folder() + QStringLiteral("/saved.pls");
@@ -352,7 +352,7 @@ TEST_F(ListFiles, SaveGoesToTheListOpenedOrSavedAndSaveAsAlwaysAsks) {
   const QString opened = WriteList("opened.pls", {Record(a.toStdString(), 4)});
   Open(opened);
   ASSERT_EQ(list.RowCount(), 1);
-  list.SetCellInt(0, Col(u"ColFileIndex"), 9);
+  list.SetNumber(0, 9);
   ui.ActSaveList->trigger();
   EXPECT_EQ(dialogs.FileRequests.size(), 1u) << "no dialog for Ctrl+S";
   EXPECT_TRUE(dialogs.Messages.empty()) << "the status bar says it";
@@ -366,7 +366,7 @@ TEST_F(ListFiles, SaveGoesToTheListOpenedOrSavedAndSaveAsAlwaysAsks) {
   EXPECT_EQ(dialogs.FileRequests[1].Kind, TFileDialogKind::Save);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("图片列表已经保存完毕!"));
-  list.SetCellInt(0, Col(u"ColFileIndex"), 10);
+  list.SetNumber(0, 10);
   ui.ActSaveList->trigger();
   EXPECT_EQ(dialogs.FileRequests.size(), 2u);
   EXPECT_EQ(Slurp(other), Record(a.toStdString(), 10));

@@ -30,7 +30,7 @@ class PictureList : public testing::TWindowTest {
     return paths;
   }
 
-  bool Checked(int row) const { return list.CellBool(row, Col(u"ColChk")); }
+  bool Checked(int row) const { return list.Ticked(row); }
   bool Has(TState flag) const { return (window.State() & flag) == flag; }
 
   void ShowWindow() {
@@ -70,7 +70,7 @@ TEST_F(PictureList, AddShowsTheDialogWithItsFiltersAndFollowsTheChosenFolder) {
   EXPECT_EQ(Name(1), second);
   EXPECT_EQ(Number(0), 1);
   EXPECT_EQ(Number(1), 2);
-  EXPECT_EQ(list.CellInt(0, Col(u"ColSendProcess")), 0);
+  EXPECT_EQ(list.Percent(0), 0);
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
   // The first row is focused and the list counts as not empty.
@@ -149,7 +149,7 @@ TEST_P(Numbering, NextNumberIsTheLargestPlusOneCappedAt255) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   const int before = static_cast<int>(c.Numbers.size());
   if (before > 0) Add(PlainFiles(before, "old"));
-  for (int row = 0; row < before; ++row) list.SetCellInt(row, Col(u"ColFileIndex"), c.Numbers[row]);
+  for (int row = 0; row < before; ++row) list.SetNumber(row, c.Numbers[row]);
 
   Add({files.Bmp24("one.bmp", 320, 240), files.Other("two.bin")});
   ASSERT_EQ(list.RowCount(), before + 2);
@@ -290,8 +290,8 @@ TEST_F(PictureList, APngIsCheckedListedAndPreviewedLikeTheOtherPictures) {
             wrong + QStringLiteral("：分辨率为480 X 272,与所选液晶分辨率不一致，不能加入该图片"));
   ASSERT_EQ(list.RowCount(), 1);
   EXPECT_EQ(Name(0), right);
-  EXPECT_EQ(list.CellText(0, Col(u"ColFileType")), QStringLiteral("PNG"));
-  EXPECT_EQ(list.CellText(0, Col(u"ColPixelSize")), QStringLiteral("320 X 240"));
+  EXPECT_EQ(list.CellText(0, kColFileType), QStringLiteral("PNG"));
+  EXPECT_EQ(list.CellText(0, kColPixelSize), QStringLiteral("320 X 240"));
   const QImage shown = ui.ImgPreview->Picture();
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown.size(), QSize(320, 240));
@@ -311,9 +311,9 @@ TEST_F(PictureList, AFileOfNoPictureKindIsAddedWithoutASizeCheckAndNoPreview) {
   Add({files.Other("raw.bin", std::vector<std::uint8_t>(800 * 480 * 2)), files.Other("readme.txt")});
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   ASSERT_EQ(list.RowCount(), 3);
-  EXPECT_EQ(list.CellText(1, Col(u"ColFileType")), QStringLiteral("BIN文件"));
-  EXPECT_TRUE(list.CellText(1, Col(u"ColPixelSize")).isEmpty());
-  EXPECT_TRUE(list.CellText(2, Col(u"ColFileType")).isEmpty());
+  EXPECT_EQ(list.CellText(1, kColFileType), QStringLiteral("BIN文件"));
+  EXPECT_TRUE(list.CellText(1, kColPixelSize).isEmpty());
+  EXPECT_TRUE(list.CellText(2, kColFileType).isEmpty());
 
   list.SetFocusedRow(2);
   EXPECT_TRUE(ui.ImgPreview->Picture().isNull()) << "a row of another kind shows no picture";
@@ -341,7 +341,7 @@ TEST_P(RemoveChecked, DeletesCheckedRowsAndLeavesTheFlagsOfWhatIsFocused) {
   Add(PlainFiles(3));
   Add({files.SolidBmp24("last.bmp", 320, 240, 0, 0, 255)});
   ASSERT_EQ(list.RowCount(), 5);
-  for (int row = 0; row < 5; ++row) list.SetCellBool(row, Col(u"ColChk"), c.Checks[row]);
+  for (int row = 0; row < 5; ++row) list.SetTicked(row, c.Checks[row]);
   list.SetFocusedRow(c.Focus);
 
   ui.ActFileDel->trigger();
@@ -408,10 +408,10 @@ TEST_F(PictureList, CheckingAllClosesAnOpenNumberEditorWithoutPostingIt) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   ShowWindow();
   Add(PlainFiles(3));
-  list.SetCellBool(1, Col(u"ColChk"), false);
+  list.SetTicked(1, false);
   for (QAction* action : {ui.ActUnSelAll, ui.ActSelAll}) {
     SCOPED_TRACE(action->objectName().toStdString());
-    const QModelIndex number = list.Model().index(0, Col(u"ColFileIndex"));
+    const QModelIndex number = list.Model().index(0, kColNumber);
     list.setCurrentIndex(number);
     list.edit(number);
     auto* spin = list.viewport()->findChild<QSpinBox*>();
@@ -501,7 +501,7 @@ TEST_F(PictureList, FocusSetsThePositionFlags) {
   }
   // The mouse focuses a row like the code does.
   ShowWindow();
-  const QRect cell = list.visualRect(list.Model().index(2, Col(u"ColFileName")));
+  const QRect cell = list.visualRect(list.Model().index(2, kColFileName));
   QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
   EXPECT_EQ(list.FocusedRow(), 2);
   EXPECT_EQ(window.State(), sfLcdSizeSet | sfRowTicked | sfNodeFocused | sfLastFocused);

@@ -64,7 +64,7 @@ TEST_F(PreviewedSend, EveryKindReachesThePanelAsPreviewed) {
   board.StopServing();
   for (int row = 0; row < list.RowCount(); ++row) {
     SCOPED_TRACE(kinds[static_cast<std::size_t>(row)].Name);
-    EXPECT_FALSE(list.CellText(row, Col(u"ColFileType")).isEmpty()) << "every kind is named";
+    EXPECT_FALSE(list.CellText(row, kColFileType).isEmpty()) << "every kind is named";
     const auto received = board.Board().Picture(Number(row));
     ASSERT_TRUE(received.has_value());
     EXPECT_TRUE(received->Payload == CutToRgb565(previews[static_cast<std::size_t>(row)]))

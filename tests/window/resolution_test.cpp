@@ -35,7 +35,7 @@ class Resolution : public testing::TWindowTest {
     QApplication::sendEvent(widget, &wheel);
   }
 
-  bool Ticked(int row) const { return list.CellBool(row, Col(u"ColChk")); }
+  bool Ticked(int row) const { return list.Ticked(row); }
   std::vector<bool> Ticks() const {
     std::vector<bool> ticks;
     for (int row = 0; row < list.RowCount(); ++row) ticks.push_back(Ticked(row));
@@ -86,7 +86,7 @@ TEST_F(Resolution, GoingBackToTheCheckedSizeTicksTheRowsAgain) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   Add({files.Bmp24("a.bmp", 320, 240), files.Bmp24("b.bmp", 320, 240), files.Bmp24("c.bmp", 320, 240),
        files.Other("d.bin")});
-  list.SetCellBool(2, Col(u"ColChk"), false);
+  list.SetTicked(2, false);
 
   ChooseLcdSize(QStringLiteral("480 X 272"));
   EXPECT_EQ(Ticks(), (std::vector<bool>{false, false, false, true}));
@@ -99,7 +99,7 @@ TEST_F(Resolution, GoingBackToTheCheckedSizeTicksTheRowsAgain) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   EXPECT_EQ(Ticks(), (std::vector<bool>{true, true, false, true, false}));
   EXPECT_EQ(Status(), QStringLiteral("液晶分辨率：320 X 240；2 张图片已恢复选择"));
-  EXPECT_TRUE(list.Model().CellWarning(0, Col(u"ColPixelSize")).isEmpty());
+  EXPECT_TRUE(list.Model().CellWarning(0, kColPixelSize).isEmpty());
 
   ChooseLcdSize(QStringLiteral("480 X 272"));
   EXPECT_EQ(Ticks(), (std::vector<bool>{false, false, false, true, true}));
@@ -110,7 +110,7 @@ TEST_F(Resolution, GoingBackToTheCheckedSizeTicksTheRowsAgain) {
 TEST_F(Resolution, CtrlZGoesBackToTheSizeTheTicksWereTakenAt) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   Add({files.Bmp24("a.bmp", 320, 240), files.Bmp24("b.bmp", 320, 240), files.Bmp24("c.bmp", 320, 240)});
-  list.SetCellBool(1, Col(u"ColChk"), false);
+  list.SetTicked(1, false);
   ui.ActFileDel->trigger();  // a and c
   ASSERT_EQ(list.RowCount(), 1);
   ui.ActSelAll->trigger();
@@ -133,6 +133,30 @@ TEST_F(Resolution, CtrlZGoesBackToTheSizeTheTicksWereTakenAt) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   EXPECT_FALSE(ui.ActUndo->isEnabled());
   EXPECT_EQ(Ticks(), (std::vector<bool>{true, true, true}));
+}
+
+// The panel is the value chosen, which the box only shows: once the box's
+// texts change (a translation, another way of writing the sizes), pictures
+// are still checked against the panel chosen and the status bar names it.
+TEST_F(Resolution, ThePanelIsTheOneChosenWhateverTheBoxShows) {
+  ChooseLcdSize(QStringLiteral("320 X 240"));
+  QComboBox* box = ui.cbbLcdSize;
+  for (int item = 0; item < box->count(); ++item) box->setItemText(item, box->itemText(item).replace(u'X', u'×'));
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(&window, &change);
+  EXPECT_EQ(window.Model().PanelSize(), (protocol::TLcdSize{320, 240}));
+
+  const QString fits = files.Bmp24("a.bmp", 320, 240);
+  Add({fits, files.Bmp24("b.bmp", 480, 272)});
+  ASSERT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(Name(0), fits);
+  EXPECT_EQ(Ticks(), std::vector<bool>{true});
+
+  box->setCurrentIndex(1);
+  emit box->activated(1);
+  EXPECT_EQ(window.Model().PanelSize(), (protocol::TLcdSize{480, 272}));
+  EXPECT_EQ(Ticks(), std::vector<bool>{false});
+  EXPECT_EQ(Status(), QStringLiteral("液晶分辨率：480 X 272；1 张图片与 480 X 272 不符，已取消选择，按 Ctrl+Z 可撤销"));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ class SendAtTurn : public testing::TWindowTest {
     return files.SolidBmp24(name, kWidth, kHeight, red, 100, 50);
   }
 
-  bool Ticked(int row) const { return list.CellBool(row, Col(u"ColChk")); }
+  bool Ticked(int row) const { return list.Ticked(row); }
   TProgressOutcome Outcome(int row) const { return list.Model().ProgressOutcome(row); }
   QString Reason(int row) const { return list.Model().ProgressOutcomeReason(row); }
   std::vector<std::uint8_t> PayloadOf(const QString& path) const {
@@ -105,7 +105,7 @@ TEST_F(SendAtTurn, FilesChangedSinceTheyWereAddedGoAsTheyAreOrFailTheirRow) {
                           Solid("kept.bmp", 40)};
   Add(paths);
   ASSERT_EQ(list.RowCount(), 4);
-  const QString keptSize = list.CellText(0, Col(u"ColFileSize"));
+  const QString keptSize = list.CellText(0, kColFileSize);
   files.Write("edited.bmp", Bmp(32));
   ASSERT_TRUE(QFile::remove(paths[1]));
   files.SolidBmp24("resized.bmp", 640, 480, 30, 100, 50);
@@ -113,9 +113,9 @@ TEST_F(SendAtTurn, FilesChangedSinceTheyWereAddedGoAsTheyAreOrFailTheirRow) {
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
   EXPECT_EQ(Outcome(0), TProgressOutcome::Sent);
-  EXPECT_EQ(list.CellText(0, Col(u"ColFileType")), QStringLiteral("32位BMP"));
-  EXPECT_NE(list.CellText(0, Col(u"ColFileSize")), keptSize);
-  EXPECT_EQ(list.CellText(0, Col(u"ColFileSize")), QStringLiteral("300K"));
+  EXPECT_EQ(list.CellText(0, kColFileType), QStringLiteral("32位BMP"));
+  EXPECT_NE(list.CellText(0, kColFileSize), keptSize);
+  EXPECT_EQ(list.CellText(0, kColFileSize), QStringLiteral("300K"));
 
   EXPECT_EQ(Outcome(1), TProgressOutcome::Failed);
   EXPECT_TRUE(Reason(1).startsWith(QStringLiteral("发送时无法读取文件：Cannot open file"))) << Reason(1).toStdString();
@@ -124,8 +124,8 @@ TEST_F(SendAtTurn, FilesChangedSinceTheyWereAddedGoAsTheyAreOrFailTheirRow) {
 
   EXPECT_EQ(Outcome(2), TProgressOutcome::Failed);
   EXPECT_EQ(Reason(2), QStringLiteral("图片大小已变为 640 X 480，与所选液晶分辨率 320 X 240 不一致，未发送"));
-  EXPECT_EQ(list.CellText(2, Col(u"ColPixelSize")), QStringLiteral("640 X 480")) << "the row shows the file as it is";
-  EXPECT_FALSE(list.Model().CellWarning(2, Col(u"ColPixelSize")).isEmpty());
+  EXPECT_EQ(list.CellText(2, kColPixelSize), QStringLiteral("640 X 480")) << "the row shows the file as it is";
+  EXPECT_FALSE(list.Model().CellWarning(2, kColPixelSize).isEmpty());
 
   EXPECT_EQ(Outcome(3), TProgressOutcome::Sent);
   EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 2 张，停止 0 张")))
@@ -150,8 +150,8 @@ TEST_F(SendAtTurn, F5AfterAStopSendsTheRestAndUndoTicksTheSentRowsAgain) {
   Add({Solid("a.bmp", 10), Solid("b.bmp", 20), Solid("c.bmp", 30)});
   bool stopped = false;
   QObject::connect(&list.Model(), &QAbstractItemModel::dataChanged, &window, [&](const QModelIndex& from) {
-    if (stopped || from.row() != 1 || from.column() != Col(u"ColSendProcess")) return;
-    if (list.CellInt(1, Col(u"ColSendProcess")) == 0) return;
+    if (stopped || from.row() != 1 || from.column() != kColProgress) return;
+    if (list.Percent(1) == 0) return;
     stopped = true;
     QTimer::singleShot(0, &window, [&] { ui.ActSendStop->trigger(); });
   });
@@ -218,7 +218,7 @@ TEST_F(SendAtTurn, ClosingDuringARunByDefaultFinishesThePictureThenCloses) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   bool asked = false;
   QObject::connect(&list.Model(), &QAbstractItemModel::dataChanged, &window, [&](const QModelIndex& from) {
-    if (asked || from.row() != 0 || list.CellInt(0, Col(u"ColSendProcess")) == 0) return;
+    if (asked || from.row() != 0 || list.Percent(0) == 0) return;
     asked = true;
     QTimer::singleShot(0, &window, [&] {
       dialogs.Answers.push_back(TMsgAnswer::Yes);  // the default: finish this picture, then close

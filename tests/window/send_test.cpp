@@ -66,9 +66,9 @@ class SendRun : public testing::TWindowTest {
     return paths;
   }
 
-  int Percent(int row) const { return list.CellInt(row, Col(u"ColSendProcess")); }
-  void Tick(int row, bool on) { list.SetCellBool(row, Col(u"ColChk"), on); }
-  void SetNumber(int row, int number) { list.SetCellInt(row, Col(u"ColFileIndex"), number); }
+  int Percent(int row) const { return list.Percent(row); }
+  void Tick(int row, bool on) { list.SetTicked(row, on); }
+  void SetNumber(int row, int number) { list.SetNumber(row, number); }
   // What the row's file gives the board, read now.
   std::vector<std::uint8_t> Payload(int row) const { return pictures::CreateFileInfo(PathBytes(Name(row)))->FPayload; }
 
@@ -78,7 +78,7 @@ class SendRun : public testing::TWindowTest {
     auto done = std::make_shared<bool>(false);
     QObject::connect(&list.Model(), &QAbstractItemModel::dataChanged, &window,
                      [this, row, act, done](const QModelIndex& from, const QModelIndex&) {
-                       if (*done || from.row() != row || from.column() != Col(u"ColSendProcess")) return;
+                       if (*done || from.row() != row || from.column() != kColProgress) return;
                        if (Percent(row) == 0) return;
                        *done = true;
                        QTimer::singleShot(0, &window, act);
@@ -127,7 +127,7 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   Tick(2, false);
   SetNumber(0, 5);
   SetNumber(3, 7);
-  for (int row = 0; row < 4; ++row) list.SetCellInt(row, Col(u"ColSendProcess"), 33);
+  for (int row = 0; row < 4; ++row) list.SetPercent(row, 33);
 
   // While the first picture goes out, the last row's number changes; the
   // window shows the stop action meanwhile.
@@ -199,7 +199,7 @@ TEST_F(SendRun, RefusesWithoutAPortALinkTestOrATick) {
   ui.cbbLcdSize->setCurrentIndex(size);
   emit ui.cbbLcdSize->activated(size);
   Add(Pictures(1));
-  list.SetCellInt(0, Col(u"ColSendProcess"), 50);
+  list.SetPercent(0, 50);
   struct TExpected {
     const char* Title;
     const char* Text;
@@ -339,9 +339,9 @@ TEST_F(SendRun, AResolutionChangeUnticksTheRowsOfTheOldSizeAndTheRunSendsNoneOfT
   ASSERT_EQ(list.RowCount(), 2);
   ChooseLcdSize(QStringLiteral("480 X 272"));
 
-  const int pixel = Col(u"ColPixelSize");
+  const int pixel = kColPixelSize;
   for (int row = 0; row < 2; ++row) {
-    EXPECT_FALSE(list.CellBool(row, Col(u"ColChk"))) << row;
+    EXPECT_FALSE(list.Ticked(row)) << row;
     const QString warning = list.Model().data(list.Model().index(row, pixel), Qt::ToolTipRole).toString();
     EXPECT_TRUE(warning.contains(QStringLiteral("480 X 272"))) << warning.toStdString();
     EXPECT_TRUE(list.Model().data(list.Model().index(row, pixel), Qt::BackgroundRole).isValid());
@@ -516,7 +516,7 @@ TEST_F(SendRun, RepeatedNumbersAreMarkedAndAskedAboutBeforeTheRun) {
   window.SendControls().FAckLimitMs = kPatientMs;
   Add(Pictures(3));
   SetNumber(2, 257);  // the board gets 1, as row 0's
-  const int number = Col(u"ColFileIndex");
+  const int number = kColNumber;
   EXPECT_TRUE(list.Model().CellWarning(0, number).contains(QStringLiteral("第 3 行"))) << list.Model().CellWarning(0, number).toStdString();
   EXPECT_FALSE(list.Model().CellWarning(2, number).isEmpty());
   EXPECT_TRUE(list.Model().CellWarning(1, number).isEmpty());

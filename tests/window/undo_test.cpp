@@ -34,14 +34,14 @@ class Undo : public testing::TWindowTest {
          files.Bmp24("d.bmp", 320, 240)});
     ASSERT_EQ(list.RowCount(), 4);
     const int numbers[] = {9, 4, 200, 4};
-    for (int row = 0; row < 4; ++row) list.SetCellInt(row, Col(u"ColFileIndex"), numbers[row]);
-    list.SetCellBool(2, Col(u"ColChk"), false);
+    for (int row = 0; row < 4; ++row) list.SetNumber(row, numbers[row]);
+    list.SetTicked(2, false);
   }
 
   std::vector<TRowView> Rows() const {
     std::vector<TRowView> rows;
     for (int row = 0; row < list.RowCount(); ++row) {
-      rows.push_back({Name(row), Number(row), list.CellBool(row, Col(u"ColChk")), RowNode(list, row)});
+      rows.push_back({Name(row), Number(row), list.Ticked(row), RowNode(list, row)});
     }
     return rows;
   }
@@ -98,7 +98,7 @@ TEST_F(Undo, RowsBackAfterAResolutionChangeAreMarkedForTheNewPanel) {
   ChooseLcdSize(QStringLiteral("480 X 272"));
   ui.ActUndo->trigger();
   EXPECT_EQ(Rows(), before);
-  const int pixel = Col(u"ColPixelSize");
+  const int pixel = kColPixelSize;
   for (int row : {0, 2, 3}) EXPECT_FALSE(list.Model().CellWarning(row, pixel).isEmpty()) << row;
   EXPECT_TRUE(list.Model().CellWarning(1, pixel).isEmpty()) << "no picture, no size";
 }
@@ -115,7 +115,7 @@ TEST_F(Undo, DeleteRemovesTheSelectedRowsUndoably) {
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
-  list.edit(list.model()->index(1, Col(u"ColFileIndex")));
+  list.edit(list.model()->index(1, kColNumber));
   QWidget* editor = QApplication::focusWidget();
   ASSERT_NE(editor, &list) << "the number editor is open";
   QTest::keyClick(editor, Qt::Key_Delete);

@@ -56,9 +56,8 @@ class TWindowTest : public ::testing::Test {
     dialogs.Messages.clear();
   }
 
-  int Col(QStringView name) const { return list.FindColumn(name); }
-  QString Name(int row) const { return list.CellText(row, Col(u"ColFileName")); }
-  int Number(int row) const { return list.CellInt(row, Col(u"ColFileIndex")); }
+  QString Name(int row) const { return list.CellText(row, kColFileName); }
+  int Number(int row) const { return list.Number(row); }
 
   TScriptedDialogs dialogs;
   TPictureFiles files;
