@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
     TAnsweringDialogs dialogs;
     window::TFrmMain frmMain(&dialogs);
     const window::TFrmMainUi& ui = frmMain.Ui();
-    Choose(ui.cbbLcdSize, QStringLiteral("800 X 480"));
-    Choose(ui.cbbComPort, QString::fromStdString(board->PortPath()));
+    Choose(ui.CbbLcdSize, QStringLiteral("800 X 480"));
+    Choose(ui.CbbComPort, QString::fromStdString(board->PortPath()));
     ui.ActComTest->trigger();
     frmMain.show();
     QApplication::processEvents();

@@ -48,7 +48,7 @@ std::unique_ptr<TSendRow> CheckSendFile(const std::string& path, std::int32_t nu
       return std::make_unique<TSendRow>(TSendRow{path, number, PanelPayloadBytes(panel)});
     }
     refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     refusal = e.OneLine();
   }
   report.Refused(path, refusal);

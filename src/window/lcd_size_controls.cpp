@@ -38,18 +38,18 @@ TLcdSizeControls::TLcdSizeControls(TFrmMainUi& ui, TWindowModel& model, TPicture
                                    const TState& state, std::function<void(TState)> setState)
     : FUi(ui), FModel(model), FPictures(pictures), FState(state), FSetState(std::move(setState)) {}
 
-void TLcdSizeControls::cbbLcdSizeChange() {
-  const std::optional<protocol::TLcdSizeCode> chosen = ChosenPanel(*FUi.cbbLcdSize);
+void TLcdSizeControls::CbbLcdSizeChange() {
+  const std::optional<protocol::TLcdSizeCode> chosen = ChosenPanel(*FUi.CbbLcdSize);
   if (!chosen) return;
   FModel.SetPanel(*chosen);
   FSetState(FState | sfLcdSizeSet);
   if (chosen->Size == FCheckedAgainst) return;
-  FUi.rspInfo->setText(Follow(true));
+  FUi.PanInfo->setText(Follow(true));
 }
 
 QString TLcdSizeControls::GoBackTo(const protocol::TLcdSize& panel) {
-  ShowPanel(*FUi.cbbLcdSize, panel);
-  if (const std::optional<protocol::TLcdSizeCode> chosen = ChosenPanel(*FUi.cbbLcdSize)) FModel.SetPanel(*chosen);
+  ShowPanel(*FUi.CbbLcdSize, panel);
+  if (const std::optional<protocol::TLcdSizeCode> chosen = ChosenPanel(*FUi.CbbLcdSize)) FModel.SetPanel(*chosen);
   return Follow(false);
 }
 
@@ -79,7 +79,7 @@ QString TLcdSizeControls::Follow(bool undoable) {
 }
 
 int TLcdSizeControls::TickAgainWhatFits() {
-  TFileListWidget& list = *FUi.ctlFileList;
+  TFileListWidget& list = *FUi.LstFiles;
   int ticked = 0;
   for (auto id = FUntickedBySize.begin(); id != FUntickedBySize.end();) {
     const int row = list.IndexOf(*id);

@@ -28,7 +28,7 @@ class TLcdSizeControls {
 
   // The operator chose an item in the box, or the settings restored one:
   // the model takes the item's panel.
-  void cbbLcdSizeChange();
+  void CbbLcdSizeChange();
 
   // The panel the rows were last checked against; none before the first.
   const std::optional<protocol::TLcdSize>& CheckedAgainst() const { return FCheckedAgainst; }

@@ -84,7 +84,7 @@ void TFrmMain::PlaceOnDesktop() {
 
 void TFrmMain::StartUp(TPortLister ports) {
   FCommDevice = std::make_unique<serial::TCommDevice>(std::string(), false);
-  FCommDevice->FSendDelay = FUi.seDelay->value();
+  FCommDevice->FSendDelay = FUi.SpeSendDelay->value();
   // Installing the handler makes the device create its port component now,
   // so its notices can be wired to the window's event loop at once.
   FCommDevice->SetModemHandler([this](serial::TComm*, std::uint32_t) { OnModemStateChange(); });
@@ -103,9 +103,9 @@ void TFrmMain::StartUp(TPortLister ports) {
   FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
                                                   FState, setState, FRunGuard);
 
-  ShowBaudRate(*FUi.cbbBandRate, FModel.BaudRate());
+  ShowBaudRate(*FUi.CbbBaudRate, FModel.BaudRate());
   FCommDevice->FBaudRate = FModel.BaudRate();
-  auto* portCombo = static_cast<TPortComboBox*>(FUi.cbbComPort);
+  auto* portCombo = static_cast<TPortComboBox*>(FUi.CbbComPort);
   portCombo->SetPortSource([this] {
     QStringList names;
     FPortControls->LoadComPorts(names);
@@ -113,7 +113,7 @@ void TFrmMain::StartUp(TPortLister ports) {
   });
   portCombo->Reload();
   // Only a single port is chosen, and from code, so it is not opened.
-  if (FUi.cbbComPort->count() == 1) FUi.cbbComPort->setCurrentIndex(0);
+  if (FUi.CbbComPort->count() == 1) FUi.CbbComPort->setCurrentIndex(0);
   // The line going away closes the port as the close action would.
   FCommDevice->OnPortLost = [this] { RunHandler([this] { FPortControls->PortLost(); }); };
   SetState(FState | sfListEmpty);
@@ -146,32 +146,32 @@ void TFrmMain::RefreshControls() {
   FUi.ActFileUp->setEnabled(e.ActFileUp);
   FUi.ActFileDown->setEnabled(e.ActFileDown);
   FUi.ActComTest->setEnabled(e.ActComTest);
-  FUi.chkWaitBack->setEnabled(e.chkWaitBack);
-  FUi.rspStatusGlyph->setPixmap(FUi.ImgStatus->Image(e.StatusConnected ? 0 : 1));
-  FUi.rspStatusText->setText(e.StatusConnected ? QStringLiteral("已连接串口")
+  FUi.ChkWaitBack->setEnabled(e.ChkWaitBack);
+  FUi.PanStatusGlyph->setPixmap(FUi.ImgStatus->Image(e.StatusConnected ? 0 : 1));
+  FUi.PanStatusText->setText(e.StatusConnected ? QStringLiteral("已连接串口")
                                                : QStringLiteral("未连接串口"));
-  FUi.BbtnSend->SetAction(e.SendButtonStops ? FUi.ActSendStop : FUi.ActSendFile);
-  FUi.cbbComPort->setEnabled(e.cbbComPort);
-  FUi.cbbLcdSize->setEnabled(e.cbbLcdSize);
-  FUi.LabLcdSize->setEnabled(FUi.cbbLcdSize->isEnabled());
-  FUi.LabPort->setEnabled(FUi.cbbComPort->isEnabled());
-  FUi.cbbBandRate->setEnabled(e.cbbBandRate);
+  FUi.BtnSend->SetAction(e.SendButtonStops ? FUi.ActSendStop : FUi.ActSendFile);
+  FUi.CbbComPort->setEnabled(e.CbbComPort);
+  FUi.CbbLcdSize->setEnabled(e.CbbLcdSize);
+  FUi.LabLcdSize->setEnabled(FUi.CbbLcdSize->isEnabled());
+  FUi.LabPort->setEnabled(FUi.CbbComPort->isEnabled());
+  FUi.CbbBaudRate->setEnabled(e.CbbBaudRate);
   // A greyed box says why.
-  FUi.cbbBandRate->setToolTip(e.cbbBandRate ? QString()
+  FUi.CbbBaudRate->setToolTip(e.CbbBaudRate ? QString()
                                             : QStringLiteral("端口已打开：关闭端口后才能更改波特率"));
-  FUi.LabBandRate->setEnabled(FUi.cbbBandRate->isEnabled());
+  FUi.LabBaudRate->setEnabled(FUi.CbbBaudRate->isEnabled());
 }
 
 // Qt has no idle-time update of actions; evaluating the rule at every state
 // change gives the same result by the time the window is idle.
 void TFrmMain::ActSendStopUpdate() { FUi.ActSendStop->setEnabled(SendStopEnabled(FState)); }
 
-void TFrmMain::cbbLcdSizeChange() { FLcdSizeControls->cbbLcdSizeChange(); }
+void TFrmMain::CbbLcdSizeChange() { FLcdSizeControls->CbbLcdSizeChange(); }
 
 void TFrmMain::RunHandler(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     // The system's text is the box's own; what is wrong with the file is
     // its reason, below it.
     FDialogs->ShowMessage({ApplicationTitle(), QString::fromStdString(error.Text()), TMsgIcon::Error,
@@ -264,17 +264,17 @@ void TFrmMain::Bind(Sender* sender, Signal signal, std::function<void()> handler
 
 void TFrmMain::ConnectHandlers() {
   TPortControls& ports = *FPortControls;
-  Bind(FUi.cbbComPort, &QComboBox::activated, [&ports] { ports.cbbComPortChange(); });
+  Bind(FUi.CbbComPort, &QComboBox::activated, [&ports] { ports.CbbComPortChange(); });
   Bind(FUi.ActComOpen, &QAction::triggered, [&ports] { ports.ActComOpenExecute(); });
   Bind(FUi.ActComClose, &QAction::triggered, [&ports] { ports.ActComCloseExecute(); });
   Bind(FUi.ActComTest, &QAction::triggered, [&ports] { ports.ActComTestExecute(); });
-  Bind(FUi.cbbBandRate, &QComboBox::activated, [this, &ports] {
-    if (const std::optional<std::int32_t> rate = ChosenBaudRate(*FUi.cbbBandRate)) FModel.SetBaudRate(*rate);
-    ports.cbbBandRateChange();
+  Bind(FUi.CbbBaudRate, &QComboBox::activated, [this, &ports] {
+    if (const std::optional<std::int32_t> rate = ChosenBaudRate(*FUi.CbbBaudRate)) FModel.SetBaudRate(*rate);
+    ports.CbbBaudRateChange();
   });
-  Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
-  Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
-  Bind(FUi.cbbLcdSize, &QComboBox::activated, [this] { cbbLcdSizeChange(); });
+  Bind(FUi.SpeSendDelay, &QSpinBox::valueChanged, [&ports] { ports.SpeSendDelayChange(); });
+  Bind(FUi.SpePacketSize, &QSpinBox::valueChanged, [&ports] { ports.SpeSendDelayChange(); });
+  Bind(FUi.CbbLcdSize, &QComboBox::activated, [this] { CbbLcdSizeChange(); });
 
   TPictureList& list = *FPictureList;
   Bind(FUi.ActFileAdd, &QAction::triggered, [&list] { list.ActFileAddExecute(); });
@@ -292,10 +292,10 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
   connect(FUi.ActSendFile, &QAction::triggered, this, &TFrmMain::SendFile);
   Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });
-  connect(FUi.ctlFileList, &TFileListWidget::FilesDropped, this, [this](const QStringList& files) {
+  connect(FUi.LstFiles, &TFileListWidget::FilesDropped, this, [this](const QStringList& files) {
     RunHandler([&] { FPictureList->AddDroppedFiles(files); });
   });
-  connect(FUi.ctlFileList, &TFileListWidget::FocusedNodeChanged, this,
+  connect(FUi.LstFiles, &TFileListWidget::FocusedNodeChanged, this,
           [this](int previousRow, int focusedRow) {
             RunHandler([&] { FPictureList->OnFocusedNodeChanged(previousRow, focusedRow); });
           });

@@ -89,7 +89,7 @@ TPictureList::~TPictureList() {
   for (const QMetaObject::Connection& watch : FWatches) QObject::disconnect(watch);
 }
 
-void TPictureList::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+void TPictureList::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
 void TPictureList::FollowTicks() {
   bool ticked = false;
@@ -157,7 +157,7 @@ void TPictureList::FollowFocus() {
       FUi.ImgPreview->SetPicture({});
     }
     FollowFileChange(focused, download::FactsOf(*entry, download::StampOf(node->FFileName)));
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     // Moving through the list never stops at a box: the status bar says why.
     FUi.ImgPreview->SetPicture({});
     ShowInfo(QStringLiteral("无法预览：") + QString::fromStdString(error.OneLine()));
@@ -176,7 +176,7 @@ void TPictureList::SetPictureInHand(pictures::TRowId row, const pictures::TImgFi
   FInHand = picture;
 }
 
-TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
+TFileListWidget& TPictureList::List() const { return *FUi.LstFiles; }
 
 bool TPictureList::FitsLcdSize(int row) const {
   const TFileNode* node = RowNode(List(), row);
@@ -341,7 +341,7 @@ void TPictureList::RemoveRows(const std::vector<int>& rows) {
   if (List().RowCount() == 0) FSetState(FState | sfListEmpty);
   const int focused = List().FocusedRow();
   if (focused >= 0) {
-    ctlFileListFocusedNodeChanged(-1, focused);
+    LstFilesFocusedNodeChanged(-1, focused);
   } else {
     FSetState(FState & ~sfNodeFocused);
     FollowFocus();
@@ -481,7 +481,7 @@ QString TPictureList::PutBack(std::vector<TFileListModel::TTakenRow> rows) {
   MarkSizes(false);
   FSetState(FState & ~sfListEmpty);
   const int focused = List().FocusedRow();
-  if (focused >= 0) ctlFileListFocusedNodeChanged(-1, focused);
+  if (focused >= 0) LstFilesFocusedNodeChanged(-1, focused);
   return QStringLiteral("已恢复 %1 张图片").arg(count);
 }
 
@@ -545,10 +545,10 @@ void TPictureList::ActFileDownExecute() {
 }
 
 void TPictureList::OnFocusedNodeChanged(int previousRow, int focusedRow) {
-  if (FQuietFocus == 0) ctlFileListFocusedNodeChanged(previousRow, focusedRow);
+  if (FQuietFocus == 0) LstFilesFocusedNodeChanged(previousRow, focusedRow);
 }
 
-void TPictureList::ctlFileListFocusedNodeChanged(int, int focusedRow) {
+void TPictureList::LstFilesFocusedNodeChanged(int, int focusedRow) {
   if (focusedRow < 0 || focusedRow >= List().RowCount()) return;
   // A row that is no picture shows nothing rather than the last picture.
   FollowFocus();

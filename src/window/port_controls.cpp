@@ -29,7 +29,7 @@ void TPortControls::Tell(const QString& title, const QString& text, TMsgIcon ico
   FDialogs.ShowMessage({title, text, icon, TMsgButtons::Ok, reason});
 }
 
-void TPortControls::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+void TPortControls::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
 // The button, the state word and the status bar after a good open; the
 // status bar tells a rate the device could not take.
@@ -57,16 +57,16 @@ void TPortControls::LoadComPorts(QStringList& list) const {
 
 // Choosing a port while another is open moves to the new one at once; the
 // link test passed on the old port no longer counts.
-void TPortControls::cbbComPortChange() {
+void TPortControls::CbbComPortChange() {
   if (FRun.Active()) {
     // The box goes back to the port the run is using.
-    FUi.cbbComPort->setCurrentIndex(
-        FUi.cbbComPort->findText(QString::fromStdString(FDevice.PortName())));
+    FUi.CbbComPort->setCurrentIndex(
+        FUi.CbbComPort->findText(QString::fromStdString(FDevice.PortName())));
     return;
   }
   FDevice.ClosePort();
   FSetState(FState & ~(sfPortOpen | sfLinkTested));
-  const std::string name = FUi.cbbComPort->currentText().toStdString();
+  const std::string name = FUi.CbbComPort->currentText().toStdString();
   FDevice.SetPortName(name);
   if (FDevice.OpenPort(name)) {
     ShowOpened();
@@ -79,7 +79,7 @@ void TPortControls::cbbComPortChange() {
 
 void TPortControls::ActComOpenExecute() {
   if (FRun.Active()) return;
-  const QString name = FUi.cbbComPort->currentText();
+  const QString name = FUi.CbbComPort->currentText();
   if (name.isEmpty()) {
     Tell(kPromptTitle, QStringLiteral("请选择端口号!"), TMsgIcon::Error);
     return;
@@ -110,11 +110,11 @@ void TPortControls::PortLost() {
   ShowInfo(LostPortStatus(QString::fromStdString(FDevice.LastOpen().Path), FDevice.LineError()));
 }
 
-void TPortControls::cbbBandRateChange() {
-  FDevice.FBaudRate = FUi.cbbBandRate->currentText().toInt();
+void TPortControls::CbbBaudRateChange() {
+  FDevice.FBaudRate = FUi.CbbBaudRate->currentText().toInt();
 }
 
-void TPortControls::seDelayChange() { FDevice.FSendDelay = FUi.seDelay->value(); }
+void TPortControls::SpeSendDelayChange() { FDevice.FSendDelay = FUi.SpeSendDelay->value(); }
 
 // The window stays live while the test waits for the echo; nothing is
 // disabled meanwhile, so the operator may even close the port, and the test
@@ -125,12 +125,12 @@ void TPortControls::ActComTestExecute() {
     Tell(kPromptTitle, QStringLiteral("端口未连接上，不能测试!"), TMsgIcon::Error);
     return;
   }
-  if (FUi.cbbLcdSize->currentText().isEmpty()) {
+  if (FUi.CbbLcdSize->currentText().isEmpty()) {
     Tell(kPromptTitle, QStringLiteral("请选择液晶分辨率!"), TMsgIcon::Error);
     return;
   }
   protocol::TComTestCmd command(FDevice);
-  command.FLcdSizeCode = static_cast<std::uint8_t>(FUi.cbbLcdSize->currentData().toString().toInt());
+  command.FLcdSizeCode = static_cast<std::uint8_t>(FUi.CbbLcdSize->currentData().toString().toInt());
   if (command.Execute()) {
     Tell(kPromptTitle, QStringLiteral("通信成功!"), TMsgIcon::Information);
     // Stored without SetState: a passed test changes no control.

@@ -39,14 +39,14 @@ class TPortControls {
   // live virtual ports) to `list`, which is not cleared first.
   void LoadComPorts(QStringList& list) const;
 
-  void cbbComPortChange();
+  void CbbComPortChange();
   void ActComOpenExecute();
   void ActComCloseExecute();
   // The device found the line gone and closed the port: the controls follow
   // as after ActComCloseExecute, and the status bar says which port was lost.
   void PortLost();
-  void cbbBandRateChange();
-  void seDelayChange();
+  void CbbBaudRateChange();
+  void SpeSendDelayChange();
   void ActComTestExecute();
 
  private:

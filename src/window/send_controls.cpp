@@ -58,7 +58,7 @@ QString TurnRefusalText(const download::TTurnLoad& load, const QString& panel) {
 class TWindowDownloadHost final : public download::TDownloadHost {
  public:
   explicit TWindowDownloadHost(TSendControls& owner)
-      : FOwner(owner), FList(*owner.FUi.ctlFileList) {}
+      : FOwner(owner), FList(*owner.FUi.LstFiles) {}
 
   int RowCount() const override { return FList.RowCount(); }
   // A picture of another size than the panel chosen now never goes out,
@@ -191,7 +191,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
   }
 
   const pictures::TFileInfo* Load(int row, const TFileNode& node) const {
-    const QString panelText = FOwner.FUi.cbbLcdSize->currentText();
+    const QString panelText = FOwner.FUi.CbbLcdSize->currentText();
     const std::optional<protocol::TLcdSize> panel = download::PanelOfItemText(panelText.toStdString());
     download::TTurnLoad load = download::LoadPictureAtTurn(node.FFileName, panel.value_or(protocol::TLcdSize{}));
     FollowFile(row, node, load);
@@ -220,7 +220,7 @@ class TWindowDownloadHost final : public download::TDownloadHost {
       const download::TFileFacts now = load.Entry ? download::FactsOf(*load.Entry, stamp)
                                                   : download::ReadFileFacts(node.FFileName);
       if (!(now == node.FFacts)) FOwner.FPictures.FollowFileChange(row, now);
-    } catch (const pictures::LoadError&) {
+    } catch (const pictures::TLoadError&) {
       // Gone or unreadable: the row keeps what it last showed, the reason
       // goes beside its progress.
     }
@@ -270,7 +270,7 @@ TSendControls::TSendControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialo
       FSetState(std::move(setState)),
       FGuard(guard) {}
 
-void TSendControls::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+void TSendControls::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
 void TSendControls::Tell(const QString& title, const QString& text) {
   FDialogs.ShowMessage({title, text, TMsgIcon::Error, TMsgButtons::Ok});
@@ -282,8 +282,8 @@ void TSendControls::ActSendFileExecute() {
   download::TRunSettings settings;
   settings.PortOpen = FDevice.FPortState == serial::kPortOpen;
   settings.LinkTested = FState & sfLinkTested;
-  settings.WaitBack = FUi.chkWaitBack->isChecked();
-  settings.SendLen = static_cast<std::int32_t>(std::ceil(FUi.SpeSendLen->value()));
+  settings.WaitBack = FUi.ChkWaitBack->isChecked();
+  settings.SendLen = static_cast<std::int32_t>(std::ceil(FUi.SpePacketSize->value()));
   settings.AckLimitMs = FAckLimitMs;
   // The run would refuse without the port or the link test; only a run that
   // would start asks about numbers that repeat.

@@ -41,8 +41,8 @@ void RestoreBaudRate(TFrmMain& window, const QString& remembered) {
   const int rate = remembered.toInt(&isNumber);
   if (!isNumber || std::find(kBaudRates.begin(), kBaudRates.end(), rate) == kBaudRates.end()) return;
   window.Model().SetBaudRate(rate);
-  ShowBaudRate(*window.Ui().cbbBandRate, rate);
-  window.PortControls().cbbBandRateChange();
+  ShowBaudRate(*window.Ui().CbbBaudRate, rate);
+  window.PortControls().CbbBaudRateChange();
 }
 
 }  // namespace
@@ -52,15 +52,15 @@ void RestoreWindowSettings(TFrmMain& window) {
   const TFrmMainUi& ui = window.Ui();
   if (settings.contains(kGeometry)) window.restoreGeometry(settings.value(kGeometry).toByteArray());
   if (settings.contains(kColumns)) {
-    ui.ctlFileList->horizontalHeader()->restoreState(settings.value(kColumns).toByteArray());
+    ui.LstFiles->horizontalHeader()->restoreState(settings.value(kColumns).toByteArray());
   }
-  ChooseText(*ui.cbbComPort, settings.value(kPort).toString());
+  ChooseText(*ui.CbbComPort, settings.value(kPort).toString());
   RestoreBaudRate(window, settings.value(kBaudRate).toString());
   if (const std::optional<protocol::TLcdSizeCode> panel = PanelOfWindowText(settings.value(kLcdSize).toString())) {
-    ShowPanel(*ui.cbbLcdSize, panel->Size);
-    window.cbbLcdSizeChange();
+    ShowPanel(*ui.CbbLcdSize, panel->Size);
+    window.CbbLcdSizeChange();
   }
-  ui.chkWaitBack->setChecked(settings.value(kCheckPackets, ui.chkWaitBack->isChecked()).toBool());
+  ui.ChkWaitBack->setChecked(settings.value(kCheckPackets, ui.ChkWaitBack->isChecked()).toBool());
   const QString folder = settings.value(kFolder).toString();
   if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
   ReopenListFile(window, settings.value(kListFile).toString());
@@ -73,7 +73,7 @@ void RestoreWindowSettings(TFrmMain& window) {
 void ReopenListFile(TFrmMain& window, const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile() || !window.Model().Panel()) return;
   QTimer::singleShot(0, &window, [&window, path] {
-    if (window.Ui().ctlFileList->RowCount() > 0) return;  // the operator was quicker
+    if (window.Ui().LstFiles->RowCount() > 0) return;  // the operator was quicker
     window.RunHandler([&window, &path] { window.ListFileActions().OpenListFile(path); });
   });
 }
@@ -82,13 +82,13 @@ void SaveWindowSettings(const TFrmMain& window) {
   QSettings settings = Settings();
   const TFrmMainUi& ui = window.Ui();
   settings.setValue(kGeometry, window.saveGeometry());
-  settings.setValue(kColumns, ui.ctlFileList->horizontalHeader()->saveState());
-  settings.setValue(kPort, ui.cbbComPort->currentText());
+  settings.setValue(kColumns, ui.LstFiles->horizontalHeader()->saveState());
+  settings.setValue(kPort, ui.CbbComPort->currentText());
   const TWindowModel& model = window.Model();
   settings.setValue(kBaudRate, QString::number(model.BaudRate()));
   const std::optional<protocol::TLcdSize> panel = model.PanelSize();
   settings.setValue(kLcdSize, panel ? QString::fromStdString(protocol::WindowSizeText(*panel)) : QString());
-  settings.setValue(kCheckPackets, ui.chkWaitBack->isChecked());
+  settings.setValue(kCheckPackets, ui.ChkWaitBack->isChecked());
   settings.setValue(kFolder, QDir::currentPath());
   settings.setValue(kListFile, window.ListFileActions().LastFile());
 }
