@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The Windows build, tested under Wine: installs the cross-compiler and Wine,
-# builds libjpeg for Windows from Debian's own source package (once, cached in
-# build-windows/), cross-builds the core libraries and lcdpic.exe into
+# builds libjpeg, zlib and libpng for Windows from Debian's own source
+# packages (once, cached in build-windows/), cross-builds the core libraries and lcdpic.exe into
 # build-windows/, and runs the Windows tests under Wine in a private prefix
 # that is made for the run and removed after it:
 #   - the picture, platform and Windows-service tests (ctest);
 #   - lcdpic.exe against the Linux board emulator on a pseudo-terminal mapped
-#     to a COM port: ports, test, send of a BMP and a JPEG, a silent board,
+#     to a COM port: ports, test, send of a BMP, a JPEG and a PNG, a silent board,
 #     Ctrl-C during a send and a board killed in the middle of a picture;
 #   - info --json and convert of every test picture, byte-identical to Linux;
 #   - on a Chinese Windows (ANSI code page 936): info and convert of a file
@@ -36,14 +36,19 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# -- libjpeg for Windows, from the source of the Linux one ---------------------
-# The same version as the Linux library, so both decode every JPEG alike.
-jpeg_version=$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)
-jpeg=$win/libjpeg-turbo
-jpeg_stamp=$jpeg/install/.version
-if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
-  echo "== libjpeg-turbo $jpeg_version for Windows"
-  if ! apt-get source --print-uris "libjpeg-turbo=$jpeg_version" >/dev/null 2>&1; then
+# -- libraries for Windows, from the sources of the Linux ones -----------------
+# The same versions as the Linux libraries, so both decode every picture
+# alike: libjpeg, zlib and libpng, static, each cached by its Debian version
+# (a new zlib rebuilds libpng).
+# The Linux library's version first; when the archive no longer holds it (a
+# security fix since), the later Debian revisions of the same upstream
+# version, newest first.
+source_versions() {  # source_versions PACKAGE VERSION
+  echo "$2"
+  apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | grep -F "${2%-*}-" | sort -rV | grep -vxF "$2"
+}
+source_tree() {  # source_tree PACKAGE VERSION FOLDER: Debian's patched source in FOLDER/tree
+  if ! apt-cache showsrc "$1" 2>/dev/null | grep -q '^Version:'; then
     # Source entries mirroring the binary ones the machine already uses.
     list=/etc/apt/sources.list.d/lcdpic-deb-src.sources
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -54,11 +59,25 @@ if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
     fi
     apt-get update -qq
   fi
-  rm -rf "$jpeg"
-  mkdir -p "$jpeg/source"
-  # Debian's patches applied, as in the Linux library.
-  (cd "$jpeg/source" && apt-get source -qq --download-only "libjpeg-turbo=$jpeg_version" >/dev/null 2>&1 &&
-     dpkg-source -x ./*.dsc tree >/dev/null 2>&1)
+  local version
+  for version in $(source_versions "$1" "$2"); do
+    rm -rf "$3"
+    mkdir -p "$3"
+    if (cd "$3" && apt-get source -qq --download-only "$1=$version" >/dev/null 2>&1 &&
+          dpkg-source -x ./*.dsc tree >/dev/null 2>&1); then
+      [ "$version" = "$2" ] || echo "   ($1 $2 is no longer in the archive: built from $version)"
+      return 0
+    fi
+  done
+  echo "FAIL: no source of $1 $2 could be fetched" >&2
+  return 1
+}
+jpeg_version=$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)
+jpeg=$win/libjpeg-turbo
+jpeg_stamp=$jpeg/install/.version
+if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
+  echo "== libjpeg-turbo $jpeg_version for Windows"
+  source_tree libjpeg-turbo "$jpeg_version" "$jpeg/source"
   cmake -S "$jpeg/source/tree" -B "$jpeg/build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     "${launcher[@]}" -DCMAKE_INSTALL_PREFIX="$jpeg/install" \
@@ -69,6 +88,35 @@ if [ "$(cat "$jpeg_stamp" 2>/dev/null)" != "$jpeg_version" ]; then
   cp "$jpeg/source/tree"/{jpeglib.h,jmorecfg.h,jerror.h} "$jpeg/build/jconfig.h" "$jpeg/install/include/"
   cp "$jpeg/build/libjpeg.a" "$jpeg/install/lib/"
   echo "$jpeg_version" > "$jpeg_stamp"
+fi
+
+zlib_version=$(dpkg-query -W -f='${source:Version}' zlib1g-dev)
+zlib=$win/zlib
+if [ "$(cat "$zlib/install/.version" 2>/dev/null)" != "$zlib_version" ]; then
+  echo "== zlib $zlib_version for Windows"
+  source_tree zlib "$zlib_version" "$zlib/source"
+  cmake -S "$zlib/source/tree" -B "$zlib/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${launcher[@]}" >/dev/null
+  nice -n 10 cmake --build "$zlib/build" -j2 --target zlibstatic >/dev/null
+  mkdir -p "$zlib/install/include" "$zlib/install/lib"
+  cp "$zlib/source/tree/zlib.h" "$zlib/build/zconf.h" "$zlib/install/include/"
+  cp "$zlib/build/libzlibstatic.a" "$zlib/install/lib/libz.a"
+  echo "$zlib_version" > "$zlib/install/.version"
+fi
+png_version=$(dpkg-query -W -f='${source:Version}' libpng-dev)
+png=$win/libpng
+if [ "$(cat "$png/install/.version" 2>/dev/null)" != "$png_version+$zlib_version" ]; then
+  echo "== libpng $png_version for Windows"
+  source_tree libpng1.6 "$png_version" "$png/source"
+  cmake -S "$png/source/tree" -B "$png/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" "${launcher[@]}" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_INCLUDE_DIR="$zlib/install/include" -DZLIB_LIBRARY="$zlib/install/lib/libz.a" >/dev/null
+  nice -n 10 cmake --build "$png/build" -j2 --target png_static >/dev/null
+  mkdir -p "$png/install/include" "$png/install/lib"
+  cp "$png/source/tree"/{png.h,pngconf.h} "$png/build/pnglibconf.h" "$png/install/include/"
+  cp "$png/build/libpng.a" "$png/install/lib/" 2>/dev/null || cp "$png/build"/libpng16*.a "$png/install/lib/libpng.a"
+  echo "$png_version+$zlib_version" > "$png/install/.version"
 fi
 
 # -- a private Wine prefix, with one COM port mapped to the emulator -----------------
@@ -117,7 +165,9 @@ if [ ! -f "$win/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator
 cmake -S . -B "$win" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DLCDPIC_BUILD_TESTING=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   "${launcher[@]}" \
-  -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a" >/dev/null
+  -DJPEG_INCLUDE_DIR="$jpeg/install/include" -DJPEG_LIBRARY="$jpeg/install/lib/libjpeg.a" \
+  -DZLIB_INCLUDE_DIR="$zlib/install/include" -DZLIB_LIBRARY="$zlib/install/lib/libz.a" \
+  -DPNG_PNG_INCLUDE_DIR="$png/install/include" -DPNG_LIBRARY="$png/install/lib/libpng.a" >/dev/null
 nice -n 10 cmake --build "$win" -j2
 exe=$win/apps/lcdpic/lcdpic.exe
 
@@ -156,7 +206,7 @@ check "ctest under Wine" env LCDPIC_TEST_PORT=$com ctest --test-dir "$win" --out
 # -- pictures: the same answers on both systems ---------------------------------------
 echo "== info --json and convert, Linux against Windows"
 pictures=()
-while IFS= read -r -d '' f; do pictures+=("$f"); done < <(find tests/data -type f \( -iname '*.bmp' -o -iname '*.jpg' -o -iname '*.jpeg' \) -print0 | sort -z)
+while IFS= read -r -d '' f; do pictures+=("$f"); done < <(find tests/data -type f \( -iname '*.bmp' -o -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.png' \) -print0 | sort -z)
 same_pictures() {
   local out=$run/pictures bad=0 i=0 f
   mkdir -p "$out"
@@ -241,11 +291,17 @@ stop_board() { kill "$board_pid" 2>/dev/null || true; wait "$board_pid" 2>/dev/n
 lists_port() { wine "$exe" ports 2>/dev/null | tr -d '\r' | grep -q "^$com"; }
 link_test() { wine "$exe" test --port "$com" --size 320x240 >"$run/test.out" 2>&1; }
 send_exact() {
-  local out=$run/board-send
-  wine "$exe" send --port "$com" --size 320x240 "$bmp" "$jpg" >"$run/send.out" 2>&1 || { cat "$run/send.out"; return 1; }
+  local out=$run/board-send png=$run/gradient.png
+  # A panel-sized PNG: the Linux program's preview of the BMP, turned over.
+  "$lcdpic" convert "$bmp" --rotate 180 -o "$run/turned.payload" --preview "$png" >/dev/null
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" "$jpg" "$png" >"$run/send.out" 2>&1 ||
+    { cat "$run/send.out"; return 1; }
   sleep 0.3
-  "$lcdpic" convert "$bmp" -o "$run/bmp.payload" && "$lcdpic" convert "$jpg" -o "$run/jpg.payload" &&
-    cmp "$out/001.rgb565" "$run/bmp.payload" && cmp "$out/002.rgb565" "$run/jpg.payload"
+  local kind=0 f
+  for f in "$bmp" "$jpg" "$png"; do
+    kind=$((kind + 1))
+    "$lcdpic" convert "$f" -o "$run/$kind.payload" && cmp "$out/00$kind.rgb565" "$run/$kind.payload" || return 1
+  done
 }
 silent_board() {
   local status=0
@@ -283,7 +339,7 @@ echo "== lcdpic.exe against the emulator on $com"
 start_board "$run/board-send"
 check "ports lists $com" lists_port
 check "test passes" link_test
-check "send of a BMP and a JPEG arrives byte-exact" send_exact
+check "send of a BMP, a JPEG and a PNG arrives byte-exact" send_exact
 stop_board
 start_board "$run/board-silent" --silent
 check "a silent board fails the link test, saying so, with exit 3" silent_board
