@@ -7,6 +7,7 @@
 # nlohmann-json are header-only and taken from the host's packages;
 # GoogleTest (for the tests alone) is built from the sources Debian ships.
 find_package(Threads REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_program.cmake)
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
 
