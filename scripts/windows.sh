@@ -275,80 +275,196 @@ chinese_console() {
 }
 check "Chinese shown whole on a console with code page 936" chinese_console
 
+# A list record of the older tool: the path in the ANSI code page (GBK here),
+# a length byte before it, zeros after it, the number in two bytes.
+gbk_record() {  # gbk_record PATH NUMBER
+  local name=$run/record-name size
+  printf '%s' "$1" | iconv -f UTF-8 -t GBK > "$name"
+  size=$(stat -c %s "$name")
+  printf "\\$(printf '%03o' "$size")"
+  cat "$name"
+  head -c $((255 - size)) /dev/zero
+  printf "\\$(printf '%03o' $(($2 & 255)))\\$(printf '%03o' $(($2 >> 8)))"
+}
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# list --make writes exactly the path's GBK bytes, list reads them back as
+# UTF-8, and a path GBK cannot hold is refused before anything is written.
+chinese_lists() {
+  local out=$run/chinese picture made status=0
+  picture=$(windows_path "$out/用户/图片/样图 1.bmp")
+  made=$(windows_path "$out/用户/列表.pls")
+  LANG=$chinese wine "$exe" list --make "$made" "$picture:7" >"$out/make.out" 2>&1 ||
+    { echo "list --make: $(cat "$out/make.out")"; return 1; }
+  gbk_record "$picture" 7 > "$out/expected.pls"
+  cmp "$out/expected.pls" "$out/用户/列表.pls" || return 1
+  LANG=$chinese wine "$exe" list --json "$made" 2>&1 | tr -d '\r' > "$out/list.json"
+  grep -qF '"file":"Z:' "$out/list.json" && grep -qF '样图 1.bmp","exists":true' "$out/list.json" ||
+    { echo "list --json: $(cat "$out/list.json")"; return 1; }
+  # Hangul is not in GBK.
+  cp "$bmp" "$out/용.bmp"
+  LANG=$chinese wine "$exe" list --make "$(windows_path "$out/refused.pls")" "$(windows_path "$out/용.bmp")" \
+    >"$out/refused.out" 2>&1 || status=$?
+  [ "$status" != 0 ] && [ ! -e "$out/refused.pls" ] &&
+    tr -d '\r' < "$out/refused.out" | grep -qF "the system's code page 936 cannot hold \"용\" (U+C6A9)" ||
+    { echo "exit $status: $(cat "$out/refused.out")"; return 1; }
+}
+check "list files in GBK on a Chinese Windows" chinese_lists
+
+# Paths over 260 characters, for reading and for writing.
+long_paths() {
+  local deep=$run/long i
+  for i in 1 2 3 4 5 6; do deep=$deep/folder-with-a-long-name-to-pass-the-old-limit-$i; done
+  mkdir -p "$deep"
+  cp "$bmp" "$deep/picture.bmp"
+  local path
+  path=$(windows_path "$deep/picture.bmp")
+  [ "${#path}" -gt 260 ] || { echo "only ${#path} characters"; return 1; }
+  wine "$exe" convert "$path" -o "$(windows_path "$deep/picture.bin")" >"$run/long.out" 2>&1 ||
+    { echo "${#path} characters: $(cat "$run/long.out")"; return 1; }
+  "$lcdpic" convert "$bmp" -o "$run/long.payload" >/dev/null && cmp "$run/long.payload" "$deep/picture.bin"
+}
+check "a path over 260 characters" long_paths
+
+# Wildcards, which the Windows shell leaves to the program, expanded as the
+# Linux shell expands them; one that matches nothing is refused by name.
+wildcards() {
+  local status=0
+  (cd "$root" && wine "$exe" info 'samples\*.bmp' 'samples/*.JPG') 2>&1 | tr -d '\r' | tr '\\' / > "$run/glob.windows"
+  (cd "$root" && "$lcdpic" info samples/*.bmp samples/*.jpg) > "$run/glob.linux" 2>&1
+  cmp -s "$run/glob.linux" "$run/glob.windows" || { diff "$run/glob.linux" "$run/glob.windows"; return 1; }
+  (cd "$root" && wine "$exe" info 'samples\*.gif') >"$run/glob.none" 2>&1 || status=$?
+  [ "$status" = 2 ] && tr -d '\r' < "$run/glob.none" | grep -qF 'no file matches "samples\*.gif"' ||
+    { echo "exit $status: $(cat "$run/glob.none")"; return 1; }
+}
+check "wildcards expanded as the Linux shell does" wildcards
+
+# The version information and the manifest are in the program; started
+# alone in a console (a double-click), it shows the usage until a key.
+windows_program() {
+  strings -el "$exe" | grep -qx 'FileVersion' && grep -qF '<longPathAware' "$exe" &&
+    grep -qF 'supportedOS Id=' "$exe" || { echo "no version information or manifest"; return 1; }
+  (sleep 3; printf x) | script -qec "wine '$exe'" "$run/double-click.log" >/dev/null 2>&1 || true
+  local shown
+  shown=$(tr -d '\r' < "$run/double-click.log")
+  grep -q 'send' <<<"$shown" && grep -q 'Press any key to close this window.' <<<"$shown" ||
+    { echo "the console showed:"; echo "$shown"; return 1; }
+}
+check "version information, manifest and a double-click's pause" windows_program
+
 # -- end to end against the Linux emulator ----------------------------------------------
+# A new emulator counts as started once its port's link leads to its
+# terminal: Wine opens whatever the link leads to, and a link left by an
+# emulator that was killed leads nowhere ("Invalid function (GetFileType);
+# not a serial port").
 start_board() {  # start_board OUTDIR [FAULT...]: a new emulator behind the link
   local out=$1; shift
   mkdir -p "$out"
   "$board" --panel 320x240 --out "$out" --log "$out/board.log" "$@" > "$out/stdout" 2>&1 &
   pids+=($!)
   board_pid=$!
-  for _ in $(seq 100); do [ -L "$link" ] && [ -s "$out/stdout" ] && return 0; sleep 0.05; done
+  for _ in $(seq 200); do [ -s "$out/stdout" ] && [ -c "$link" ] && return 0; sleep 0.05; done
   echo "the emulator did not start: $(cat "$out/stdout")" >&2
   return 1
 }
 stop_board() { kill "$board_pid" 2>/dev/null || true; wait "$board_pid" 2>/dev/null || true; }
+# Waits until the emulator has the picture's header: the send is under way.
+# Its log starts with a line of its own at start-up, so a line there says
+# nothing of the send; a fault injected before the header (under load Wine
+# can take seconds to start the program) would meet a program still opening
+# the port, not one in the middle of a picture.
+picture_started() {  # picture_started OUTDIR
+  for _ in $(seq 600); do
+    grep -q '"frame":"picture_header"' "$1/board.log" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "no picture reached the emulator: $(cat "$1/board.log")"
+  return 1
+}
 
+# The emulator writes what it received once the picture is whole: waited
+# for, with a generous deadline.
+arrived() {  # arrived RECEIVED EXPECTED
+  for _ in $(seq 200); do cmp -s "$1" "$2" && return 0; sleep 0.05; done
+  cmp "$1" "$2"
+}
 lists_port() { wine "$exe" ports 2>/dev/null | tr -d '\r' | grep -q "^$com"; }
-link_test() { wine "$exe" test --port "$com" --size 320x240 >"$run/test.out" 2>&1; }
+link_test() { wine "$exe" test --port "$com" --size 320x240 >"$e2e/test.out" 2>&1; }
 send_exact() {
-  local out=$run/board-send png=$run/gradient.png
+  local out=$e2e/board-send png=$run/gradient.png
   # A panel-sized PNG: the Linux program's preview of the BMP, turned over.
   "$lcdpic" convert "$bmp" --rotate 180 -o "$run/turned.payload" --preview "$png" >/dev/null
-  wine "$exe" send --port "$com" --size 320x240 "$bmp" "$jpg" "$png" >"$run/send.out" 2>&1 ||
-    { cat "$run/send.out"; return 1; }
-  sleep 0.3
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" "$jpg" "$png" >"$e2e/send.out" 2>&1 ||
+    { cat "$e2e/send.out"; return 1; }
   local kind=0 f
   for f in "$bmp" "$jpg" "$png"; do
     kind=$((kind + 1))
-    "$lcdpic" convert "$f" -o "$run/$kind.payload" && cmp "$out/00$kind.rgb565" "$run/$kind.payload" || return 1
+    "$lcdpic" convert "$f" -o "$run/$kind.payload" && arrived "$out/00$kind.rgb565" "$run/$kind.payload" || return 1
   done
+}
+# A list the older tool wrote on a Chinese Windows: its Chinese-named
+# picture goes under the list's number.
+send_gbk_list() {
+  local out=$e2e/board-send list=$run/chinese/older.pls
+  gbk_record "$(windows_path "$run/chinese/用户/图片/样图 1.bmp")" 9 > "$list"
+  LANG=$chinese wine "$exe" send --port "$com" --size 320x240 --list "$(windows_path "$list")" \
+    >"$e2e/send-list.out" 2>&1 || { cat "$e2e/send-list.out"; return 1; }
+  arrived "$out/009.rgb565" "$run/1.payload"
 }
 silent_board() {
   local status=0
-  wine "$exe" test --port "$com" --size 320x240 >"$run/silent.out" 2>&1 || status=$?
-  tr -d '\r' < "$run/silent.out" | grep -q "link test for 320x240 failed: no reply" && [ "$status" = 3 ] ||
-    { echo "exit $status: $(cat "$run/silent.out")"; return 1; }
+  wine "$exe" test --port "$com" --size 320x240 >"$e2e/silent.out" 2>&1 || status=$?
+  tr -d '\r' < "$e2e/silent.out" | grep -q "link test for 320x240 failed: no reply" && [ "$status" = 3 ] ||
+    { echo "exit $status: $(cat "$e2e/silent.out")"; return 1; }
 }
 killed_board() {
   local status=0
-  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$run/killed.out" 2>&1 &
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$e2e/killed.out" 2>&1 &
   local sender=$!
   # Killed once the picture has started to arrive.
-  for _ in $(seq 200); do grep -q . "$run/board-killed/board.log" 2>/dev/null && break; sleep 0.05; done
+  picture_started "$e2e/board-killed" || { kill "$sender"; wait "$sender"; cat "$e2e/killed.out"; return 1; }
   sleep 0.5
   { kill -9 "$board_pid"; wait "$board_pid"; } 2>/dev/null || true
   wait "$sender" || status=$?
-  tr -d '\r' < "$run/killed.out" | grep -Eq "the port was lost \(.+: .+\)" && [ "$status" = 3 ] ||
-    { echo "exit $status: $(cat "$run/killed.out")"; return 1; }
+  tr -d '\r' < "$e2e/killed.out" | grep -Eq "the port was lost \(.+: .+\)" && [ "$status" = 3 ] ||
+    { echo "exit $status: $(cat "$e2e/killed.out")"; return 1; }
 }
 
 interrupted_send() {
   # Wine hands the signal to the console's control handler as Ctrl-C.
   local status=0
-  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$run/interrupted.out" 2>&1 &
+  wine "$exe" send --port "$com" --size 320x240 "$bmp" >"$e2e/interrupted.out" 2>&1 &
   local sender=$!
-  for _ in $(seq 200); do grep -q . "$run/board-interrupted/board.log" 2>/dev/null && break; sleep 0.05; done
+  picture_started "$e2e/board-interrupted" || { kill "$sender"; wait "$sender"; cat "$e2e/interrupted.out"; return 1; }
   sleep 0.5
   kill -INT "$sender"
   wait "$sender" || status=$?
-  tr -d '\r' < "$run/interrupted.out" | grep -q "interrupted" && [ "$status" = 130 ] ||
-    { echo "exit $status: $(cat "$run/interrupted.out")"; return 1; }
+  tr -d '\r' < "$e2e/interrupted.out" | grep -q "interrupted" && [ "$status" = 130 ] ||
+    { echo "exit $status: $(cat "$e2e/interrupted.out")"; return 1; }
 }
 
-echo "== lcdpic.exe against the emulator on $com"
-start_board "$run/board-send"
-check "ports lists $com" lists_port
-check "test passes" link_test
-check "send of a BMP, a JPEG and a PNG arrives byte-exact" send_exact
-stop_board
-start_board "$run/board-silent" --silent
-check "a silent board fails the link test, saying so, with exit 3" silent_board
-stop_board
-start_board "$run/board-interrupted" --pace-baud 115200
-check "Ctrl-C stops a send with exit 130" interrupted_send
-stop_board
-start_board "$run/board-killed" --pace-baud 115200
-check "a board killed mid-picture: port lost with the system's reason, exit 3" killed_board
+# LCDPIC_WINDOWS_ROUNDS=N runs these checks N times in a row, each round
+# with emulators and outputs of its own.
+rounds=${LCDPIC_WINDOWS_ROUNDS:-1}
+for round in $(seq "$rounds"); do
+  e2e=$run/round-$round
+  echo "== lcdpic.exe against the emulator on $com$([ "$rounds" = 1 ] || echo ", round $round of $rounds")"
+  start_board "$e2e/board-send"
+  check "ports lists $com" lists_port
+  check "test passes" link_test
+  check "send of a BMP, a JPEG and a PNG arrives byte-exact" send_exact
+  check "send --list of a GBK list of the older tool arrives byte-exact" send_gbk_list
+  stop_board
+  start_board "$e2e/board-silent" --silent
+  check "a silent board fails the link test, saying so, with exit 3" silent_board
+  stop_board
+  start_board "$e2e/board-interrupted" --pace-baud 115200
+  check "Ctrl-C stops a send with exit 130" interrupted_send
+  stop_board
+  start_board "$e2e/board-killed" --pace-baud 115200
+  check "a board killed mid-picture: port lost with the system's reason, exit 3" killed_board
+  stop_board
+done
 
 echo "== Windows phase: $failures failure(s), $((SECONDS - started)) s"
 [ "$failures" = 0 ]
