@@ -2,12 +2,14 @@
 # window and the command line, with the tests that run under Wine. The board
 # emulator and the window are Linux-only (see the README).
 #
-# Dependencies: libjpeg built for Windows by scripts/windows.sh (JPEG_INCLUDE_DIR
-# and JPEG_LIBRARY point at it); CLI11 and nlohmann-json are header-only and
-# taken from the host's packages; GoogleTest (for the tests alone) is built
-# from the sources Debian ships.
+# Dependencies: libjpeg, zlib and libpng built for Windows by
+# scripts/windows.sh (JPEG_*, ZLIB_* and PNG_* point at them); CLI11 and
+# nlohmann-json are header-only and taken from the host's packages;
+# GoogleTest (for the tests alone) is built from the sources Debian ships.
 find_package(Threads REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_program.cmake)
 find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
 
 set(LCDPIC_HOST_INCLUDE_DIR /usr/include CACHE PATH "Where the host's header-only libraries live")
 set(LCDPIC_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")

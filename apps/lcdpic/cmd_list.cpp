@@ -50,7 +50,7 @@ struct TRecordState {
 };
 
 TRecordState StateOf(const download::TListEntry& entry) {
-  const bool named = entry.Fault != download::TRecordFault::NoFile && entry.Fault != download::TRecordFault::CutShort;
+  const bool named = download::NamesAFile(entry);
   const download::TListedFile file =
       named ? download::CheckListedFile(entry.Record.Name) : download::TListedFile{download::TListedFileFault::Missing, {}};
   // A file the system cannot reach is not known to be there.

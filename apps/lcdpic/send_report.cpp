@@ -9,6 +9,8 @@
 #include "download/transfer_pace.h"
 #include "failure_fields.h"
 #include "json_line.h"
+#include "progress_line.h"
+#include "terminal_width.h"
 
 namespace lcdpic::cli {
 
@@ -153,16 +155,10 @@ class TTextReport : public TSendReport {
   }
 
   void Draw(const TPictureJob& job, std::int32_t sent, std::int32_t total) {
-    constexpr int kWidth = 30;
     const auto now = TClock::now();
-    const int percent = ProgressPercent(sent, total);
-    const int filled = percent * kWidth / 100;
-    char line[200];
-    std::snprintf(line, sizeof line, "\r[%s%s] %3d%% %d/%d B %s %4.0f s left  %s",
-                  std::string(filled, '#').c_str(), std::string(kWidth - filled, '.').c_str(), percent, sent,
-                  total, RateText(FPace.BytesPerSecond(sent, now)).c_str(), FPace.SecondsLeft(sent, total, now),
-                  Name(job).c_str());
-    FOut << line << std::flush;
+    const TProgressLine line{ProgressPercent(sent, total), sent, total, RateText(FPace.BytesPerSecond(sent, now)),
+                             FPace.SecondsLeft(sent, total, now), Name(job)};
+    FOut << FitProgressLine(line, TerminalColumns()) << std::flush;
     FBarShown = true;
   }
   // Also keeps the order of the lines where both streams reach one screen.

@@ -119,10 +119,8 @@ std::unique_ptr<TSendRow> TListSendRows::CheckRecord(int row) {
     return checked;
   }
   // A record that names no file is named by its place in the list.
-  const std::string name = entry.Record.Name.empty() || entry.Fault == download::TRecordFault::NoFile ||
-                                   entry.Fault == download::TRecordFault::CutShort
-                               ? FListPath + " record " + std::to_string(entry.Index)
-                               : entry.Record.Name;
+  const std::string name = download::NamesAFile(entry) ? entry.Record.Name
+                                                      : FListPath + " record " + std::to_string(entry.Index);
   FReport.Refused(name, refusal);
   ++FRefused;
   return nullptr;

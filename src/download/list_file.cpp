@@ -9,6 +9,7 @@
 #include "download/picture_rules.h"
 #include "pictures/file_info.h"
 #include "pictures/file_stream.h"
+#include "platform/ansi_text.h"
 #include "platform/utf8_path.h"
 #include "protocol/constants.h"
 
@@ -18,14 +19,16 @@ namespace {
 
 using TRecord = std::array<std::uint8_t, kPlsRecordBytes>;
 
-void EncodeRecord(const TPlsRecord& row, std::uint8_t* record) {
-  record[0] = static_cast<std::uint8_t>(row.Name.size());
-  std::memcpy(record + 1, row.Name.data(), row.Name.size());
+// `stored` is the row's name in the system's 8-bit text.
+void EncodeRecord(const TPlsRecord& row, const std::string& stored, std::uint8_t* record) {
+  record[0] = static_cast<std::uint8_t>(stored.size());
+  std::memcpy(record + 1, stored.data(), stored.size());
   const auto number = static_cast<std::uint16_t>(row.Number);
   record[kPlsNumberOffset] = static_cast<std::uint8_t>(number & 0xFF);
   record[kPlsNumberOffset + 1] = static_cast<std::uint8_t>(number >> 8);
 }
 
+// The record as stored: its name still in the system's 8-bit text.
 TPlsRecord DecodeRecord(const TRecord& record) {
   const std::size_t length = record[0];
   const auto* name = reinterpret_cast<const char*>(record.data() + 1);
@@ -100,14 +103,29 @@ TListEntry TListFileReader::Entry(std::uint64_t index) {
     return entry;
   }
   entry.Record = DecodeRecord(buffer);
+  entry.StoredBytes = entry.Record.Name.size();
   if (!IsListedPath(entry.Record.Name)) {
     entry.Fault = TRecordFault::NoFile;
     entry.Reason = NoFileText(entry.Index);
-  } else if (!IsPictureNumber(entry.Record.Number)) {
+    return entry;
+  }
+  platform::TAnsiText name = platform::Utf8FromAnsi(entry.Record.Name);
+  if (!name.Error.empty()) {
+    entry.Fault = TRecordFault::NotSystemText;
+    entry.Reason = NoFileText(entry.Index) + ": " + name.Error;
+    return entry;
+  }
+  entry.Record.Name = std::move(name.Text);
+  if (!IsPictureNumber(entry.Record.Number)) {
     entry.Fault = TRecordFault::BadNumber;
     entry.Reason = NumberText(entry.Record.Number);
   }
   return entry;
+}
+
+bool NamesAFile(const TListEntry& entry) {
+  return entry.Fault != TRecordFault::NoFile && entry.Fault != TRecordFault::CutShort &&
+         entry.Fault != TRecordFault::NotSystemText;
 }
 
 bool IsListedPath(const std::string& name) {
@@ -118,10 +136,14 @@ bool IsListedPath(const std::string& name) {
 }
 
 TListEntry CheckRecordForWriting(const TPlsRecord& record) {
-  TListEntry entry{0, record, TRecordFault::None, {}};
-  if (record.Name.size() > kPlsNameBytes) {
+  const platform::TAnsiText stored = platform::AnsiFromUtf8(record.Name);
+  TListEntry entry{0, record, TRecordFault::None, {}, stored.Text.size()};
+  if (!stored.Error.empty()) {
+    entry.Fault = TRecordFault::NotSystemText;
+    entry.Reason = "the full path cannot be stored: " + stored.Error;
+  } else if (stored.Text.size() > kPlsNameBytes) {
     entry.Fault = TRecordFault::PathTooLong;
-    entry.Reason = "the full path is " + Decimal(record.Name.size()) + " bytes, longer than the " +
+    entry.Reason = "the full path is " + Decimal(stored.Text.size()) + " bytes, longer than the " +
                    Decimal(kPlsNameBytes) + " a list record holds";
   } else if (!IsListedPath(record.Name)) {
     entry.Fault = TRecordFault::NoFile;
@@ -149,7 +171,9 @@ std::vector<std::uint8_t> EncodeListFile(const std::vector<TPlsRecord>& rows) {
                                 unwritable.front().Reason);
   }
   std::vector<std::uint8_t> bytes(rows.size() * kPlsRecordBytes, 0);
-  for (std::size_t i = 0; i < rows.size(); ++i) EncodeRecord(rows[i], bytes.data() + i * kPlsRecordBytes);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EncodeRecord(rows[i], platform::AnsiFromUtf8(rows[i].Name).Text, bytes.data() + i * kPlsRecordBytes);
+  }
   return bytes;
 }
 

@@ -1,8 +1,10 @@
 // Picture list files (".pls"): one 258-byte record per list row, first row
 // first, with no header or trailer. A record is a length byte N, a 255-byte
-// name field whose first N bytes are the file's full path (8-bit, as the
-// platform stores names), and the picture number as an unsigned 16-bit
-// little-endian value.
+// name field whose first N bytes are the file's full path in the system's
+// 8-bit text (platform/ansi_text.h: the ANSI code page on Windows, the name's
+// own bytes on Linux), and the picture number as an unsigned 16-bit
+// little-endian value. A record's name is UTF-8 once read, as every name
+// inside is.
 //
 // The window, `lcdpic send --list`, `lcdpic list` and `lcdpic list --make`
 // read and write them only through what is here, so they agree on every
@@ -29,7 +31,7 @@ inline constexpr std::size_t kPlsNameBytes = 255;
 inline constexpr std::size_t kPlsNumberOffset = 256;
 
 struct TPlsRecord {
-  std::string Name;
+  std::string Name;  // UTF-8 (the name's own bytes on Linux)
   // The unsigned 16-bit value as stored.
   std::int32_t Number = 0;
 
@@ -43,6 +45,7 @@ enum class TRecordFault {
   CutShort,     // the list file ends inside it
   BadNumber,    // 0 or above 255: the board refuses such a picture header
   PathTooLong,  // (writing) the path does not fit the name field whole
+  NotSystemText,  // its name has no form in the system's 8-bit text (either way)
 };
 
 struct TListEntry {
@@ -50,6 +53,8 @@ struct TListEntry {
   TPlsRecord Record;
   TRecordFault Fault = TRecordFault::None;
   std::string Reason;  // the rule's own words when Fault is not None
+  // The bytes the name takes in a record (PathTooLong says how many).
+  std::size_t StoredBytes = 0;
 };
 
 // Reads a list file a record at a time, so a list of any length costs one
@@ -70,8 +75,9 @@ class TListFileReader {
   // Every record, a short last one included.
   std::uint64_t Count() const { return FCount; }
   // Record `index` (from 0), checked: a short last record is CutShort and
-  // nothing of it is used; a record that names no path is NoFile; a number
-  // outside 1 to 255 is BadNumber.
+  // nothing of it is used; a record that names no path is NoFile; a name
+  // whose bytes are no text of the system's code page is NotSystemText; a
+  // number outside 1 to 255 is BadNumber.
   TListEntry Entry(std::uint64_t index);
 
  private:
@@ -82,12 +88,17 @@ class TListFileReader {
   std::uint64_t FCount = 0;
 };
 
+// Whether the record read names a file (whatever else is wrong with it): a
+// record that does not is named by its place in the list.
+bool NamesAFile(const TListEntry& entry);
+
 // Whether a record's name can be a path as the window and `lcdpic list
 // --make` store them: not empty, and no control bytes (below 0x20, or 0x7F).
 bool IsListedPath(const std::string& name);
 
-// The record's fault for writing: no path, a path over 255 bytes, or a
-// number the board does not take. Index is left 0.
+// The record's fault for writing: a path the system's 8-bit text cannot
+// hold, a path over 255 bytes of it, no path, or a number the board does
+// not take. Index is left 0.
 TListEntry CheckRecordForWriting(const TPlsRecord& record);
 // Every record that cannot be written, with its index from 1.
 std::vector<TListEntry> UnwritableRecords(const std::vector<TPlsRecord>& rows);

@@ -32,6 +32,8 @@ TBatchFile RefusedRecord(const download::TListEntry& entry) {
               QStringLiteral("序号 %1 不在 1 到 255 之间，无法加入").arg(entry.Record.Number), reason};
     case download::TRecordFault::CutShort:
       return {RecordName(entry), 0, QStringLiteral("不完整，无法加入"), reason};
+    case download::TRecordFault::NotSystemText:
+      return {RecordName(entry), 0, QStringLiteral("文件名不是系统代码页的文字，无法加入"), reason};
     default:
       return {RecordName(entry), 0, QStringLiteral("没有文件名，无法加入"), reason};
   }
@@ -42,10 +44,12 @@ QString UnwritableWhy(const download::TListEntry& entry) {
   switch (entry.Fault) {
     case download::TRecordFault::PathTooLong:
       return QStringLiteral("文件路径有 %1 字节，列表文件的记录最多存放 %2 字节")
-          .arg(entry.Record.Name.size())
+          .arg(entry.StoredBytes)
           .arg(download::kPlsNameBytes);
     case download::TRecordFault::BadNumber:
       return QStringLiteral("序号 %1 不在 1 到 255 之间").arg(entry.Record.Number);
+    case download::TRecordFault::NotSystemText:
+      return QStringLiteral("文件路径含有系统代码页无法表示的字符");
     default:
       return QStringLiteral("没有文件名");
   }

@@ -56,7 +56,7 @@ struct TReference {
 
 TReference ReadReference(const fs::path& path) {
   TReference reference;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (file == nullptr) {
     ADD_FAILURE() << "cannot open " << path;
     return reference;
@@ -196,7 +196,7 @@ TEST(PngSet, HoldsEveryColourTypeDepthInterlaceAndTransparency) {
   for (const std::string& name : PngNames()) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, (PngSet() / name).c_str()), 0) << name;
+    ASSERT_NE(png_image_begin_read_from_file(&image, (PngSet() / name).string().c_str()), 0) << name;
     png_image_free(&image);
     const Bytes bytes = ReadBytes(PngSet() / name);
     kinds.insert(std::to_string(bytes[25]) + "/" + std::to_string(bytes[24]));  // colour type / depth
