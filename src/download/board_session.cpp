@@ -116,7 +116,15 @@ class TSessionRun final : public TDownloadHost {
       Untick(row);
       return nullptr;
     }
-    if (at.NotAPicture || (at.Facts && !at.Facts->IsPicture)) return nullptr;
+    if (at.NotAPicture) {
+      TSessionEvent skipped = Event(TSessionEventKind::RowRefused, row);
+      skipped.Refusal = TTurnRefusal::NotAPicture;
+      skipped.RefusedName = at.Path;
+      FSession.Emit(std::move(skipped));
+      Untick(row);
+      return nullptr;
+    }
+    if (at.Facts && !at.Facts->IsPicture) return nullptr;
     TTurnLoad load = LoadPictureAtTurn(at.Path, FRequest.Panel, FRequest.Fit);
     FollowFile(row, at, load);
     if (!load.Entry) {
@@ -215,7 +223,10 @@ class TSessionRun final : public TDownloadHost {
   TSessionEvent Event(TSessionEventKind kind, int row) const {
     TSessionEvent event = EventOf(kind);
     event.Row = row;
-    if (row >= 0) event.Path = Current(row).Path;
+    if (row >= 0) {
+      event.Path = Current(row).Path;
+      event.Number = Number(row);
+    }
     return event;
   }
 
@@ -250,6 +261,7 @@ class TSessionRun final : public TDownloadHost {
                                      : Event(TSessionEventKind::PictureFailed, row);
     failed.Row = row;
     failed.Path = Current(row).Path;
+    failed.Number = Number(row);
     failed.Failure = failure;
     FSession.Emit(std::move(failed));
   }
@@ -344,6 +356,9 @@ void TBoardSession::TState::Act(const TSessionCommand& command) {
   switch (command.Kind) {
     case TSessionCommandKind::Quit:
       Quit = true;
+      // Stopping purges what the port still holds: an idle session leaves
+      // the last picture's bytes to the line.
+      if (!Busy) break;
       [[fallthrough]];
     case TSessionCommandKind::Stop:
       Stopping = true;
@@ -410,8 +425,8 @@ void TBoardSession::TState::TestLink(std::uint8_t code) {
   ActOnWaitingHead();
   TSessionEvent tested = EventOf(TSessionEventKind::LinkTested);
   tested.Failure = RunLinkTest(*Device, code, [this] { return Stopped(); }, Limits.LinkTest);
+  tested.Open = Device->LastOpen();
   if (tested.Failure.Kind == protocol::TFailureKind::PortLost || Device->PortLost()) {
-    tested.Open = Device->LastOpen();
     tested.Cause = Device->LineError();
     tested.PortLost = Device->PortLost();
   }

@@ -112,6 +112,7 @@ enum class TSessionEventKind {
   Progress,         // Row, Sent, Total
   PictureDone,      // Row went out whole
   RowRefused,       // Row's file could not go at its turn: Refusal, Reason, Size, RefusedName
+                    // (Refusal NotAPicture with no Reason: a source's row skipped as no picture)
   RowFacts,         // Row's file changed since the snapshot: Facts
   Question,         // Row failed for Failure: answer with Answer()
   PictureFailed,    // Row failed for Failure and was given up (PortLost: the line went)
@@ -121,6 +122,7 @@ enum class TSessionEventKind {
 struct TSessionEvent {
   TSessionEventKind Kind{};
   int Row = -1;
+  std::int32_t Number = 0;  // the row's number at its turn
   int Attempt = 0;
   int Percent = 0;
   std::int32_t Sent = 0;
