@@ -17,7 +17,6 @@
 #include "window/frm_main_layout.h"
 #include "window/image_box.h"
 #include "window/picture_preview.h"
-#include "window/run_guard.h"
 
 namespace lcdpic::window {
 
@@ -68,8 +67,8 @@ const std::vector<TFileFilter>& PictureFilters() {
 }
 
 TPictureList::TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
-                           std::function<void(TState)> setState, const TRunGuard& run)
-    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {
+                           std::function<void(TState)> setState)
+    : FUi(ui), FDialogs(dialogs), FState(state), FSetState(std::move(setState)) {
   TFileListModel* model = &List().Model();
   const int checkColumn = CheckColumn();
   const int numberColumn = NumberColumn();
@@ -217,7 +216,6 @@ std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
 }
 
 void TPictureList::ActFileAddExecute() {
-  if (FRun.Active()) return;
   TFileDialogRequest request;
   request.Kind = TFileDialogKind::Open;
   request.Filters = PictureFilters();
@@ -229,7 +227,7 @@ void TPictureList::ActFileAddExecute() {
 
 void TPictureList::AddDroppedFiles(const QStringList& files) {
   // Dropping adds as the action does, and only when the action could run.
-  if (FRun.Active() || !FUi.ActFileAdd->isEnabled()) return;
+  if (!FUi.ActFileAdd->isEnabled()) return;
   AddChosenFiles(files);
 }
 
@@ -304,7 +302,6 @@ std::int32_t TPictureList::GetNextFileIndex() const {
 }
 
 void TPictureList::ActFileDelExecute() {
-  if (FRun.Active()) return;
   const int checkColumn = CheckColumn();
   std::vector<int> ticked;
   for (int row = 0; row < List().RowCount(); ++row) {
@@ -314,7 +311,6 @@ void TPictureList::ActFileDelExecute() {
 }
 
 void TPictureList::ActRowDelExecute() {
-  if (FRun.Active()) return;
   std::vector<int> selected;
   for (const QModelIndex& index : List().selectionModel()->selectedRows()) selected.push_back(index.row());
   std::sort(selected.begin(), selected.end());
@@ -366,7 +362,6 @@ void TPictureList::RemoveRows(const std::vector<int>& rows) {
 }
 
 void TPictureList::ActFileClearExecute() {
-  if (FRun.Active()) return;
   const TMsgAnswer answer =
       FDialogs.ShowMessage({QStringLiteral("操作确认"), QStringLiteral("你确定要清空图片文件列表吗？"),
                             TMsgIcon::Question, TMsgButtons::YesNo});
@@ -440,7 +435,6 @@ void TPictureList::FollowUndo() {
 }
 
 void TPictureList::ActUndoExecute() {
-  if (FRun.Active()) return;
   DropMootUndo();
   if (FUndo.Empty() || !UndoFits(FUndo.Last())) return;
   const std::unique_ptr<TUndoStep> step = FUndo.TakeLast();
@@ -506,7 +500,6 @@ void TPictureList::ForgetUndo() {
 }
 
 void TPictureList::DeleteAllRows() {
-  if (FRun.Active()) return;
   {
     TQuietFocus quiet(FQuietFocus);
     List().Clear();
@@ -533,7 +526,6 @@ void TPictureList::SetAllChecks(bool checked) {
 }
 
 void TPictureList::ActFileUpExecute() {
-  if (FRun.Active()) return;
   const int row = List().FocusedRow();
   if (row < 0) return;
   if (row > 0) {
@@ -548,7 +540,6 @@ void TPictureList::ActFileUpExecute() {
 }
 
 void TPictureList::ActFileDownExecute() {
-  if (FRun.Active()) return;
   const int row = List().FocusedRow();
   if (row < 0) return;
   if (row < List().RowCount() - 1) {

@@ -34,7 +34,6 @@ namespace lcdpic::window {
 struct TFrmMainUi;
 class TFileListWidget;
 class TFileNode;
-class TRunGuard;
 
 // The add action refuses more files once the list holds more than this many
 // rows, so the list can grow to one row more.
@@ -51,9 +50,8 @@ const std::vector<TFileFilter>& PictureFilters();
 
 class TPictureList {
  public:
-  // While `run` is active, nothing here adds, moves or deletes rows.
   TPictureList(TFrmMainUi& ui, TDialogs& dialogs, const TState& state,
-               std::function<void(TState)> setState, const TRunGuard& run);
+               std::function<void(TState)> setState);
   ~TPictureList();
   TPictureList(const TPictureList&) = delete;
   TPictureList& operator=(const TPictureList&) = delete;
@@ -176,7 +174,6 @@ class TPictureList {
   TDialogs& FDialogs;
   const TState& FState;
   std::function<void(TState)> FSetState;
-  const TRunGuard& FRun;
   int FQuietFocus = 0;
   bool FMarking = false;
   TListUndo FUndo;

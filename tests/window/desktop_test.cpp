@@ -72,6 +72,7 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
     ASSERT_GE(port, 0);
     u.cbbComPort->setCurrentIndex(port);
     emit u.cbbComPort->activated(port);
+    Settle(first);
     first.PortControls().ActComCloseExecute();
     const int baud = u.cbbBandRate->findText(QStringLiteral("921600"));
     u.cbbBandRate->setCurrentIndex(baud);
@@ -92,9 +93,9 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   second.RememberSettings();
   const TFrmMainUi& u = second.Ui();
   EXPECT_EQ(u.cbbComPort->currentText(), board.QPath());
-  EXPECT_NE(second.CommDevice().FPortState, serial::kPortOpen) << "a remembered port is chosen, not opened";
+  EXPECT_FALSE(second.State() & sfPortOpen) << "a remembered port is chosen, not opened";
   EXPECT_EQ(u.cbbBandRate->currentText(), QStringLiteral("921600"));
-  EXPECT_EQ(second.CommDevice().FBaudRate, 921600);
+  EXPECT_EQ(second.PortControls().BaudRate(), 921600);
   EXPECT_EQ(u.cbbLcdSize->currentText(), QStringLiteral("480 X 272"));
   EXPECT_TRUE(second.State() & sfLcdSizeSet);
   EXPECT_TRUE(u.ActFileAdd->isEnabled());
@@ -159,6 +160,7 @@ TEST_F(Desktop, TheGreyedBaudBoxSaysWhy) {
   const int port = ui.cbbComPort->count() - 1;
   ui.cbbComPort->setCurrentIndex(port);
   emit ui.cbbComPort->activated(port);
+  Settle(window);
   ASSERT_FALSE(ui.cbbBandRate->isEnabled());
   EXPECT_TRUE(ui.cbbBandRate->toolTip().contains(QStringLiteral("关闭端口"))) << ui.cbbBandRate->toolTip().toStdString();
   ui.ActComClose->trigger();
