@@ -65,9 +65,9 @@ int TFileListModel::FindColumn(QStringView name) const {
 namespace {
 
 // Rows are made on the window's thread only.
-pictures::TRowId NextRowId() {
+TRowId NextRowId() {
   static std::uint64_t last = 0;
-  return pictures::TRowId{++last};
+  return TRowId{++last};
 }
 
 }  // namespace
@@ -95,8 +95,8 @@ const TListRow& TFileListModel::Row(int row) const {
   return *FRows[static_cast<std::size_t>(row)];
 }
 
-int TFileListModel::IndexOf(pictures::TRowId id) const {
-  if (id == pictures::TRowId::None) return -1;
+int TFileListModel::IndexOf(TRowId id) const {
+  if (id == TRowId::None) return -1;
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     if (FRows[i]->Id == id) return static_cast<int>(i);
   }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "pictures/row_id.h"
+#include "window/row_id.h"
 #include "protocol/constants.h"
 
 namespace lcdpic::window {
@@ -59,7 +59,7 @@ class TListRow {
   TListRow& operator=(const TListRow&) = delete;
 
   // Given when the row is made, never twice in a run.
-  const pictures::TRowId Id;
+  const TRowId Id;
   QStringList Cells;
   // Shown beside the percentage of a progress cell (the transfer's speed);
   // not a cell: list files and the cell's value never see it.
@@ -96,7 +96,7 @@ class TFileListModel : public QAbstractTableModel {
   // Where the row object stands now; -1 when it is not in the list.
   int IndexOf(const TListRow* row) const;
   // Where the row of this id stands now; -1 when no row of the list has it.
-  int IndexOf(pictures::TRowId id) const;
+  int IndexOf(TRowId id) const;
 
   QString CellText(int row, int column) const;
   void SetCellText(int row, int column, const QString& text);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "pictures/row_id.h"
+#include "window/row_id.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::window {
@@ -47,7 +47,7 @@ class TLcdSizeControls {
   std::function<void(TState)> FSetState;
   QString FCheckedAgainst;
   // Rows whose tick a change of size took, until they are ticked again.
-  std::set<pictures::TRowId> FUntickedBySize;
+  std::set<TRowId> FUntickedBySize;
 };
 
 }  // namespace lcdpic::window

@@ -177,7 +177,7 @@ void TPictureList::FollowFileChange(int row, const download::TFileFacts& now) {
   MarkSizes(false);
 }
 
-void TPictureList::SetPictureInHand(pictures::TRowId row, const pictures::TImgFile* picture) {
+void TPictureList::SetPictureInHand(TRowId row, const pictures::TImgFile* picture) {
   FInHandRow = row;
   FInHand = picture;
 }
@@ -195,11 +195,11 @@ bool TPictureList::FitsLcdSize(int row) const {
   return node == nullptr || !node->FFacts.IsPicture || MatchesLcdSize(node->FFacts.Size);
 }
 
-std::vector<pictures::TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
+std::vector<TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
 
-std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
+std::vector<TRowId> TPictureList::MarkSizes(bool untick) {
   const QString chosen = FUi.cbbLcdSize->currentText();
-  std::vector<pictures::TRowId> unticked;
+  std::vector<TRowId> unticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (FitsLcdSize(row)) {
       List().Model().SetCellWarning(row, PixelSizeColumn(), {});
@@ -398,7 +398,7 @@ class TRemovedRows final : public TUndoStep {
 // run sends them again. Moot once none of them is left unticked in the list.
 class TSentRowsUnticked final : public TUndoStep {
  public:
-  TSentRowsUnticked(std::vector<pictures::TRowId> rows, TPictureList& list)
+  TSentRowsUnticked(std::vector<TRowId> rows, TPictureList& list)
       : FRows(std::move(rows)), FList(list) {}
   bool Moot() const override { return !FList.AnyUntickedRow(FRows); }
   QString Undo() override {
@@ -406,7 +406,7 @@ class TSentRowsUnticked final : public TUndoStep {
   }
 
  private:
-  std::vector<pictures::TRowId> FRows;
+  std::vector<TRowId> FRows;
   TPictureList& FList;
 };
 
@@ -456,14 +456,14 @@ bool TPictureList::UndoFits(const TUndoStep& step) {
   return false;
 }
 
-void TPictureList::KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows) {
+void TPictureList::KeepUntickedForUndo(const std::vector<TRowId>& rows) {
   if (rows.empty()) return;
   KeepUndoStep(std::make_unique<TSentRowsUnticked>(rows, *this));
 }
 
-int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
+int TPictureList::RetickRows(const std::vector<TRowId>& rows) {
   int reticked = 0;
-  for (pictures::TRowId id : rows) {
+  for (TRowId id : rows) {
     const int row = List().IndexOf(id);
     if (row < 0 || List().CellBool(row, CheckColumn())) continue;
     List().SetCellBool(row, CheckColumn(), true);
@@ -472,8 +472,8 @@ int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
   return reticked;
 }
 
-bool TPictureList::AnyUntickedRow(const std::vector<pictures::TRowId>& rows) const {
-  return std::any_of(rows.begin(), rows.end(), [this](pictures::TRowId id) {
+bool TPictureList::AnyUntickedRow(const std::vector<TRowId>& rows) const {
+  return std::any_of(rows.begin(), rows.end(), [this](TRowId id) {
     const int row = List().IndexOf(id);
     return row >= 0 && !List().CellBool(row, CheckColumn());
   });

@@ -288,7 +288,7 @@ class TWindowRun {
   }
 
   void Release() {
-    FOwner.FPictures.SetPictureInHand(pictures::TRowId::None, nullptr);
+    FOwner.FPictures.SetPictureInHand(TRowId::None, nullptr);
     FInHand.reset();
   }
 
@@ -306,13 +306,13 @@ class TWindowRun {
 
   TSendControls& FOwner;
   TFileListWidget& FList;
-  std::vector<pictures::TRowId> FRowIds;
+  std::vector<TRowId> FRowIds;
   QMetaObject::Connection FEdits;
   download::TTransferPace FPace;
   TRunStatus FStatus;
   bool FPortLost = false;
   QString FLostText;
-  std::vector<pictures::TRowId> FSentRows;
+  std::vector<TRowId> FSentRows;
   std::shared_ptr<const pictures::TFileInfo> FInHand;
 };
 
