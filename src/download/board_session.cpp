@@ -204,8 +204,11 @@ class TSessionRun final : public TDownloadHost {
     return false;
   }
 
+  // A stop, or a stop after the picture asked for now, ends the run here:
+  // no picture is in hand.
   void Pause() override {
-    (void)platform::WaitUntil([this] { return FSession.Stopped(); }, FRequest.PauseMs);
+    (void)platform::WaitUntil([this] { return FSession.Stopped() || FSession.StopAfterPicture; }, FRequest.PauseMs);
+    if (FSession.StopAfterPicture) FSending = false;
   }
 
   void Change(int row, std::int32_t number, bool ticked) {

@@ -192,13 +192,14 @@ class BoardSessionTest : public ::testing::Test {
   // A run of `rows` at the rows' own size: the panel is not looked at by a
   // picture of the exact fit only when it matches, so each test's pictures
   // share one size.
-  void StartRun(std::vector<TRunRow> rows, protocol::TLcdSize panel, std::uint32_t ackLimitMs = 2000) {
+  void StartRun(std::vector<TRunRow> rows, protocol::TLcdSize panel, std::uint32_t ackLimitMs = 2000,
+                std::uint32_t pauseMs = 50) {
     TRunRequest request;
     request.Rows = std::make_shared<TRunRowList>(std::move(rows));
     request.Panel = panel;
     request.LinkTested = true;
     request.AckLimitMs = ackLimitMs;
-    request.PauseMs = 50;
+    request.PauseMs = pauseMs;
     FSession->StartRun(std::move(request));
   }
 
@@ -332,6 +333,20 @@ TEST_F(BoardSessionTest, StopEndsTheRunAtOnce) {
   EXPECT_EQ(FLog.Story(), (TStory{"RunStarted", "Starting 0/1", "Ended Stopped"}));
   EXPECT_TRUE(board.Pictures().empty());
   EXPECT_LT(board.PayloadBytes(), 64 * 48 * 2);
+}
+
+// Asked during the pause after a picture (the window closing with "send
+// this picture, then close"), the stop after the picture ends the run at
+// once: no picture is in hand, and none is started.
+TEST_F(BoardSessionTest, StopAfterThePictureDuringThePauseEndsTheRun) {
+  board::TBoard& board = Connect();
+  StartRun({Picture(32, 24, 1), Picture(32, 24, 2)}, {32, 24}, 2000, 600000);
+  FLog.WaitFor(TSessionEventKind::PictureDone);
+  FSession->StopAfterPicture();
+  EXPECT_EQ(FLog.WaitFor(TSessionEventKind::RunEnded).Result, TRunResult::Stopped);
+  FBoard->Stop();
+  EXPECT_EQ(FLog.Story(), (TStory{"RunStarted", "Starting 0/1", "Done 0", "Ended Stopped"}));
+  EXPECT_EQ(board.Pictures().size(), 1u);
 }
 
 class BoardSessionDestroyed : public BoardSessionTest, public ::testing::WithParamInterface<bool> {};
