@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "download/run_defaults.h"
 #include "protocol/lcd_size.h"
 #include "window/action_button.h"
 #include "window/deliberate_combo_box.h"
@@ -187,10 +188,11 @@ void BuildSysSet(TFrmMainUi& ui) {
 
   ui.LabDelay = PlaceLabel(group, "LabDelay", QStringLiteral("发送延时(ms)："), 10, 115);
   ui.LabDelay->setVisible(false);
-  ui.seDelay = HiddenSpin(group, "seDelay", 5, 1000, 1, 10);
+  // The hidden spin boxes show the run's own pace (download/run_defaults.h).
+  ui.seDelay = HiddenSpin(group, "seDelay", 5, 1000, 1, download::kSendDelayMs);
   ui.LabSendLen = PlaceLabel(group, "LabSendLen", QStringLiteral("发送包大小(B)："), 10, 115);
   ui.LabSendLen->setVisible(false);
-  ui.SpeSendLen = HiddenSpin(group, "SpeSendLen", 8, 1024, 32, 1024);
+  ui.SpeSendLen = HiddenSpin(group, "SpeSendLen", 8, download::kPacketBytes, 32, download::kPacketBytes);
 }
 
 // The combo boxes take whatever width the right panel gains over its design
