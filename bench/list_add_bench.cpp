@@ -98,9 +98,9 @@ void BM_AddPanelPictures(benchmark::State& state) {
   TBenchDialogs dialogs;
   dialogs.Files = WritePictures(dir);
   TFrmMain window(&dialogs, [] { return std::vector<std::string>(); });
-  QComboBox* sizes = window.Ui().cbbLcdSize;
+  QComboBox* sizes = window.Ui().CbbLcdSize;
   sizes->setCurrentIndex(sizes->findText(QStringLiteral("800 X 600")));
-  window.cbbLcdSizeChange();
+  window.CbbLcdSizeChange();
 
   double residentBefore = 0;
   double peak = 0;
@@ -112,7 +112,7 @@ void BM_AddPanelPictures(benchmark::State& state) {
     peak = StatusKiB("VmHWM:");
     held = StatusKiB("VmRSS:");
   }
-  const TFileListWidget& list = *window.Ui().ctlFileList;
+  const TFileListWidget& list = *window.Ui().LstFiles;
   if (list.RowCount() != kPictures || dialogs.Messages != 0) {
     state.SkipWithError("not every picture was added");
     return;

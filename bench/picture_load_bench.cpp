@@ -129,7 +129,7 @@ void BM_RefuseHugeJpegClaim(benchmark::State& state) {
       pictures::CreateFileInfo(Files().HugeClaim);
       state.SkipWithError("a 9400 x 9400 claim loaded");
       return;
-    } catch (const pictures::LoadError& e) {
+    } catch (const pictures::TLoadError& e) {
       benchmark::DoNotOptimize(e.what());
     }
   }

@@ -86,14 +86,14 @@ void WindowDownloadRun(benchmark::State& state) {
   dialogs.Files = {QString::fromStdString(dir.Write("bench.bmp", testing::GradientBmp24(width, height)))};
   TFrmMain window(&dialogs, [port] { return std::vector<std::string>{port}; });
   const TFrmMainUi& ui = window.Ui();
-  const bool chosen = Choose(ui.cbbLcdSize, QStringLiteral("%1 X %2").arg(width).arg(height)) &&
-                      Choose(ui.cbbBandRate, QString::number(baud)) &&
-                      Choose(ui.cbbComPort, QString::fromStdString(port));
+  const bool chosen = Choose(ui.CbbLcdSize, QStringLiteral("%1 X %2").arg(width).arg(height)) &&
+                      Choose(ui.CbbBaudRate, QString::number(baud)) &&
+                      Choose(ui.CbbComPort, QString::fromStdString(port));
   WaitUntilIdle(window);
   ui.ActComTest->trigger();
   WaitUntilIdle(window);
   ui.ActFileAdd->trigger();
-  TFileListWidget& list = *ui.ctlFileList;
+  TFileListWidget& list = *ui.LstFiles;
   if (!chosen || window.PortControls().BaudRate() != baud || list.RowCount() != 1 || dialogs.Texts.size() != 1) {
     state.SkipWithError("the window did not get ready to send");
     board.Stop(SIGTERM);

@@ -35,7 +35,7 @@ void LoadAsFileContents(const std::uint8_t* data, std::size_t size, const char* 
   std::string probeError;
   try {
     header = pictures::ReadPictureHeader(path, contents);
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     probeError = e.what();
   }
   if (header && std::int64_t{header->Width} * header->Height > kMostPixelsDecoded) return;
@@ -43,7 +43,7 @@ void LoadAsFileContents(const std::uint8_t* data, std::size_t size, const char* 
   std::unique_ptr<pictures::TFileInfo> entry;
   try {
     entry = pictures::CreateFileInfo(path, contents);
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     // Whatever the probe refuses, the full load refuses with the same text.
     if (!header && probeError != e.what()) Disagree("error texts");
     return;

@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     TAnsweringDialogs dialogs;
     window::TFrmMain frmMain(&dialogs);
     const window::TFrmMainUi& ui = frmMain.Ui();
-    Choose(ui.cbbLcdSize, QStringLiteral("800 X 480"));
-    Choose(ui.cbbComPort, QString::fromStdString(board->PortPath()));
+    Choose(ui.CbbLcdSize, QStringLiteral("800 X 480"));
+    Choose(ui.CbbComPort, QString::fromStdString(board->PortPath()));
     // The port opens and the link test runs on the window's board session;
     // the window shows their answers as they come.
     WaitUntilIdle(frmMain);

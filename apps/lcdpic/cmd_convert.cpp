@@ -54,7 +54,7 @@ pictures::TPanelFit PanelFor(const TConvertOptions& options, pictures::TPictureS
 }
 
 // The picture made the panel's; a refusal or an error goes to standard
-// error and leaves nothing. Throws LoadError.
+// error and leaves nothing. Throws TLoadError.
 std::unique_ptr<pictures::TFileInfo> LoadPicture(const TConvertOptions& options) {
   const pictures::TPictureHeader header = pictures::ReadPictureHeader(options.Input);
   if (!header.IsPicture) {
@@ -94,7 +94,7 @@ int RunConvert(const TConvertOptions& options) {
       outputs.Stage(options.Bmp, pictures::PanelBmpBytes(picture.FPayload, picture.FWidth, picture.FHeight));
     }
     outputs.PlaceAll();
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     std::cerr << "lcdpic: " << e.OneLine() << '\n';
     return kExitFailed;
   } catch (const std::runtime_error& e) {  // the files' own errors

@@ -70,7 +70,7 @@ nlohmann::ordered_json Describe(const pictures::TFileInfo& entry, const std::str
 }
 
 // The error's first line, and what exactly is wrong where the decoder says.
-nlohmann::ordered_json FailureJson(const std::string& file, const pictures::LoadError& error) {
+nlohmann::ordered_json FailureJson(const std::string& file, const pictures::TLoadError& error) {
   nlohmann::ordered_json failure{{"file", file}, {"error", error.Text()}};
   if (const std::string detail = error.Detail(); !detail.empty()) failure["detail"] = detail;
   return failure;
@@ -85,10 +85,10 @@ int RunInfo(const TInfoOptions& options, std::ostream& out) {
   int status = kExitOk;
   for (const std::string& file : options.Files) {
     std::unique_ptr<pictures::TFileInfo> entry;
-    std::optional<pictures::LoadError> error;
+    std::optional<pictures::TLoadError> error;
     try {
       entry = pictures::CreateFileInfo(file);
-    } catch (const pictures::LoadError& e) {
+    } catch (const pictures::TLoadError& e) {
       error = e;
       status = kExitFailed;
     }

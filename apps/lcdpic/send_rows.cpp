@@ -57,7 +57,7 @@ TSendCheck CheckSendFile(const std::string& path, std::int32_t number, protocol:
       return check;
     }
     check.Refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     check.Refusal = e.OneLine();
   }
   return check;

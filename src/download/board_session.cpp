@@ -280,7 +280,7 @@ class TSessionRun final : public TDownloadHost {
       TSessionEvent changed = Event(TSessionEventKind::RowFacts, row);
       changed.Facts = now;
       FSession.Emit(std::move(changed));
-    } catch (const pictures::LoadError&) {
+    } catch (const pictures::TLoadError&) {
       // Gone or unreadable: the refusal says why.
     }
   }

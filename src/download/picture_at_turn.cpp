@@ -72,7 +72,7 @@ TTurnLoad LoadPictureAtTurn(const std::string& path, protocol::TLcdSize panel, c
     // The file may have changed again between its header and its load.
     if (!pictures::IsPicture(*load.Entry)) return Refused(TTurnRefusal::NotAPicture, kNoLongerAPicture);
     return load;
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     return Refused(TTurnRefusal::Unreadable, e.OneLine());
   }
 }

@@ -43,7 +43,7 @@ struct TFileFacts {
 TFileFacts FactsOf(const pictures::TFileInfo& entry, TFileStamp stamp);
 
 // Loads the file once, as adding it to a list checks it, and keeps the
-// facts alone. Throws the entry's LoadError.
+// facts alone. Throws the entry's TLoadError.
 TFileFacts ReadFileFacts(const std::string& path);
 
 // Why a picture did not load at its turn.

@@ -36,13 +36,13 @@ struct TBmpHeaders {
 inline constexpr std::size_t kBmpHeadBytes = 14 + 124 + 12 + 256 * 4;
 
 // head: the first bytes of the file (at least kBmpHeadBytes, or all of a
-// shorter file); fileSize: the whole file's length. Throws LoadError.
+// shorter file); fileSize: the whole file's length. Throws TLoadError.
 TBmpHeaders ReadBmpHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
 // The file decoded from its first bytes (as for ReadBmpHeaders) and the
 // rest read through readAt, straight into the bitmap where the file stores
 // plain rows. Run-length pixels are expanded into 8 or 4 bits per pixel,
-// uncompressed. Throws LoadError.
+// uncompressed. Throws TLoadError.
 TBitmap ReadBmp(std::span<const std::uint8_t> head, std::uint64_t fileSize, const TReadAt& readAt);
 // The same for a file held in memory.
 TBitmap ReadBmp(std::span<const std::uint8_t> file);

@@ -3,7 +3,7 @@
 // An entry is built in one step from a file name by CreateFileInfo, which
 // chooses the class from the name (and, for BMP files, from the pixel format),
 // reads the file completely and closes it again. Afterwards the entry never
-// changes. A failed construction throws LoadError and leaves nothing.
+// changes. A failed construction throws TLoadError and leaves nothing.
 //
 // Entries are built, read and destroyed on one thread; because they never
 // change, a transfer may read FPayload while the row that owns it lives.
@@ -224,7 +224,7 @@ std::unique_ptr<TFileInfo> CreateFileInfo(const std::string& fileName, std::span
 // An entry for a panel: a picture is loaded as CreateFileInfo loads it,
 // then rotated, fitted and packed as `fit` asks (panel_fit.h); with no step
 // to do, payload and all are CreateFileInfo's. Other files are loaded as
-// they are. Throws LoadError, also with PanelRefusalText for a picture that
+// they are. Throws TLoadError, also with PanelRefusalText for a picture that
 // the Exact fit refuses.
 std::unique_ptr<TFileInfo> CreatePanelPicture(const std::string& fileName, const TPanelFit& fit);
 

@@ -16,7 +16,7 @@ namespace lcdpic::pictures {
 
 class TFileStream {
  public:
-  // Throws LoadError("Cannot open file ...") when the file cannot be opened
+  // Throws TLoadError("Cannot open file ...") when the file cannot be opened
   // or its size cannot be learnt.
   explicit TFileStream(const std::string& fileName);
   // The bytes stand for the file's contents; they must outlive the stream.
@@ -29,10 +29,10 @@ class TFileStream {
   std::int64_t Size() const { return FSize; }
   // The size as the entry and the board carry it: 32 bits, signed. A larger
   // file would turn negative, so it is refused with the system's own word
-  // for it (LoadError "Cannot open file ... File too large").
+  // for it (TLoadError "Cannot open file ... File too large").
   std::int32_t Size32() const;
   // Up to count bytes from an offset; fewer only at the end of the file.
-  // Throws LoadError on a failed read, naming the file.
+  // Throws TLoadError on a failed read, naming the file.
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t count);
   // The whole file from its start (list files, which are read whole).
   std::vector<std::uint8_t> ReadAll();

@@ -111,7 +111,7 @@ class TJpegSession {
   TJpegSession& operator=(const TJpegSession&) = delete;
 
   // What stopped the decoder, as the operator reads it.
-  LoadError Failure() const {
+  TLoadError Failure() const {
     if (Errors.Stop == TStop::TooManyScans) return JpegScanLimitError();
     return JpegError(Errors.Code, Errors.Text);
   }

@@ -19,7 +19,7 @@ namespace lcdpic::pictures {
 using TJpegRowDone = std::function<void(const TBitmap& bitmap, int y)>;
 
 // Reads the file through readAt a piece at a time, never whole, and no
-// further than the end of the image. Throws LoadError:
+// further than the end of the image. Throws TLoadError:
 // - "JPEG error #n: " and libjpeg's own text for message n when the decoder
 //   stops on bad data ("Not a JPEG file: starts with 0x42 0x4d"), and when
 //   it warns that picture data is missing or corrupt ("Premature end of JPEG

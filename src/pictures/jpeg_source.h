@@ -29,7 +29,7 @@ class TJpegSource {
   // Makes this the decoder's source (after jpeg_create_decompress).
   void Attach(j_decompress_ptr info);
 
-  // A LoadError thrown by readAt cannot cross libjpeg's frames: the source
+  // A TLoadError thrown by readAt cannot cross libjpeg's frames: the source
   // keeps it and stops the decoder with JERR_FILE_READ. The caller rethrows
   // it once the decoder has returned, so the file's own error reaches the
   // operator.

@@ -11,9 +11,9 @@
 
 namespace lcdpic::pictures {
 
-class LoadError : public std::runtime_error {
+class TLoadError : public std::runtime_error {
  public:
-  explicit LoadError(const std::string& text, const std::string& detail = {});
+  explicit TLoadError(const std::string& text, const std::string& detail = {});
 
   // The first line alone, and the rest (empty when there is none).
   std::string Text() const;
@@ -26,22 +26,22 @@ class LoadError : public std::runtime_error {
 };
 
 // "Cannot open file \"<path>\". <system text>" for the errno of the failed call.
-LoadError OpenError(const std::string& fileName, int errnoValue);
+TLoadError OpenError(const std::string& fileName, int errnoValue);
 // The same with the system's text given (Windows, whose file errors are not
 // errno values).
-LoadError OpenError(const std::string& fileName, const std::string& systemText);
+TLoadError OpenError(const std::string& fileName, const std::string& systemText);
 // The same form for something that opened but is not a regular file (a FIFO,
 // a device, a socket): the system has no error of its own for that.
-LoadError NotAFileError(const std::string& fileName);
+TLoadError NotAFileError(const std::string& fileName);
 // A file that says BMP but cannot be read as one; detail names the field or
 // the part of the file that is wrong.
-LoadError InvalidBitmapError(const std::string& detail);
+TLoadError InvalidBitmapError(const std::string& detail);
 // The JPEG decoder stopped: "JPEG error #N: " and the decoder's own words.
-LoadError JpegError(int messageCode, const std::string& message);
+TLoadError JpegError(int messageCode, const std::string& message);
 // libpng stopped; its own message goes into the text.
-LoadError PngError(const std::string& message);
+TLoadError PngError(const std::string& message);
 // A JPEG of more scans than the decoder is allowed to work through
 // (kMaxJpegScans).
-LoadError JpegScanLimitError();
+TLoadError JpegScanLimitError();
 
 }  // namespace lcdpic::pictures

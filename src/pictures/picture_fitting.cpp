@@ -13,7 +13,7 @@ void FitEntry(TImgFile& entry, const TPanelFit& fit) {
   const TPictureSize own{entry.FWidth, entry.FHeight};
   const TFitOptions& options = fit.Options;
   if (!ChangesPicture(own, fit)) return;
-  if (RefusedForPanel(own, fit)) throw LoadError(PanelRefusalText(own, fit));
+  if (RefusedForPanel(own, fit)) throw TLoadError(PanelRefusalText(own, fit));
 
   // The payload is made again below; the largest picture has no room to
   // keep the old one meanwhile.

@@ -12,7 +12,7 @@ namespace lcdpic::pictures {
 // kind packs. Otherwise replaces FBitmap with the panel-sized 24-bit
 // picture and FPayload with its RGB565 words, high byte first (whatever the
 // file's own pixel format), and sets FWidth, FHeight and FPixelSize to the
-// panel's. Throws LoadError(PanelRefusalText) when the Exact fit refuses
+// panel's. Throws TLoadError(PanelRefusalText) when the Exact fit refuses
 // the picture.
 void FitEntry(TImgFile& entry, const TPanelFit& fit);
 

@@ -27,7 +27,7 @@ struct TPictureHeader {
 };
 
 // Reads the BMP headers, or a JPEG's header up to its first scan; other
-// files are only opened. Throws LoadError.
+// files are only opened. Throws TLoadError.
 TPictureHeader ReadPictureHeader(const std::string& fileName);
 // The same for a file of that name holding these bytes (fuzzing, tests).
 TPictureHeader ReadPictureHeader(const std::string& fileName, std::span<const std::uint8_t> contents);

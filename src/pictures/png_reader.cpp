@@ -64,7 +64,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 struct TPngSource {
   const TReadAt* ReadAt = nullptr;
   std::uint64_t Offset = 0;  // of the byte after the buffer's last
-  std::exception_ptr ReadFailure;  // a LoadError from ReadAt, kept across libpng's frames
+  std::exception_ptr ReadFailure;  // a TLoadError from ReadAt, kept across libpng's frames
   std::vector<std::uint8_t> Buffer = std::vector<std::uint8_t>(64 * 1024);
   std::size_t Start = 0;
   std::size_t End = 0;

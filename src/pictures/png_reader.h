@@ -19,7 +19,7 @@ namespace lcdpic::pictures {
 // pass). A throw from it ends the decode and goes on to ReadPng's caller.
 using TPngRowDone = std::function<void(const TBitmap& bitmap, int y)>;
 
-// Throws LoadError("PNG error: <libpng's message>") when libpng refuses the
+// Throws TLoadError("PNG error: <libpng's message>") when libpng refuses the
 // data, when the file ends early ("PNG error: file ends early") or when the
 // picture exceeds the picture limits (picture_limits.h), checked before any
 // pixel memory is allocated. A read error from readAt goes on unchanged.

@@ -9,7 +9,7 @@
 namespace lcdpic::pictures {
 
 // payload: width x height RGB565 words, high byte first, rows from the top.
-// Returns the PNG file's bytes; throws LoadError (PngError) when libpng
+// Returns the PNG file's bytes; throws TLoadError (PngError) when libpng
 // refuses.
 std::vector<std::uint8_t> PreviewPngBytes(const std::vector<std::uint8_t>& payload, int width, int height);
 

@@ -8,7 +8,7 @@
 namespace lcdpic::pictures {
 
 // Reads up to count bytes at an offset of the file; returns how many it got
-// (fewer only at the end of the file). May throw LoadError.
+// (fewer only at the end of the file). May throw TLoadError.
 using TReadAt = std::function<std::size_t(std::uint64_t offset, std::uint8_t* into, std::size_t count)>;
 
 }  // namespace lcdpic::pictures

@@ -31,8 +31,8 @@ class Event {
   Waitable AsWaitable() const;
 
  private:
-  explicit Event(NativeHandle native) : native_(native) {}
-  NativeHandle native_;
+  explicit Event(NativeHandle native) : FNative(native) {}
+  NativeHandle FNative;
 };
 
 }  // namespace lcdpic::platform

@@ -21,17 +21,17 @@ std::unique_ptr<Event> Event::Create(bool initially_set, OsError* error) {
   return std::unique_ptr<Event>(new Event(fd));
 }
 
-Event::~Event() { close(native_); }
+Event::~Event() { close(FNative); }
 
 void Event::Set() {
   const eventfd_t one = 1;
   // Fails only when the counter would overflow, and then it is set anyway.
-  (void)eventfd_write(native_, one);
+  (void)eventfd_write(FNative, one);
 }
 
 void Event::Reset() {
   eventfd_t value = 0;
-  (void)eventfd_read(native_, &value);
+  (void)eventfd_read(FNative, &value);
 }
 
 bool Event::IsSet() const { return Wait(0); }
@@ -40,6 +40,6 @@ bool Event::Wait(std::uint32_t timeout_ms) const {
   return WaitForMultipleObjects({AsWaitable()}, timeout_ms) == 0;
 }
 
-Waitable Event::AsWaitable() const { return Waitable{native_, POLLIN}; }
+Waitable Event::AsWaitable() const { return Waitable{FNative, POLLIN}; }
 
 }  // namespace lcdpic::platform

@@ -15,18 +15,18 @@ std::unique_ptr<Event> Event::Create(bool initially_set, OsError* error) {
   return std::unique_ptr<Event>(new Event(handle));
 }
 
-Event::~Event() { CloseHandle(native_); }
+Event::~Event() { CloseHandle(FNative); }
 
-void Event::Set() { SetEvent(native_); }
+void Event::Set() { SetEvent(FNative); }
 
-void Event::Reset() { ResetEvent(native_); }
+void Event::Reset() { ResetEvent(FNative); }
 
 bool Event::IsSet() const { return Wait(0); }
 
 bool Event::Wait(std::uint32_t timeout_ms) const {
-  return WaitForSingleObject(native_, timeout_ms) == WAIT_OBJECT_0;
+  return WaitForSingleObject(FNative, timeout_ms) == WAIT_OBJECT_0;
 }
 
-Waitable Event::AsWaitable() const { return Waitable{native_}; }
+Waitable Event::AsWaitable() const { return Waitable{FNative}; }
 
 }  // namespace lcdpic::platform

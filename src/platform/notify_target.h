@@ -40,8 +40,8 @@ class NotifyHandle {
 
  private:
   friend class NotifyTarget;
-  explicit NotifyHandle(std::shared_ptr<detail::NoticeQueue> queue) : queue_(std::move(queue)) {}
-  std::shared_ptr<detail::NoticeQueue> queue_;
+  explicit NotifyHandle(std::shared_ptr<detail::NoticeQueue> queue) : FQueue(std::move(queue)) {}
+  std::shared_ptr<detail::NoticeQueue> FQueue;
 };
 
 class NotifyTarget {
@@ -68,8 +68,8 @@ class NotifyTarget {
   ThreadId Owner() const;
 
  private:
-  explicit NotifyTarget(std::shared_ptr<detail::NoticeQueue> queue) : queue_(std::move(queue)) {}
-  std::shared_ptr<detail::NoticeQueue> queue_;
+  explicit NotifyTarget(std::shared_ptr<detail::NoticeQueue> queue) : FQueue(std::move(queue)) {}
+  std::shared_ptr<detail::NoticeQueue> FQueue;
 };
 
 }  // namespace lcdpic::platform

@@ -27,15 +27,15 @@ bool RefusePost(std::uint32_t code) {
 class NoticeQueue {
  public:
   NoticeQueue(std::shared_ptr<QueueState> queue, ThreadId owner, NoticeHandler handler)
-      : queue_(std::move(queue)), owner_(owner), handler_(std::move(handler)) {}
+      : FQueue(std::move(queue)), FOwner(owner), FHandler(std::move(handler)) {}
 
   bool Post(Message notice) {
-    switch (queue_->Push(std::move(notice))) {
-      case PushResult::kQueued:
+    switch (FQueue->Push(std::move(notice))) {
+      case PushResult::Queued:
         return true;
-      case PushResult::kFull:
+      case PushResult::Full:
         return RefusePost(kErrorNotEnoughQuota);
-      case PushResult::kClosed:
+      case PushResult::Closed:
         break;
     }
     return RefusePost(kErrorInvalidWindowHandle);
@@ -44,24 +44,24 @@ class NoticeQueue {
   // One notice at a time, with no lock held while the handler runs, so a
   // handler may post, dispatch again or destroy the target.
   void Dispatch() {
-    if (CurrentThreadId() != owner_) {
+    if (CurrentThreadId() != FOwner) {
       return;
     }
     Message notice;
-    while (queue_->Pop(&notice)) {
-      handler_(notice);
+    while (FQueue->Pop(&notice)) {
+      FHandler(notice);
       notice = Message{};
     }
   }
 
-  void Close() { queue_->Close(); }
-  Waitable Wake() const { return queue_->AsWaitable(); }
-  ThreadId Owner() const { return owner_; }
+  void Close() { FQueue->Close(); }
+  Waitable Wake() const { return FQueue->AsWaitable(); }
+  ThreadId Owner() const { return FOwner; }
 
  private:
-  std::shared_ptr<QueueState> queue_;
-  ThreadId owner_;
-  NoticeHandler handler_;
+  std::shared_ptr<QueueState> FQueue;
+  ThreadId FOwner;
+  NoticeHandler FHandler;
 };
 
 ThreadId OwnerOf(const NoticeQueue& target) { return target.Owner(); }
@@ -77,10 +77,10 @@ bool SleepUntilNotice(std::uint32_t ms) {
 }  // namespace detail
 
 bool NotifyHandle::Post(Message notice) const {
-  if (!queue_) {
+  if (!FQueue) {
     return detail::RefusePost(kErrorInvalidWindowHandle);
   }
-  return queue_->Post(std::move(notice));
+  return FQueue->Post(std::move(notice));
 }
 
 bool NotifyHandle::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
@@ -99,21 +99,21 @@ std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {
   return std::unique_ptr<NotifyTarget>(new NotifyTarget(std::move(notices)));
 }
 
-NotifyTarget::~NotifyTarget() { queue_->Close(); }
+NotifyTarget::~NotifyTarget() { FQueue->Close(); }
 
-NotifyHandle NotifyTarget::Handle() const { return NotifyHandle(queue_); }
+NotifyHandle NotifyTarget::Handle() const { return NotifyHandle(FQueue); }
 
 void NotifyTarget::Dispatch() {
   // Held by a local so that a handler destroying this target does not pull
   // the queue out from under the loop.
-  const auto queue = queue_;
+  const auto queue = FQueue;
   queue->Dispatch();
 }
 
-Waitable NotifyTarget::Wake() const { return queue_->Wake(); }
+Waitable NotifyTarget::Wake() const { return FQueue->Wake(); }
 
 bool NotifyTarget::Pending() const { return WaitForMultipleObjects({Wake()}, 0) == 0; }
 
-ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
+ThreadId NotifyTarget::Owner() const { return FQueue->Owner(); }
 
 }  // namespace lcdpic::platform

@@ -31,27 +31,27 @@ namespace detail {
 
 class NoticeQueue {
  public:
-  NoticeQueue(ThreadId owner, NoticeHandler handler) : owner_(owner), handler_(std::move(handler)) {}
+  NoticeQueue(ThreadId owner, NoticeHandler handler) : FOwner(owner), FHandler(std::move(handler)) {}
 
   bool Open(HWND window) {
-    window_ = window;
-    return window_ != nullptr;
+    FWindow = window;
+    return FWindow != nullptr;
   }
 
   bool Post(Message notice) {
-    std::lock_guard lock(mutex_);
-    if (closed_) {
+    std::lock_guard lock(FMutex);
+    if (FClosed) {
       return Refuse(kErrorInvalidWindowHandle, "PostMessage");
     }
-    if (pending_ >= kDefaultQueueCapacity) {
+    if (FPending >= kDefaultQueueCapacity) {
       return Refuse(kErrorNotEnoughQuota, "PostMessage");
     }
     auto* carried = new Message(std::move(notice));
-    if (!PostMessageW(window_, kCarrier, 0, reinterpret_cast<LPARAM>(carried))) {
+    if (!PostMessageW(FWindow, kCarrier, 0, reinterpret_cast<LPARAM>(carried))) {
       delete carried;
       return KeepLastError("PostMessage");
     }
-    ++pending_;
+    ++FPending;
     return true;
   }
 
@@ -60,18 +60,18 @@ class NoticeQueue {
   void Handle(LPARAM carried) {
     std::unique_ptr<Message> notice(reinterpret_cast<Message*>(carried));
     {
-      std::lock_guard lock(mutex_);
-      if (pending_ > 0) --pending_;
+      std::lock_guard lock(FMutex);
+      if (FPending > 0) --FPending;
     }
-    handler_(*notice);
+    FHandler(*notice);
   }
 
   void Dispatch() {
-    if (CurrentThreadId() != owner_) {
+    if (CurrentThreadId() != FOwner) {
       return;
     }
     MSG system{};
-    while (!Closed() && PeekMessageW(&system, window_, kCarrier, kCarrier, PM_REMOVE)) {
+    while (!Closed() && PeekMessageW(&system, FWindow, kCarrier, kCarrier, PM_REMOVE)) {
       Handle(system.lParam);
     }
   }
@@ -80,34 +80,34 @@ class NoticeQueue {
   // destroys the window.
   void Close() {
     {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-      pending_ = 0;
+      std::lock_guard lock(FMutex);
+      FClosed = true;
+      FPending = 0;
     }
     MSG system{};
-    while (PeekMessageW(&system, window_, kCarrier, kCarrier, PM_REMOVE)) {
+    while (PeekMessageW(&system, FWindow, kCarrier, kCarrier, PM_REMOVE)) {
       delete reinterpret_cast<Message*>(system.lParam);
     }
-    DestroyWindow(window_);
+    DestroyWindow(FWindow);
   }
 
   bool Pending() const {
-    std::lock_guard lock(mutex_);
-    return pending_ > 0;
+    std::lock_guard lock(FMutex);
+    return FPending > 0;
   }
   bool Closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
+    std::lock_guard lock(FMutex);
+    return FClosed;
   }
-  ThreadId Owner() const { return owner_; }
+  ThreadId Owner() const { return FOwner; }
 
  private:
-  mutable std::mutex mutex_;
-  HWND window_ = nullptr;
-  std::size_t pending_ = 0;
-  bool closed_ = false;
-  ThreadId owner_;
-  NoticeHandler handler_;
+  mutable std::mutex FMutex;
+  HWND FWindow = nullptr;
+  std::size_t FPending = 0;
+  bool FClosed = false;
+  ThreadId FOwner;
+  NoticeHandler FHandler;
 };
 
 namespace {
@@ -159,10 +159,10 @@ bool SleepUntilNotice(std::uint32_t ms) {
 }  // namespace detail
 
 bool NotifyHandle::Post(Message notice) const {
-  if (!queue_) {
+  if (!FQueue) {
     return Refuse(kErrorInvalidWindowHandle, "PostMessage");
   }
-  return queue_->Post(std::move(notice));
+  return FQueue->Post(std::move(notice));
 }
 
 bool NotifyHandle::Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
@@ -181,19 +181,19 @@ std::unique_ptr<NotifyTarget> NotifyTarget::Create(NoticeHandler handler) {
   return std::unique_ptr<NotifyTarget>(new NotifyTarget(std::move(notices)));
 }
 
-NotifyTarget::~NotifyTarget() { queue_->Close(); }
+NotifyTarget::~NotifyTarget() { FQueue->Close(); }
 
-NotifyHandle NotifyTarget::Handle() const { return NotifyHandle(queue_); }
+NotifyHandle NotifyTarget::Handle() const { return NotifyHandle(FQueue); }
 
 void NotifyTarget::Dispatch() {
   // Held by a local so that a handler destroying this target does not pull
   // the queue out from under the loop.
-  const auto queue = queue_;
+  const auto queue = FQueue;
   queue->Dispatch();
 }
 
-bool NotifyTarget::Pending() const { return queue_->Pending(); }
+bool NotifyTarget::Pending() const { return FQueue->Pending(); }
 
-ThreadId NotifyTarget::Owner() const { return queue_->Owner(); }
+ThreadId NotifyTarget::Owner() const { return FQueue->Owner(); }
 
 }  // namespace lcdpic::platform

@@ -21,16 +21,16 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  int MasterFd() const { return master_; }
-  const std::string& SlavePath() const { return slave_path_; }
+  int MasterFd() const { return FMaster; }
+  const std::string& SlavePath() const { return FSlavePath; }
 
   // Closes the master end now (the line hangs up for whoever holds the slave).
   void CloseMaster();
 
  private:
-  Pty(int master, std::string slave_path) : master_(master), slave_path_(std::move(slave_path)) {}
-  int master_;
-  std::string slave_path_;
+  Pty(int master, std::string slave_path) : FMaster(master), FSlavePath(std::move(slave_path)) {}
+  int FMaster;
+  std::string FSlavePath;
 };
 
 }  // namespace lcdpic::platform

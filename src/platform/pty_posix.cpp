@@ -50,9 +50,9 @@ std::unique_ptr<Pty> Pty::Open(bool nonblocking_master, OsError* error) {
 Pty::~Pty() { CloseMaster(); }
 
 void Pty::CloseMaster() {
-  if (master_ >= 0) {
-    close(master_);
-    master_ = -1;
+  if (FMaster >= 0) {
+    close(FMaster);
+    FMaster = -1;
   }
 }
 

@@ -15,49 +15,49 @@ std::shared_ptr<QueueState> QueueState::Create(std::size_t capacity) {
 }
 
 PushResult QueueState::Push(Message message) {
-  std::lock_guard lock(mutex_);
-  if (closed_) {
-    return PushResult::kClosed;
+  std::lock_guard lock(FMutex);
+  if (FClosed) {
+    return PushResult::Closed;
   }
-  if (messages_.size() >= capacity_) {
-    ++refusals_;
-    return PushResult::kFull;
+  if (FMessages.size() >= FCapacity) {
+    ++FRefusals;
+    return PushResult::Full;
   }
-  messages_.push_back(std::move(message));
-  wake_->Set();
-  return PushResult::kQueued;
+  FMessages.push_back(std::move(message));
+  FWake->Set();
+  return PushResult::Queued;
 }
 
 bool QueueState::Pop(Message* out) {
-  std::lock_guard lock(mutex_);
-  if (messages_.empty()) {
-    wake_->Reset();
+  std::lock_guard lock(FMutex);
+  if (FMessages.empty()) {
+    FWake->Reset();
     return false;
   }
-  *out = std::move(messages_.front());
-  messages_.pop_front();
-  if (messages_.empty()) {
-    wake_->Reset();
+  *out = std::move(FMessages.front());
+  FMessages.pop_front();
+  if (FMessages.empty()) {
+    FWake->Reset();
   }
   return true;
 }
 
 void QueueState::Close() {
   std::deque<Message> dropped;
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  dropped.swap(messages_);
-  wake_->Reset();
+  std::lock_guard lock(FMutex);
+  FClosed = true;
+  dropped.swap(FMessages);
+  FWake->Reset();
 }
 
 void QueueState::SetCapacity(std::size_t capacity) {
-  std::lock_guard lock(mutex_);
-  capacity_ = capacity;
+  std::lock_guard lock(FMutex);
+  FCapacity = capacity;
 }
 
 std::size_t QueueState::Refusals() const {
-  std::lock_guard lock(mutex_);
-  return refusals_;
+  std::lock_guard lock(FMutex);
+  return FRefusals;
 }
 
 }  // namespace lcdpic::platform::detail

@@ -15,7 +15,7 @@
 
 namespace lcdpic::platform::detail {
 
-enum class PushResult { kQueued, kFull, kClosed };
+enum class PushResult { Queued, Full, Closed };
 
 class QueueState {
  public:
@@ -31,18 +31,18 @@ class QueueState {
 
   void SetCapacity(std::size_t capacity);
   std::size_t Refusals() const;
-  Waitable AsWaitable() const { return wake_->AsWaitable(); }
+  Waitable AsWaitable() const { return FWake->AsWaitable(); }
 
  private:
   QueueState(std::size_t capacity, std::unique_ptr<Event> wake)
-      : capacity_(capacity), wake_(std::move(wake)) {}
+      : FCapacity(capacity), FWake(std::move(wake)) {}
 
-  mutable std::mutex mutex_;
-  std::deque<Message> messages_;
-  std::size_t capacity_;
-  std::size_t refusals_ = 0;
-  bool closed_ = false;
-  std::unique_ptr<Event> wake_;
+  mutable std::mutex FMutex;
+  std::deque<Message> FMessages;
+  std::size_t FCapacity;
+  std::size_t FRefusals = 0;
+  bool FClosed = false;
+  std::unique_ptr<Event> FWake;
 };
 
 // The queue of the calling thread; made and registered on first use.

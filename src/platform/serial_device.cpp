@@ -5,11 +5,11 @@
 namespace lcdpic::platform {
 
 bool SerialDevice::GetTimeouts(CommTimeouts* timeouts) const {
-  timeouts->ReadIntervalTimeout = read_interval_.load();
-  timeouts->ReadTotalTimeoutMultiplier = read_multiplier_.load();
-  timeouts->ReadTotalTimeoutConstant = read_constant_.load();
-  timeouts->WriteTotalTimeoutMultiplier = write_multiplier_.load();
-  timeouts->WriteTotalTimeoutConstant = write_constant_.load();
+  timeouts->ReadIntervalTimeout = FReadInterval.load();
+  timeouts->ReadTotalTimeoutMultiplier = FReadMultiplier.load();
+  timeouts->ReadTotalTimeoutConstant = FReadConstant.load();
+  timeouts->WriteTotalTimeoutMultiplier = FWriteMultiplier.load();
+  timeouts->WriteTotalTimeoutConstant = FWriteConstant.load();
   return true;
 }
 

@@ -7,7 +7,7 @@
 // device; the reader thread calls ReadOrWaitEvent and ClearError, the writer
 // thread Write and HangupWaitable. Close only after both threads have ended.
 // Every call that can block also waits for the given close event and returns
-// kClosed once it is signalled.
+// Closed once it is signalled.
 #pragma once
 
 #include <atomic>
@@ -101,21 +101,21 @@ inline constexpr std::uint32_t kCeBreak = 0x10;
 // How a read, a write or a wait ended.
 enum class IoStatus : std::uint8_t {
   kDone,      // data read or written (count says how much), or an event seen
-  kClosed,    // the close event was signalled
-  kHangup,    // the other end is gone (unplugged, pty master closed)
+  Closed,    // the close event was signalled
+  Hangup,    // the other end is gone (unplugged, pty master closed)
   kAborted,   // a write gave up on the abort event (the operator's stop)
-  kFailed,    // another failure; error says which
+  Failed,    // another failure; error says which
 };
 
 struct ReadResult {
-  IoStatus status = IoStatus::kFailed;
+  IoStatus status = IoStatus::Failed;
   std::size_t count = 0;      // bytes read (kDone); 0 when a total timeout ran out first
   std::uint32_t events = 0;   // comm events seen (kDone with count 0 and events != 0)
   OsError error;
 };
 
 struct WriteResult {
-  IoStatus status = IoStatus::kFailed;
+  IoStatus status = IoStatus::Failed;
   std::size_t count = 0;  // bytes written; less than asked when a total timeout ran out
   OsError error;
 };
@@ -133,7 +133,7 @@ class SerialDevice {
   SerialDevice& operator=(const SerialDevice&) = delete;
 
   // An opaque non-zero number naming this open port.
-  std::uint32_t Handle() const { return handle_; }
+  std::uint32_t Handle() const { return FHandle; }
 
   // True for a terminal, the only kind of device that can be a serial line.
   // Otherwise the port opened but is no line, and NotTerminalError() says
@@ -187,7 +187,7 @@ class SerialDevice {
 
   // Bytes the line has accepted since open; any thread. A count that stops
   // moving tells a stuck line from a slow one.
-  std::uint64_t BytesWritten() const { return written_.load(); }
+  std::uint64_t BytesWritten() const { return FWritten.load(); }
 
   // Ready when the other end is gone (for the writer's idle wait).
   Waitable HangupWaitable() const;
@@ -199,15 +199,15 @@ class SerialDevice {
   struct Backend;
   SerialDevice(std::uint32_t handle, std::unique_ptr<Backend> backend);
 
-  std::uint32_t handle_;
-  std::unique_ptr<Backend> backend_;
-  std::atomic<std::uint32_t> mask_{0};
-  std::atomic<std::uint32_t> read_interval_{0};
-  std::atomic<std::uint32_t> read_multiplier_{0};
-  std::atomic<std::uint32_t> read_constant_{0};
-  std::atomic<std::uint32_t> write_multiplier_{0};
-  std::atomic<std::uint32_t> write_constant_{0};
-  std::atomic<std::uint64_t> written_{0};
+  std::uint32_t FHandle;
+  std::unique_ptr<Backend> FBackend;
+  std::atomic<std::uint32_t> FMask{0};
+  std::atomic<std::uint32_t> FReadInterval{0};
+  std::atomic<std::uint32_t> FReadMultiplier{0};
+  std::atomic<std::uint32_t> FReadConstant{0};
+  std::atomic<std::uint32_t> FWriteMultiplier{0};
+  std::atomic<std::uint32_t> FWriteConstant{0};
+  std::atomic<std::uint64_t> FWritten{0};
 };
 
 }  // namespace lcdpic::platform

@@ -210,7 +210,7 @@ struct SerialDevice::Backend {
 };
 
 SerialDevice::SerialDevice(std::uint32_t handle, std::unique_ptr<Backend> backend)
-    : handle_(handle), backend_(std::move(backend)) {}
+    : FHandle(handle), FBackend(std::move(backend)) {}
 
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsError* error) {
   auto backend = std::make_unique<Backend>();
@@ -270,21 +270,21 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
 }
 
 SerialDevice::~SerialDevice() {
-  if (backend_->original) {
-    (void)tcsetattr(backend_->fd, TCSANOW, &*backend_->original);
+  if (FBackend->original) {
+    (void)tcsetattr(FBackend->fd, TCSANOW, &*FBackend->original);
   }
   // Only the flag this open set is cleared.
-  if (backend_->set_exclusive) {
-    (void)ioctl(backend_->fd, TIOCNXCL);
+  if (FBackend->set_exclusive) {
+    (void)ioctl(FBackend->fd, TIOCNXCL);
   }
-  close(backend_->fd);
+  close(FBackend->fd);
 }
 
-bool SerialDevice::IsCharacterDevice() const { return backend_->is_char; }
+bool SerialDevice::IsCharacterDevice() const { return FBackend->is_char; }
 
-const OsError& SerialDevice::NotTerminalError() const { return backend_->not_terminal; }
+const OsError& SerialDevice::NotTerminalError() const { return FBackend->not_terminal; }
 
-bool SerialDevice::Setup(std::uint32_t, std::uint32_t) { return backend_->is_char; }
+bool SerialDevice::Setup(std::uint32_t, std::uint32_t) { return FBackend->is_char; }
 
 bool SerialDevice::Purge(std::uint32_t flags) {
   const bool input = (flags & kPurgeRxClear) != 0;
@@ -293,7 +293,7 @@ bool SerialDevice::Purge(std::uint32_t flags) {
     return true;  // aborting our own reads and writes is the close event's job
   }
   const int queue = input && output ? TCIOFLUSH : (input ? TCIFLUSH : TCOFLUSH);
-  if (tcflush(backend_->fd, queue) != 0) {
+  if (tcflush(FBackend->fd, queue) != 0) {
     (void)Failure("tcflush");
     return false;
   }
@@ -303,7 +303,7 @@ bool SerialDevice::Purge(std::uint32_t flags) {
 bool SerialDevice::OutputQueued(std::uint32_t* bytes) const {
   int queued = 0;
   *bytes = 0;
-  if (ioctl(backend_->fd, TIOCOUTQ, &queued) != 0) {
+  if (ioctl(FBackend->fd, TIOCOUTQ, &queued) != 0) {
     (void)Failure("ioctl(TIOCOUTQ)");
     return false;
   }
@@ -312,7 +312,7 @@ bool SerialDevice::OutputQueued(std::uint32_t* bytes) const {
 }
 
 bool SerialDevice::FinishOutput() {
-  while (tcdrain(backend_->fd) != 0) {
+  while (tcdrain(FBackend->fd) != 0) {
     if (errno != EINTR) {
       (void)Failure("tcdrain");
       return false;
@@ -323,14 +323,14 @@ bool SerialDevice::FinishOutput() {
 
 bool SerialDevice::GetState(CommState* state) const {
   termios tio{};
-  if (tcgetattr(backend_->fd, &tio) != 0) {
+  if (tcgetattr(FBackend->fd, &tio) != 0) {
     (void)Failure("tcgetattr");
     return false;
   }
-  *state = backend_->requested;
+  *state = FBackend->requested;
   ReadTermiosInto(tio, state);
   std::uint32_t rate = 0;
-  if (ReadBaudRate(backend_->fd, &rate)) {
+  if (ReadBaudRate(FBackend->fd, &rate)) {
     state->BaudRate = rate;
   }
   return true;
@@ -338,7 +338,7 @@ bool SerialDevice::GetState(CommState* state) const {
 
 bool SerialDevice::SetState(const CommState& state, OsError* error) {
   termios tio{};
-  if (tcgetattr(backend_->fd, &tio) != 0) {
+  if (tcgetattr(FBackend->fd, &tio) != 0) {
     const OsError failure = Failure("tcgetattr");
     if (error != nullptr) *error = failure;
     return false;
@@ -349,24 +349,24 @@ bool SerialDevice::SetState(const CommState& state, OsError* error) {
     cfsetospeed(&tio, *constant);
     cfsetispeed(&tio, 0);  // input at the output rate
   }
-  if (tcsetattr(backend_->fd, TCSANOW, &tio) != 0) {
+  if (tcsetattr(FBackend->fd, TCSANOW, &tio) != 0) {
     const OsError failure = Failure("tcsetattr");
     if (error != nullptr) *error = failure;
     return false;
   }
-  backend_->requested = state;
-  ApplyModemLines(backend_->fd, state.Flags);
+  FBackend->requested = state;
+  ApplyModemLines(FBackend->fd, state.Flags);
   // Rate 0 would hang the line up; it is refused and the old rate stays.
   bool rate_taken = state.BaudRate != 0;
   if (rate_taken && !constant) {
-    rate_taken = WriteBaudRateOther(backend_->fd, state.BaudRate);
+    rate_taken = WriteBaudRateOther(FBackend->fd, state.BaudRate);
   }
   // tcsetattr succeeds when any part was taken, so read back what holds.
   CommState actual;
   if (!GetState(&actual)) {
     return false;
   }
-  backend_->requested.BaudRate = actual.BaudRate;
+  FBackend->requested.BaudRate = actual.BaudRate;
   if (!rate_taken || actual.BaudRate != state.BaudRate) {
     SetLastError(kErrorInvalidParameter);
     return false;
@@ -375,16 +375,16 @@ bool SerialDevice::SetState(const CommState& state, OsError* error) {
 }
 
 bool SerialDevice::SetTimeouts(const CommTimeouts& timeouts) {
-  read_interval_.store(timeouts.ReadIntervalTimeout);
-  read_multiplier_.store(timeouts.ReadTotalTimeoutMultiplier);
-  read_constant_.store(timeouts.ReadTotalTimeoutConstant);
-  write_multiplier_.store(timeouts.WriteTotalTimeoutMultiplier);
-  write_constant_.store(timeouts.WriteTotalTimeoutConstant);
+  FReadInterval.store(timeouts.ReadIntervalTimeout);
+  FReadMultiplier.store(timeouts.ReadTotalTimeoutMultiplier);
+  FReadConstant.store(timeouts.ReadTotalTimeoutConstant);
+  FWriteMultiplier.store(timeouts.WriteTotalTimeoutMultiplier);
+  FWriteConstant.store(timeouts.WriteTotalTimeoutConstant);
   return true;
 }
 
 bool SerialDevice::SetMask(std::uint32_t mask) {
-  mask_.store(mask & (kEvRlsd | kEvErr | kEvRing));
+  FMask.store(mask & (kEvRlsd | kEvErr | kEvRing));
   return true;
 }
 
@@ -436,7 +436,7 @@ std::uint32_t TimeLeft(std::uint32_t started, std::uint32_t total, std::uint32_t
   return cap == kInfinite ? left : std::min(left, cap);
 }
 
-enum class ChunkStatus { kData, kNothing, kHangup, kFailed };
+enum class ChunkStatus { Data, Nothing, Hangup, Failed };
 
 // One non-blocking read. EIO and end of file mean the other end is gone.
 ChunkStatus ReadChunk(int fd, std::uint8_t* data, std::size_t room, std::size_t* got,
@@ -445,21 +445,21 @@ ChunkStatus ReadChunk(int fd, std::uint8_t* data, std::size_t room, std::size_t*
     const ssize_t n = read(fd, data, room);
     if (n > 0) {
       *got = static_cast<std::size_t>(n);
-      return ChunkStatus::kData;
+      return ChunkStatus::Data;
     }
     if (n == 0) {
       *error = OsError{0, "read", "end of file, the other end hung up"};
-      return ChunkStatus::kHangup;
+      return ChunkStatus::Hangup;
     }
     if (errno == EINTR) {
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      return ChunkStatus::kNothing;
+      return ChunkStatus::Nothing;
     }
     const bool gone = errno == EIO;
     *error = Failure("read");
-    return gone ? ChunkStatus::kHangup : ChunkStatus::kFailed;
+    return gone ? ChunkStatus::Hangup : ChunkStatus::Failed;
   }
 }
 
@@ -467,12 +467,12 @@ ChunkStatus ReadChunk(int fd, std::uint8_t* data, std::size_t room, std::size_t*
 template <class Result>
 bool EndedByWait(int ready, Result& result) {
   if (ready == 0) {
-    result.status = IoStatus::kClosed;
+    result.status = IoStatus::Closed;
     return true;
   }
   if (ready == kWaitFailed) {
     result.error = LastOsError();
-    result.status = IoStatus::kFailed;
+    result.status = IoStatus::Failed;
     return true;
   }
   return false;
@@ -481,14 +481,14 @@ bool EndedByWait(int ready, Result& result) {
 }  // namespace
 
 ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const Event& close) {
-  Backend& b = *backend_;
+  Backend& b = *FBackend;
   if (!b.counters_probed) {
     ProbeCounters(b.fd, &b.events, &b.errors_base);
     b.counters_probed = true;
   }
   const std::uint32_t total =
-      read_multiplier_.load() * static_cast<std::uint32_t>(buffer.size()) + read_constant_.load();
-  const std::uint32_t mask = mask_.load();
+      FReadMultiplier.load() * static_cast<std::uint32_t>(buffer.size()) + FReadConstant.load();
+  const std::uint32_t mask = FMask.load();
   const bool sampling = mask != 0 && (b.events.have_icount || b.events.have_modem);
   const std::uint32_t started = GetTickCount();
   const Waitable items[] = {close.AsWaitable(), Waitable{b.fd, POLLIN}};
@@ -499,7 +499,7 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
   for (;;) {
     // Read on every pass: a switch to immediate delivery (an acknowledgement
     // wait beginning) applies to the read already waiting.
-    const std::uint32_t interval = read_interval_.load();
+    const std::uint32_t interval = FReadInterval.load();
     if (filled == 0 && sampling) {
       if (const std::uint32_t events = SampleEvents(b.fd, mask, &b.events); events != 0) {
         result.status = IoStatus::kDone;
@@ -528,13 +528,13 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
     }
     std::size_t got = 0;
     switch (ReadChunk(b.fd, buffer.data() + filled, buffer.size() - filled, &got, &result.error)) {
-      case ChunkStatus::kData:
+      case ChunkStatus::Data:
         filled += got;
         last_byte = GetTickCount();
         break;
-      case ChunkStatus::kNothing:
+      case ChunkStatus::Nothing:
         break;
-      case ChunkStatus::kHangup:
+      case ChunkStatus::Hangup:
         if (filled > 0) {
           // Deliver what came before the line went; the next read reports it.
           result = ReadResult{};
@@ -542,14 +542,14 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
           result.count = filled;
           return result;
         }
-        result.status = IoStatus::kHangup;
+        result.status = IoStatus::Hangup;
         return result;
-      case ChunkStatus::kFailed:
-        result.status = IoStatus::kFailed;
+      case ChunkStatus::Failed:
+        result.status = IoStatus::Failed;
         return result;
     }
     if (filled == buffer.size() ||
-        (filled > 0 && read_interval_.load() == kReadIntervalImmediate && total == 0)) {
+        (filled > 0 && FReadInterval.load() == kReadIntervalImmediate && total == 0)) {
       break;
     }
   }
@@ -561,27 +561,27 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
 bool SerialDevice::ClearError(std::uint32_t* errors) {
   *errors = 0;
   serial_icounter_struct now{};
-  if (ioctl(backend_->fd, TIOCGICOUNT, &now) != 0) {
+  if (ioctl(FBackend->fd, TIOCGICOUNT, &now) != 0) {
     // A line without error counters (a pseudo-terminal) has none to clear.
     if (errno == ENOTTY || errno == EINVAL) return true;
     (void)Failure("ioctl(TIOCGICOUNT)");
     return false;
   }
-  const serial_icounter_struct& was = backend_->errors_base;
+  const serial_icounter_struct& was = FBackend->errors_base;
   if (now.frame != was.frame) *errors |= kCeFrame;
   if (now.overrun != was.overrun) *errors |= kCeOverrun;
   if (now.parity != was.parity) *errors |= kCeRxParity;
   if (now.brk != was.brk) *errors |= kCeBreak;
   if (now.buf_overrun != was.buf_overrun) *errors |= kCeRxOver;
-  backend_->errors_base = now;
+  FBackend->errors_base = now;
   return true;
 }
 
 WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event& close,
                                 const Event* abort) {
-  const int fd = backend_->fd;
-  const std::uint32_t total = write_multiplier_.load() * static_cast<std::uint32_t>(data.size()) +
-                              write_constant_.load();
+  const int fd = FBackend->fd;
+  const std::uint32_t total = FWriteMultiplier.load() * static_cast<std::uint32_t>(data.size()) +
+                              FWriteConstant.load();
   const std::uint32_t started = GetTickCount();
   // Without an abort event the third item is never ready.
   const Waitable items[] = {close.AsWaitable(), Waitable{fd, POLLOUT},
@@ -598,7 +598,7 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
     const ssize_t n = write(fd, data.data() + result.count, data.size() - result.count);
     if (n > 0) {
       result.count += static_cast<std::size_t>(n);
-      written_.fetch_add(static_cast<std::uint64_t>(n));
+      FWritten.fetch_add(static_cast<std::uint64_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) {
@@ -607,7 +607,7 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
       const bool gone = errno == EIO;
       result.error = Failure("write");
-      result.status = gone ? IoStatus::kHangup : IoStatus::kFailed;
+      result.status = gone ? IoStatus::Hangup : IoStatus::Failed;
       return result;
     }
     const std::uint32_t wait_ms = TimeLeft(started, total, kInfinite);
@@ -627,10 +627,10 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
   return result;
 }
 
-Waitable SerialDevice::HangupWaitable() const { return Waitable{backend_->fd, 0}; }
+Waitable SerialDevice::HangupWaitable() const { return Waitable{FBackend->fd, 0}; }
 
 bool SerialDevice::HungUp() const {
-  pollfd line{backend_->fd, 0, 0};
+  pollfd line{FBackend->fd, 0, 0};
   return poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR)) != 0;
 }
 

@@ -136,7 +136,7 @@ struct SerialDevice::Backend {
 };
 
 SerialDevice::SerialDevice(std::uint32_t handle, std::unique_ptr<Backend> backend)
-    : handle_(handle), backend_(std::move(backend)) {}
+    : FHandle(handle), FBackend(std::move(backend)) {}
 
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsError* error) {
   auto b = std::make_unique<Backend>();
@@ -182,7 +182,7 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, OsErro
 }
 
 SerialDevice::~SerialDevice() {
-  Backend& b = *backend_;
+  Backend& b = *FBackend;
   if (b.read_pending || b.event_pending) {
     CancelIo(b.port);
     DWORD ignored = 0;
@@ -196,16 +196,16 @@ SerialDevice::~SerialDevice() {
   for (HANDLE h : {b.gone, b.read_done, b.event_done, b.write_done}) CloseHandle(h);
 }
 
-bool SerialDevice::IsCharacterDevice() const { return backend_->is_char; }
+bool SerialDevice::IsCharacterDevice() const { return FBackend->is_char; }
 
-const OsError& SerialDevice::NotTerminalError() const { return backend_->not_terminal; }
+const OsError& SerialDevice::NotTerminalError() const { return FBackend->not_terminal; }
 
 bool SerialDevice::Setup(std::uint32_t input_queue, std::uint32_t output_queue) {
-  return SetupComm(backend_->port, input_queue, output_queue) != 0 || KeepLastError("SetupComm");
+  return SetupComm(FBackend->port, input_queue, output_queue) != 0 || KeepLastError("SetupComm");
 }
 
 bool SerialDevice::Purge(std::uint32_t flags) {
-  return PurgeComm(backend_->port, flags) != 0 || KeepLastError("PurgeComm");
+  return PurgeComm(FBackend->port, flags) != 0 || KeepLastError("PurgeComm");
 }
 
 // The system tells the queue only with the line errors, which it clears;
@@ -214,30 +214,30 @@ bool SerialDevice::OutputQueued(std::uint32_t* bytes) const {
   DWORD errors = 0;
   COMSTAT status{};
   *bytes = 0;
-  if (!ClearCommError(backend_->port, &errors, &status)) return KeepLastError("ClearCommError");
+  if (!ClearCommError(FBackend->port, &errors, &status)) return KeepLastError("ClearCommError");
   *bytes = status.cbOutQue;
   return true;
 }
 
 bool SerialDevice::FinishOutput() {
-  return FlushFileBuffers(backend_->port) != 0 || KeepLastError("FlushFileBuffers");
+  return FlushFileBuffers(FBackend->port) != 0 || KeepLastError("FlushFileBuffers");
 }
 
 bool SerialDevice::GetState(CommState* state) const {
   DCB dcb = EmptyDcb();
-  if (!GetCommState(backend_->port, &dcb)) return KeepLastError("GetCommState");
+  if (!GetCommState(FBackend->port, &dcb)) return KeepLastError("GetCommState");
   FromDcb(dcb, state);
   return true;
 }
 
 bool SerialDevice::SetState(const CommState& state, OsError* error) {
   DCB dcb = EmptyDcb();
-  if (!GetCommState(backend_->port, &dcb)) {
+  if (!GetCommState(FBackend->port, &dcb)) {
     if (error != nullptr) *error = CaptureLastError("GetCommState");
     return false;
   }
   ToDcb(state, &dcb);
-  if (!SetCommState(backend_->port, &dcb)) {
+  if (!SetCommState(FBackend->port, &dcb)) {
     if (error != nullptr) *error = CaptureLastError("SetCommState");
     return false;
   }
@@ -259,20 +259,20 @@ bool SerialDevice::SetTimeouts(const CommTimeouts& timeouts) {
       system.ReadTotalTimeoutConstant == 0) {
     system.ReadIntervalTimeout = kShortestInterval;
   }
-  if (!SetCommTimeouts(backend_->port, &system)) return KeepLastError("SetCommTimeouts");
-  read_interval_.store(timeouts.ReadIntervalTimeout);
-  read_multiplier_.store(timeouts.ReadTotalTimeoutMultiplier);
-  read_constant_.store(timeouts.ReadTotalTimeoutConstant);
-  write_multiplier_.store(timeouts.WriteTotalTimeoutMultiplier);
-  write_constant_.store(timeouts.WriteTotalTimeoutConstant);
+  if (!SetCommTimeouts(FBackend->port, &system)) return KeepLastError("SetCommTimeouts");
+  FReadInterval.store(timeouts.ReadIntervalTimeout);
+  FReadMultiplier.store(timeouts.ReadTotalTimeoutMultiplier);
+  FReadConstant.store(timeouts.ReadTotalTimeoutConstant);
+  FWriteMultiplier.store(timeouts.WriteTotalTimeoutMultiplier);
+  FWriteConstant.store(timeouts.WriteTotalTimeoutConstant);
   return true;
 }
 
 bool SerialDevice::SetMask(std::uint32_t mask) {
-  mask_.store(mask & (kEvRlsd | kEvErr | kEvRing));
-  if (SetCommMask(backend_->port, mask_.load())) return true;
+  FMask.store(mask & (kEvRlsd | kEvErr | kEvRing));
+  if (SetCommMask(FBackend->port, FMask.load())) return true;
   // Drivers without modem lines refuse the mask; the reader then only reads.
-  backend_->events_usable = false;
+  FBackend->events_usable = false;
   return true;
 }
 
@@ -301,12 +301,12 @@ static void CancelReaderIo(HANDLE port, bool* read_pending, OVERLAPPED* read_io,
 }
 
 ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const Event& close) {
-  Backend& b = *backend_;
+  Backend& b = *FBackend;
   const auto read_once = [&]() -> ReadResult {
-    const bool has_total = read_multiplier_.load() != 0 || read_constant_.load() != 0;
+    const bool has_total = FReadMultiplier.load() != 0 || FReadConstant.load() != 0;
     for (;;) {
       if (close.IsSet()) {
-        return Ended(IoStatus::kClosed);
+        return Ended(IoStatus::Closed);
       }
       // Arm the read unless one is in flight.
       if (!b.read_pending) {
@@ -328,13 +328,13 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
         const DWORD code = ::GetLastError();
         if (code != ERROR_IO_PENDING) {
           if (MeansGone(code)) SetEvent(b.gone);
-          return Ended(MeansGone(code) ? IoStatus::kHangup : IoStatus::kFailed,
+          return Ended(MeansGone(code) ? IoStatus::Hangup : IoStatus::Failed,
                        CaptureLastError("ReadFile"));
         }
         b.read_pending = true;
       }
       // Arm the comm-event wait while the driver can watch the line.
-      if (b.events_usable && mask_.load() != 0 && !b.event_pending) {
+      if (b.events_usable && FMask.load() != 0 && !b.event_pending) {
         ResetEvent(b.event_done);
         b.event_io = OVERLAPPED{};
         b.event_io.hEvent = b.event_done;
@@ -350,7 +350,7 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
                                 Waitable{b.event_pending ? b.event_done : nullptr}};
       const int ready = WaitForMultipleObjects(items, kInfinite);
       if (ready == 0) {
-        return Ended(IoStatus::kClosed);
+        return Ended(IoStatus::Closed);
       }
       if (ready == 1) {
         b.read_pending = false;
@@ -370,14 +370,14 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
         }
         ::SetLastError(code);
         if (MeansGone(code)) SetEvent(b.gone);
-        return Ended(MeansGone(code) ? IoStatus::kHangup : IoStatus::kFailed,
+        return Ended(MeansGone(code) ? IoStatus::Hangup : IoStatus::Failed,
                      CaptureLastError("ReadFile"));
       }
       if (ready == 2) {
         b.event_pending = false;
         DWORD ignored = 0;
         const bool ok = GetOverlappedResult(b.port, &b.event_io, &ignored, FALSE) != 0;
-        const std::uint32_t events = ok ? (b.event_seen & mask_.load()) : 0;
+        const std::uint32_t events = ok ? (b.event_seen & FMask.load()) : 0;
         if (events != 0) {
           b.empty_events = 0;
           ReadResult result = Ended(IoStatus::kDone);
@@ -389,7 +389,7 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
         }
         continue;
       }
-      return Ended(IoStatus::kFailed, CaptureLastError("WaitForMultipleObjects"));
+      return Ended(IoStatus::Failed, CaptureLastError("WaitForMultipleObjects"));
     }
   };
   const ReadResult result = read_once();
@@ -404,7 +404,7 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
 bool SerialDevice::ClearError(std::uint32_t* errors) {
   DWORD found = 0;
   COMSTAT status{};
-  if (!ClearCommError(backend_->port, &found, &status)) {
+  if (!ClearCommError(FBackend->port, &found, &status)) {
     *errors = 0;
     return KeepLastError("ClearCommError");
   }
@@ -414,8 +414,8 @@ bool SerialDevice::ClearError(std::uint32_t* errors) {
 
 WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event& close,
                                 const Event* abort) {
-  Backend& b = *backend_;
-  const bool has_total = write_multiplier_.load() != 0 || write_constant_.load() != 0;
+  Backend& b = *FBackend;
+  const bool has_total = FWriteMultiplier.load() != 0 || FWriteConstant.load() != 0;
   WriteResult result;
   while (result.count < data.size()) {
     // A stop given before this part of the block: none of it goes out.
@@ -441,9 +441,9 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
       ok = GetOverlappedResult(b.port, &io, &done, TRUE) != 0;
       code = ok ? ERROR_SUCCESS : ::GetLastError();
       result.count += done;
-      written_.fetch_add(done);
+      FWritten.fetch_add(done);
       if (ready == 0) {
-        result.status = IoStatus::kClosed;
+        result.status = IoStatus::Closed;
         return result;
       }
       if (ready == 2) {
@@ -452,12 +452,12 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
       }
     } else {
       result.count += done;
-      written_.fetch_add(done);
+      FWritten.fetch_add(done);
     }
     if (!ok && code != ERROR_TIMEOUT && code != ERROR_OPERATION_ABORTED) {
       ::SetLastError(code);
       result.error = CaptureLastError("WriteFile");
-      result.status = MeansGone(code) ? IoStatus::kHangup : IoStatus::kFailed;
+      result.status = MeansGone(code) ? IoStatus::Hangup : IoStatus::Failed;
       return result;
     }
     // A total write timeout that ran out shows as a short count, whether
@@ -468,13 +468,13 @@ WriteResult SerialDevice::Write(std::span<const std::uint8_t> data, const Event&
   return result;
 }
 
-Waitable SerialDevice::HangupWaitable() const { return Waitable{backend_->gone}; }
+Waitable SerialDevice::HangupWaitable() const { return Waitable{FBackend->gone}; }
 
 bool SerialDevice::HungUp() const {
-  if (WaitForSingleObject(backend_->gone, 0) == WAIT_OBJECT_0) return true;
+  if (WaitForSingleObject(FBackend->gone, 0) == WAIT_OBJECT_0) return true;
   DWORD errors = 0;
   COMSTAT status{};
-  return !ClearCommError(backend_->port, &errors, &status) && MeansGone(::GetLastError());
+  return !ClearCommError(FBackend->port, &errors, &status) && MeansGone(::GetLastError());
 }
 
 }  // namespace lcdpic::platform

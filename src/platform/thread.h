@@ -18,7 +18,7 @@
 
 namespace lcdpic::platform {
 
-enum class ThreadPriority : std::uint8_t { kNormal, kAboveNormal, kHighest };
+enum class ThreadPriority : std::uint8_t { Normal, AboveNormal, Highest };
 
 class Thread {
  public:
@@ -41,14 +41,14 @@ class Thread {
   // True once the body has ended (or was never resumed and the object is
   // being destroyed); false when `timeout_ms` passed first.
   bool WaitFor(std::uint32_t timeout_ms);
-  bool Finished() const { return finished_.load(); }
+  bool Finished() const { return FFinished.load(); }
 
   // Waits without limit until the body has ended and the thread is gone.
   // A derived class calls it first in its destructor, since its body uses
   // the derived members.
   void Join();
 
-  ThreadId Id() const { return id_; }
+  ThreadId Id() const { return FId; }
 
   // The cores the thread may run on (see core_affinity.h); called by the
   // thread that owns the object, like Join. False, or an empty mask, once
@@ -71,9 +71,9 @@ class Thread {
   void Run();
 
   struct State;
-  std::unique_ptr<State> state_;
-  std::atomic<bool> finished_{false};
-  ThreadId id_;
+  std::unique_ptr<State> FState;
+  std::atomic<bool> FFinished{false};
+  ThreadId FId;
 };
 
 }  // namespace lcdpic::platform

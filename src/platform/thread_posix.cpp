@@ -26,53 +26,53 @@ struct Thread::State {
   std::condition_variable changed;
   bool released = false;
   bool run_body = false;
-  ThreadPriority priority = ThreadPriority::kNormal;
+  ThreadPriority priority = ThreadPriority::Normal;
 };
 
 namespace {
 
 int NiceFor(ThreadPriority priority) {
   switch (priority) {
-    case ThreadPriority::kHighest:
+    case ThreadPriority::Highest:
       return -5;
-    case ThreadPriority::kAboveNormal:
+    case ThreadPriority::AboveNormal:
       return -2;
-    case ThreadPriority::kNormal:
+    case ThreadPriority::Normal:
       break;
   }
   return 0;
 }
 
 void ApplyOwnPriority(ThreadPriority priority) {
-  if (priority != ThreadPriority::kNormal) {
+  if (priority != ThreadPriority::Normal) {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceFor(priority));
   }
 }
 
 }  // namespace
 
-Thread::Thread() : state_(std::make_unique<State>()), id_(detail::NextThreadId()) {
-  state_->queue = detail::QueueState::Create(kDefaultQueueCapacity);
-  if (state_->queue) {
-    detail::RegisterQueue(id_, state_->queue);
+Thread::Thread() : FState(std::make_unique<State>()), FId(detail::NextThreadId()) {
+  FState->queue = detail::QueueState::Create(kDefaultQueueCapacity);
+  if (FState->queue) {
+    detail::RegisterQueue(FId, FState->queue);
   }
 }
 
 Thread::~Thread() {
   Join();
-  if (state_->queue) {
-    state_->queue->Close();
+  if (FState->queue) {
+    FState->queue->Close();
   }
-  detail::UnregisterQueue(id_);
+  detail::UnregisterQueue(FId);
 }
 
 bool Thread::Create() {
-  if (!state_->queue) {
+  if (!FState->queue) {
     SetLastError(kErrorNotEnoughMemory);
     return false;
   }
   try {
-    state_->thread = std::thread([this] { Run(); });
+    FState->thread = std::thread([this] { Run(); });
   } catch (const std::system_error& failure) {
     SetLastError(kErrorNotEnoughMemory,
                  OsError{failure.code().value(), "pthread_create", failure.code().message()});
@@ -82,84 +82,84 @@ bool Thread::Create() {
 }
 
 void Thread::SetPriority(ThreadPriority priority) {
-  std::lock_guard lock(state_->mutex);
-  state_->priority = priority;
+  std::lock_guard lock(FState->mutex);
+  FState->priority = priority;
 }
 
 void Thread::Resume() {
-  std::lock_guard lock(state_->mutex);
-  state_->released = true;
-  state_->run_body = true;
-  state_->changed.notify_all();
+  std::lock_guard lock(FState->mutex);
+  FState->released = true;
+  FState->run_body = true;
+  FState->changed.notify_all();
 }
 
 void Thread::SetQueueCapacity(std::size_t capacity) {
-  if (state_->queue) {
-    state_->queue->SetCapacity(capacity);
+  if (FState->queue) {
+    FState->queue->SetCapacity(capacity);
   }
 }
 
 bool Thread::WaitFor(std::uint32_t timeout_ms) {
-  std::unique_lock lock(state_->mutex);
-  const auto ended = [this] { return finished_.load(); };
+  std::unique_lock lock(FState->mutex);
+  const auto ended = [this] { return FFinished.load(); };
   if (timeout_ms == kInfinite) {
-    state_->changed.wait(lock, ended);
+    FState->changed.wait(lock, ended);
     return true;
   }
-  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended);
+  return FState->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended);
 }
 
 void Thread::CloseQueue() {
-  if (state_->queue) {
-    state_->queue->Close();
+  if (FState->queue) {
+    FState->queue->Close();
   }
 }
 
 void Thread::Join() {
-  if (!state_->thread.joinable()) {
+  if (!FState->thread.joinable()) {
     return;
   }
   {
     // A thread never resumed is let go without running its body.
-    std::lock_guard lock(state_->mutex);
-    state_->released = true;
-    state_->changed.notify_all();
+    std::lock_guard lock(FState->mutex);
+    FState->released = true;
+    FState->changed.notify_all();
   }
-  state_->thread.join();
+  FState->thread.join();
 }
 
 bool Thread::SetCores(const CoreMask& mask) {
-  if (!state_->thread.joinable() || mask.Empty()) return false;
+  if (!FState->thread.joinable() || mask.Empty()) return false;
   const cpu_set_t set = detail::ToCpuSet(mask);
-  return pthread_setaffinity_np(state_->thread.native_handle(), sizeof set, &set) == 0;
+  return pthread_setaffinity_np(FState->thread.native_handle(), sizeof set, &set) == 0;
 }
 
 CoreMask Thread::Cores() const {
-  if (!state_->thread.joinable()) return {};
+  if (!FState->thread.joinable()) return {};
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (pthread_getaffinity_np(state_->thread.native_handle(), sizeof set, &set) != 0) return {};
+  if (pthread_getaffinity_np(FState->thread.native_handle(), sizeof set, &set) != 0) return {};
   return detail::FromCpuSet(set);
 }
 
 void Thread::Run() {
-  detail::AdoptQueue(id_, state_->queue);
+  detail::AdoptQueue(FId, FState->queue);
   bool run_body = false;
-  ThreadPriority priority = ThreadPriority::kNormal;
+  ThreadPriority priority = ThreadPriority::Normal;
   {
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [this] { return state_->released; });
-    run_body = state_->run_body;
-    priority = state_->priority;
+    std::unique_lock lock(FState->mutex);
+    FState->changed.wait(lock, [this] { return FState->released; });
+    run_body = FState->run_body;
+    priority = FState->priority;
   }
   if (run_body) {
     ApplyOwnPriority(priority);
     Execute();
   }
-  state_->queue->Close();
-  std::lock_guard lock(state_->mutex);
-  finished_.store(true);
-  state_->changed.notify_all();
+  FState->queue->Close();
+  std::lock_guard lock(FState->mutex);
+  FFinished.store(true);
+  FState->changed.notify_all();
 }
 
 }  // namespace lcdpic::platform

@@ -97,11 +97,11 @@ bool PostThreadMessage(ThreadId id, Message message) {
     return Refuse(kErrorInvalidThreadId);
   }
   switch (queue->Push(std::move(message))) {
-    case detail::PushResult::kQueued:
+    case detail::PushResult::Queued:
       return true;
-    case detail::PushResult::kFull:
+    case detail::PushResult::Full:
       return Refuse(kErrorNotEnoughQuota);
-    case detail::PushResult::kClosed:
+    case detail::PushResult::Closed:
       break;
   }
   return Refuse(kErrorInvalidThreadId);

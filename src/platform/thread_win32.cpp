@@ -26,11 +26,11 @@ namespace {
 
 int SystemPriority(ThreadPriority priority) {
   switch (priority) {
-    case ThreadPriority::kHighest:
+    case ThreadPriority::Highest:
       return THREAD_PRIORITY_HIGHEST;
-    case ThreadPriority::kAboveNormal:
+    case ThreadPriority::AboveNormal:
       return THREAD_PRIORITY_ABOVE_NORMAL;
-    case ThreadPriority::kNormal:
+    case ThreadPriority::Normal:
       break;
   }
   return THREAD_PRIORITY_NORMAL;
@@ -44,13 +44,13 @@ DWORD_PTR ProcessCores() {
 
 }  // namespace
 
-Thread::Thread() : state_(std::make_unique<State>()), id_(detail::NextThreadId()) {
-  detail::RegisterThreadQueue(id_);
+Thread::Thread() : FState(std::make_unique<State>()), FId(detail::NextThreadId()) {
+  detail::RegisterThreadQueue(FId);
 }
 
 Thread::~Thread() {
   Join();
-  detail::CloseThreadQueue(id_, true);
+  detail::CloseThreadQueue(FId, true);
 }
 
 bool Thread::Create() {
@@ -58,68 +58,68 @@ bool Thread::Create() {
     static_cast<Thread*>(self)->Run();
     return 0;
   };
-  state_->handle = CreateThread(nullptr, 0, start, this, CREATE_SUSPENDED, nullptr);
-  return state_->handle != nullptr || KeepLastError("CreateThread");
+  FState->handle = CreateThread(nullptr, 0, start, this, CREATE_SUSPENDED, nullptr);
+  return FState->handle != nullptr || KeepLastError("CreateThread");
 }
 
 void Thread::SetPriority(ThreadPriority priority) {
-  if (state_->handle != nullptr) {
-    (void)SetThreadPriority(state_->handle, SystemPriority(priority));
+  if (FState->handle != nullptr) {
+    (void)SetThreadPriority(FState->handle, SystemPriority(priority));
   }
 }
 
 void Thread::Resume() {
-  if (state_->handle == nullptr || state_->resumed) return;
-  state_->run_body.store(true);
-  state_->resumed = true;
-  ResumeThread(state_->handle);
+  if (FState->handle == nullptr || FState->resumed) return;
+  FState->run_body.store(true);
+  FState->resumed = true;
+  ResumeThread(FState->handle);
 }
 
-void Thread::SetQueueCapacity(std::size_t capacity) { detail::SetThreadQueueCapacity(id_, capacity); }
+void Thread::SetQueueCapacity(std::size_t capacity) { detail::SetThreadQueueCapacity(FId, capacity); }
 
 bool Thread::WaitFor(std::uint32_t timeout_ms) {
-  if (state_->handle == nullptr) return true;
-  return WaitForSingleObject(state_->handle, timeout_ms) == WAIT_OBJECT_0;
+  if (FState->handle == nullptr) return true;
+  return WaitForSingleObject(FState->handle, timeout_ms) == WAIT_OBJECT_0;
 }
 
-void Thread::CloseQueue() { detail::CloseThreadQueue(id_, false); }
+void Thread::CloseQueue() { detail::CloseThreadQueue(FId, false); }
 
 void Thread::Join() {
-  if (state_->handle == nullptr) {
+  if (FState->handle == nullptr) {
     return;
   }
-  if (!state_->resumed) {
+  if (!FState->resumed) {
     // Let go without running the body.
-    state_->resumed = true;
-    ResumeThread(state_->handle);
+    FState->resumed = true;
+    ResumeThread(FState->handle);
   }
-  WaitForSingleObject(state_->handle, INFINITE);
-  CloseHandle(state_->handle);
-  state_->handle = nullptr;
+  WaitForSingleObject(FState->handle, INFINITE);
+  CloseHandle(FState->handle);
+  FState->handle = nullptr;
 }
 
 bool Thread::SetCores(const CoreMask& mask) {
-  if (state_->handle == nullptr || mask.Empty()) return false;
+  if (FState->handle == nullptr || mask.Empty()) return false;
   const auto cores = static_cast<DWORD_PTR>(mask.Words.front());
-  if (cores == 0 || SetThreadAffinityMask(state_->handle, cores) == 0) return false;
-  state_->cores = cores;
+  if (cores == 0 || SetThreadAffinityMask(FState->handle, cores) == 0) return false;
+  FState->cores = cores;
   return true;
 }
 
 CoreMask Thread::Cores() const {
-  if (state_->handle == nullptr) return {};
-  const DWORD_PTR cores = state_->cores != 0 ? state_->cores : ProcessCores();
+  if (FState->handle == nullptr) return {};
+  const DWORD_PTR cores = FState->cores != 0 ? FState->cores : ProcessCores();
   if (cores == 0) return {};
   return CoreMask{{static_cast<std::uint64_t>(cores)}};
 }
 
 void Thread::Run() {
-  detail::BindThreadQueue(id_);
-  if (state_->run_body.load()) {
+  detail::BindThreadQueue(FId);
+  if (FState->run_body.load()) {
     Execute();
   }
-  detail::CloseThreadQueue(id_, false);
-  finished_.store(true);
+  detail::CloseThreadQueue(FId, false);
+  FFinished.store(true);
 }
 
 }  // namespace lcdpic::platform

@@ -15,7 +15,7 @@ std::string SendPictureFile(const std::string& port, const std::string& file, st
   std::unique_ptr<pictures::TFileInfo> entry;
   try {
     entry = pictures::CreateFileInfo(file);
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     return error.what();
   }
   const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());

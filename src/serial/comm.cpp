@@ -169,7 +169,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
     FPortHandle.reset();
     return FailOpen(kOpenNoReader, ErrorText);
   }
-  FReadThread->SetPriority(platform::ThreadPriority::kHighest);
+  FReadThread->SetPriority(platform::ThreadPriority::Highest);
   FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, *FAbortEvent,
                                                 FNotifyWnd->Handle(), FSendEmpty, FSendEmptyLock);
   if (!FWriteThread->Create()) {
@@ -181,7 +181,7 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
     FPortHandle.reset();
     return FailOpen(kOpenNoWriter, ErrorText);
   }
-  FWriteThread->SetPriority(platform::ThreadPriority::kAboveNormal);
+  FWriteThread->SetPriority(platform::ThreadPriority::AboveNormal);
   FWriteThread->SetQueueCapacity(FWriteQueueCapacity);
   FReadThread->Resume();
   FWriteThread->Resume();

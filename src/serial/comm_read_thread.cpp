@@ -35,13 +35,13 @@ void TReadThread::Execute() {
         case IoStatus::kDone:
           go_on = read.events != 0 ? HandleEvent(read.events) : Deliver(buffer.data(), read.count);
           break;
-        case IoStatus::kClosed:
+        case IoStatus::Closed:
         case IoStatus::kAborted:
           break;
-        case IoStatus::kHangup:
+        case IoStatus::Hangup:
           PostHangup(read.error);
           break;
-        case IoStatus::kFailed:
+        case IoStatus::Failed:
           // A port closed under the thread ends it quietly.
           if (read.error.number != EBADF) {
             PostHangup(read.error);

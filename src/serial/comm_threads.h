@@ -61,8 +61,8 @@ class TWriteThread : public platform::Thread {
   void Execute() override;
 
  private:
-  enum class IdleOutcome { kNewInput, kEnd };
-  IdleOutcome IdlePass(bool& announce_idle);
+  enum class TIdleOutcome { NewInput, End };
+  TIdleOutcome IdlePass(bool& announce_idle);
   bool WriteOut(const platform::Block& block, std::size_t length);
   void PostHangup(platform::OsError why);
 

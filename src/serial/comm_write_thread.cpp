@@ -34,24 +34,24 @@ void TWriteThread::PostHangup(platform::OsError why) {
 
 // The queue was found empty (and the flag set): announce it once, then
 // sleep until a request, the close event or the line going away.
-TWriteThread::IdleOutcome TWriteThread::IdlePass(bool& announce_idle) {
+TWriteThread::TIdleOutcome TWriteThread::IdlePass(bool& announce_idle) {
   if (announce_idle && !FNotifyWnd.Post(UM_SEND_EMPTY, 0, 0)) {
     PostHangup(platform::LastOsError());
-    return IdleOutcome::kEnd;
+    return TIdleOutcome::End;
   }
   announce_idle = false;
   const platform::Waitable items[] = {FCloseEvent.AsWaitable(), FPortHandle.HangupWaitable()};
   switch (platform::MsgWaitForMultipleObjects(items, platform::kInfinite)) {
     case 0:
-      return IdleOutcome::kEnd;
+      return TIdleOutcome::End;
     case 1:
       // The line is gone; the reader reports it, and nothing can be written.
-      return IdleOutcome::kEnd;
+      return TIdleOutcome::End;
     case 2:
-      return IdleOutcome::kNewInput;
+      return TIdleOutcome::NewInput;
     default:
       PostHangup(platform::LastOsError());
-      return IdleOutcome::kEnd;
+      return TIdleOutcome::End;
   }
 }
 
@@ -68,7 +68,7 @@ void TWriteThread::Execute() {
       if (!taken) FSendEmptyFlag.store(true);
     }
     if (!taken) {
-      if (IdlePass(announce_idle) == IdleOutcome::kEnd) {
+      if (IdlePass(announce_idle) == TIdleOutcome::End) {
         break;
       }
       continue;
@@ -119,12 +119,12 @@ bool TWriteThread::WriteOut(const platform::Block& block, std::size_t length) {
         return false;
       }
       return true;
-    case IoStatus::kClosed:
+    case IoStatus::Closed:
       return false;
-    case IoStatus::kHangup:
+    case IoStatus::Hangup:
       PostHangup(written.error);
       return false;
-    case IoStatus::kFailed:
+    case IoStatus::Failed:
       if (written.error.number != EBADF) {
         PostHangup(written.error);
       }

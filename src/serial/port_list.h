@@ -73,14 +73,14 @@ class VirtualPortRegistration {
   VirtualPortRegistration& operator=(const VirtualPortRegistration&) = delete;
 
   // The path to open: <folder>/NAME.
-  const std::filesystem::path& LinkPath() const { return link_; }
+  const std::filesystem::path& LinkPath() const { return FLink; }
 
  private:
   VirtualPortRegistration(std::filesystem::path link, std::filesystem::path lock, int lock_fd)
-      : link_(std::move(link)), lock_(std::move(lock)), lock_fd_(lock_fd) {}
-  std::filesystem::path link_;
-  std::filesystem::path lock_;
-  int lock_fd_;
+      : FLink(std::move(link)), FLock(std::move(lock)), FLockFd(lock_fd) {}
+  std::filesystem::path FLink;
+  std::filesystem::path FLock;
+  int FLockFd;
 };
 
 }  // namespace lcdpic::serial

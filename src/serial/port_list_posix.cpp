@@ -307,9 +307,9 @@ std::unique_ptr<VirtualPortRegistration> VirtualPortRegistration::Create(
 
 VirtualPortRegistration::~VirtualPortRegistration() {
   // Unlinked while still locked, so nobody sees a live name without a link.
-  (void)unlink(link_.c_str());
-  (void)unlink(lock_.c_str());
-  close(lock_fd_);
+  (void)unlink(FLink.c_str());
+  (void)unlink(FLock.c_str());
+  close(FLockFd);
 }
 
 }  // namespace lcdpic::serial

@@ -32,12 +32,12 @@ TControlEnabling DeriveEnabling(TState state) {
   e.ActFileUp = !sending && nodeFocused && !firstFocused;
   e.ActFileDown = !sending && nodeFocused && !lastFocused;
   e.ActComTest = !sending && portOpen && lcdSizeSet;
-  e.chkWaitBack = !sending;
+  e.ChkWaitBack = !sending;
   e.StatusConnected = portOpen;
   e.SendButtonStops = sending;
-  e.cbbComPort = !sending;
-  e.cbbLcdSize = !sending;
-  e.cbbBandRate = !portOpen;
+  e.CbbComPort = !sending;
+  e.CbbLcdSize = !sending;
+  e.CbbBaudRate = !portOpen;
   return e;
 }
 

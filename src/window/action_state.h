@@ -24,12 +24,12 @@ struct TControlEnabling {
   bool ActFileUp = false;
   bool ActFileDown = false;
   bool ActComTest = false;
-  bool chkWaitBack = false;
-  bool StatusConnected = false;   // rspStatus: glyph 0 and "已连接串口", else glyph 1 and "未连接串口"
-  bool SendButtonStops = false;   // BbtnSend carries ActSendStop instead of ActSendFile
-  bool cbbComPort = false;        // LabPort follows it
-  bool cbbLcdSize = false;        // LabLcdSize follows it
-  bool cbbBandRate = false;       // LabBandRate follows it
+  bool ChkWaitBack = false;
+  bool StatusConnected = false;   // PanStatus: glyph 0 and "已连接串口", else glyph 1 and "未连接串口"
+  bool SendButtonStops = false;   // BtnSend carries ActSendStop instead of ActSendFile
+  bool CbbComPort = false;        // LabPort follows it
+  bool CbbLcdSize = false;        // LabLcdSize follows it
+  bool CbbBaudRate = false;       // LabBaudRate follows it
 };
 
 // Reads the low byte and sfUndoKept; sfLinkTested changes nothing.

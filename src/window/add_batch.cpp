@@ -79,7 +79,7 @@ void TAddBatch::AddOne(const TBatchFile& file) {
   try {
     TFileNode* node = FPictures.AddFileToList(file.FileName, *this);
     if (node != nullptr && file.Number != 0) FList.SetCellInt(FList.IndexOf(node), FPictures.NumberColumn(), file.Number);
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     Refuse(file.FileName, kUnreadableText, QString::fromStdString(error.OneLine()));
   } catch (const std::exception& error) {
     Refuse(file.FileName, kUnreadableText, QString::fromUtf8(error.what()));

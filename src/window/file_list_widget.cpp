@@ -21,7 +21,7 @@ TFileListWidget::TFileListWidget(QWidget* parent)
     : QTableView(parent),
       FModel(new TFileListModel(FileListColumns(), this)),
       FCells(new TFileListCells(*FModel, this)) {
-  setObjectName(QStringLiteral("ctlFileList"));
+  setObjectName(QStringLiteral("LstFiles"));
   setModel(FModel);
   setItemDelegate(FCells);
   setShowGrid(true);

@@ -1,4 +1,4 @@
-// The picture list ctlFileList: a flat list of rows with typed cells, a row
+// The picture list LstFiles: a flat list of rows with typed cells, a row
 // indicator at the left, grid lines, columns found by name, a popup menu on
 // the right mouse button, a notice whenever the focused row changes, and
 // files dropped on it from a file manager.

@@ -19,7 +19,7 @@ class TFileListWidget;
 class TFileNode final : public TListRow {
  public:
   // Reads the file of `fileName` and appends its row to `list`. Throws the
-  // entry's error (pictures::LoadError) with the list unchanged.
+  // entry's error (pictures::TLoadError) with the list unchanged.
   static TFileNode& Create(TFileListWidget& list, const QString& fileName);
 
   // The file's name as the picture files take it, and its facts as the

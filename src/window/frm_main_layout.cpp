@@ -114,8 +114,8 @@ void BuildPopupMenu(QMainWindow& window, TFrmMainUi& ui) {
   ui.PmFileOper->addAction(ui.ActFileDown);
   ui.PmFileOper->addSeparator();
   ui.PmFileOper->addAction(ui.ActUndo);
-  ui.ctlFileList->SetPopupMenu(ui.PmFileOper);
-  ui.ctlFileList->addAction(ui.ActRowDel);
+  ui.LstFiles->SetPopupMenu(ui.PmFileOper);
+  ui.LstFiles->addAction(ui.ActRowDel);
 }
 
 QLabel* PlaceLabel(QWidget* group, const char* name, const QString& caption, int left, int top) {
@@ -162,37 +162,37 @@ QSpinBox* HiddenSpin(QWidget* group, const char* name, int minimum, int maximum,
 }
 
 void BuildSysSet(TFrmMainUi& ui) {
-  QGroupBox* group = ui.rgbSysSet;
+  QGroupBox* group = ui.GrpSettings;
   ui.LabPort = PlaceLabel(group, "LabPort", QStringLiteral("端   口 号："), 10, 25);
-  ui.cbbComPort = PlaceCombo(new TPortComboBox, ui.LabPort, group, "cbbComPort", {80, 21, kComboWidth, 20});
-  ui.LabBandRate = PlaceLabel(group, "LabBandRate", QStringLiteral("波  特  率："), 10, 55);
-  ui.cbbBandRate = PlaceCombo(new QComboBox, ui.LabBandRate, group, "cbbBandRate", {80, 50, kComboWidth, 20});
-  ui.cbbBandRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
+  ui.CbbComPort = PlaceCombo(new TPortComboBox, ui.LabPort, group, "CbbComPort", {80, 21, kComboWidth, 20});
+  ui.LabBaudRate = PlaceLabel(group, "LabBaudRate", QStringLiteral("波  特  率："), 10, 55);
+  ui.CbbBaudRate = PlaceCombo(new QComboBox, ui.LabBaudRate, group, "CbbBaudRate", {80, 50, kComboWidth, 20});
+  ui.CbbBaudRate->addItems({QStringLiteral("115200"), QStringLiteral("128000"),
                             QStringLiteral("256000"), QStringLiteral("512000"),
                             QStringLiteral("921600")});
-  ui.cbbBandRate->setCurrentIndex(-1);
+  ui.CbbBaudRate->setCurrentIndex(-1);
   ui.LabLcdSize = PlaceLabel(group, "LabLcdSize", QStringLiteral("液晶分辨率："), 10, 85);
-  ui.cbbLcdSize =
-      PlaceCombo(new TDeliberateComboBox, ui.LabLcdSize, group, "cbbLcdSize", {80, 80, kComboWidth, 20});
+  ui.CbbLcdSize =
+      PlaceCombo(new TDeliberateComboBox, ui.LabLcdSize, group, "CbbLcdSize", {80, 80, kComboWidth, 20});
   for (const protocol::TLcdSizeCode& panel : protocol::kLcdSizes) {
-    ui.cbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
+    ui.CbbLcdSize->addItem(QString::fromStdString(protocol::WindowSizeText(panel.Size)),
                            QString::number(panel.Code));
   }
-  ui.cbbLcdSize->setCurrentIndex(-1);
+  ui.CbbLcdSize->setCurrentIndex(-1);
 
   ui.BtnComOpen = PlaceButton(group, "BtnComOpen", ui.ActComOpen, {kButtonLeft, 20, kButtonWidth, 49});
-  ui.BitBtn4 = PlaceButton(group, "BitBtn4", ui.ActComTest, {kButtonLeft, 80, kButtonWidth, 47});
-  ui.chkWaitBack = Named(new QCheckBox(QStringLiteral("上传时需要校验数据包"), group), "chkWaitBack");
-  ui.chkWaitBack->setGeometry(7, 110, 154, 21);
-  ui.chkWaitBack->setChecked(true);
+  ui.BtnComTest = PlaceButton(group, "BtnComTest", ui.ActComTest, {kButtonLeft, 80, kButtonWidth, 47});
+  ui.ChkWaitBack = Named(new QCheckBox(QStringLiteral("上传时需要校验数据包"), group), "ChkWaitBack");
+  ui.ChkWaitBack->setGeometry(7, 110, 154, 21);
+  ui.ChkWaitBack->setChecked(true);
 
-  ui.LabDelay = PlaceLabel(group, "LabDelay", QStringLiteral("发送延时(ms)："), 10, 115);
-  ui.LabDelay->setVisible(false);
+  ui.LabSendDelay = PlaceLabel(group, "LabSendDelay", QStringLiteral("发送延时(ms)："), 10, 115);
+  ui.LabSendDelay->setVisible(false);
   // The hidden spin boxes show the run's own pace (download/run_defaults.h).
-  ui.seDelay = HiddenSpin(group, "seDelay", 5, 1000, 1, download::kSendDelayMs);
-  ui.LabSendLen = PlaceLabel(group, "LabSendLen", QStringLiteral("发送包大小(B)："), 10, 115);
-  ui.LabSendLen->setVisible(false);
-  ui.SpeSendLen = HiddenSpin(group, "SpeSendLen", 8, download::kPacketBytes, 32, download::kPacketBytes);
+  ui.SpeSendDelay = HiddenSpin(group, "SpeSendDelay", 5, 1000, 1, download::kSendDelayMs);
+  ui.LabPacketSize = PlaceLabel(group, "LabPacketSize", QStringLiteral("发送包大小(B)："), 10, 115);
+  ui.LabPacketSize->setVisible(false);
+  ui.SpePacketSize = HiddenSpin(group, "SpePacketSize", 8, download::kPacketBytes, 32, download::kPacketBytes);
 }
 
 // The combo boxes take whatever width the right panel gains over its design
@@ -201,9 +201,9 @@ void BuildSysSet(TFrmMainUi& ui) {
 class TSysSetStretch final : public QObject {
  public:
   explicit TSysSetStretch(const TFrmMainUi& ui)
-      : QObject(ui.rgbSysSet),
-        FCombos{ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize},
-        FButtons{ui.BtnComOpen, ui.BitBtn4} {
+      : QObject(ui.GrpSettings),
+        FCombos{ui.CbbComPort, ui.CbbBaudRate, ui.CbbLcdSize},
+        FButtons{ui.BtnComOpen, ui.BtnComTest} {
     for (QWidget* combo : FCombos) FComboWidths.push_back(combo->width());
     for (QWidget* button : FButtons) FButtonLefts.push_back(button->x());
   }
@@ -229,17 +229,17 @@ class TSysSetStretch final : public QObject {
 };
 
 void BuildOperButtons(TFrmMainUi& ui) {
-  QGroupBox* group = ui.rgbOperBtn;
-  ui.BitBtn5 = PlaceButton(group, "BitBtn5", ui.ActFileAdd, {24, 24, 105, 65});
-  ui.BitBtn2 = PlaceButton(group, "BitBtn2", ui.ActFileClear, {144, 24, 127, 25});
-  ui.BitBtn3 = PlaceButton(group, "BitBtn3", ui.ActFileDel, {144, 64, 129, 25});
+  QGroupBox* group = ui.GrpOperations;
+  ui.BtnFileAdd = PlaceButton(group, "BtnFileAdd", ui.ActFileAdd, {24, 24, 105, 65});
+  ui.BtnFileClear = PlaceButton(group, "BtnFileClear", ui.ActFileClear, {144, 24, 127, 25});
+  ui.BtnFileDel = PlaceButton(group, "BtnFileDel", ui.ActFileDel, {144, 64, 129, 25});
   ui.BtnOpenList = PlaceButton(group, "BtnOpenList", ui.ActOpenList, {24, 104, 105, 25});
   ui.BtnSaveList = PlaceButton(group, "BtnSaveList", ui.ActSaveList, {144, 104, 129, 25});
-  ui.BbtnSend = PlaceButton(group, "BbtnSend", ui.ActSendFile, {24, 136, 250, 46});
-  QFont bold = ui.BbtnSend->font();
+  ui.BtnSend = PlaceButton(group, "BtnSend", ui.ActSendFile, {24, 136, 250, 46});
+  QFont bold = ui.BtnSend->font();
   bold.setBold(true);
   bold.setPixelSize(kSendButtonFontPixels);
-  ui.BbtnSend->setFont(bold);
+  ui.BtnSend->setFont(bold);
 }
 
 void BuildRightPanel(TFrmMainUi& ui) {
@@ -249,24 +249,24 @@ void BuildRightPanel(TFrmMainUi& ui) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  ui.rgbSysSet = Named(new QGroupBox(QStringLiteral("参数设置")), "rgbSysSet");
-  ui.rgbSysSet->setFixedHeight(kSysSetHeight);
+  ui.GrpSettings = Named(new QGroupBox(QStringLiteral("参数设置")), "GrpSettings");
+  ui.GrpSettings->setFixedHeight(kSysSetHeight);
   BuildSysSet(ui);
-  ui.rgbSysSet->installEventFilter(new TSysSetStretch(ui));
+  ui.GrpSettings->installEventFilter(new TSysSetStretch(ui));
 
-  ui.rgbPreview = Named(new QGroupBox(QStringLiteral("图像预览")), "rgbPreview");
-  auto* previewLayout = new QVBoxLayout(ui.rgbPreview);
+  ui.GrpPreview = Named(new QGroupBox(QStringLiteral("图像预览")), "GrpPreview");
+  auto* previewLayout = new QVBoxLayout(ui.GrpPreview);
   ui.ImgPreview = Named(new TImageBox, "ImgPreview");
-  ui.ImgPreview->setAccessibleName(ui.rgbPreview->title());
+  ui.ImgPreview->setAccessibleName(ui.GrpPreview->title());
   previewLayout->addWidget(ui.ImgPreview);
 
-  ui.rgbOperBtn = Named(new QGroupBox(QStringLiteral("系统操作")), "rgbOperBtn");
-  ui.rgbOperBtn->setFixedHeight(kOperBtnHeight);
+  ui.GrpOperations = Named(new QGroupBox(QStringLiteral("系统操作")), "GrpOperations");
+  ui.GrpOperations->setFixedHeight(kOperBtnHeight);
   BuildOperButtons(ui);
 
-  column->addWidget(ui.rgbSysSet);
-  column->addWidget(ui.rgbPreview, 1);
-  column->addWidget(ui.rgbOperBtn);
+  column->addWidget(ui.GrpSettings);
+  column->addWidget(ui.GrpPreview, 1);
+  column->addWidget(ui.GrpOperations);
 }
 
 void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
@@ -274,24 +274,24 @@ void BuildStatusBar(QMainWindow& window, TFrmMainUi& ui) {
   bar->setFixedHeight(kStatusBarHeight);
   bar->setSizeGripEnabled(false);
 
-  ui.rspStatus = Named(new QWidget, "rspStatus");
-  ui.rspStatus->setFixedWidth(kStatusPaneWidth);
-  auto* row = new QHBoxLayout(ui.rspStatus);
+  ui.PanStatus = Named(new QWidget, "PanStatus");
+  ui.PanStatus->setFixedWidth(kStatusPaneWidth);
+  auto* row = new QHBoxLayout(ui.PanStatus);
   row->setContentsMargins(2, 0, 2, 0);
   row->setSpacing(4);
-  ui.rspStatusGlyph = Named(new QLabel, "rspStatusGlyph");
-  ui.rspStatusGlyph->setFixedSize(ui.ImgStatus->ImageSize(), ui.ImgStatus->ImageSize());
-  ui.rspStatusText = Named(new QLabel, "rspStatusText");
-  row->addWidget(ui.rspStatusGlyph);
-  row->addWidget(ui.rspStatusText, 1);
+  ui.PanStatusGlyph = Named(new QLabel, "PanStatusGlyph");
+  ui.PanStatusGlyph->setFixedSize(ui.ImgStatus->ImageSize(), ui.ImgStatus->ImageSize());
+  ui.PanStatusText = Named(new QLabel, "PanStatusText");
+  row->addWidget(ui.PanStatusGlyph);
+  row->addWidget(ui.PanStatusText, 1);
 
-  ui.rspInfo = Named(new TElidedLabel(InfoPaneText()), "rspInfo");
-  ui.rspVersion = Named(new QLabel(QStringLiteral("lcdpic " LCDPIC_VERSION)), "rspVersion");
-  ui.rspVersion->setFixedWidth(kVersionPaneWidth);
+  ui.PanInfo = Named(new TElidedLabel(InfoPaneText()), "PanInfo");
+  ui.PanVersion = Named(new QLabel(QStringLiteral("lcdpic " LCDPIC_VERSION)), "PanVersion");
+  ui.PanVersion->setFixedWidth(kVersionPaneWidth);
 
-  bar->addWidget(ui.rspStatus);
-  bar->addWidget(ui.rspInfo, 1);
-  bar->addPermanentWidget(ui.rspVersion);
+  bar->addWidget(ui.PanStatus);
+  bar->addWidget(ui.PanInfo, 1);
+  bar->addPermanentWidget(ui.PanVersion);
 }
 
 }  // namespace
@@ -301,17 +301,17 @@ QString InfoPaneText() { return QStringLiteral("选择液晶分辨率、添加�
 void BuildFrmMain(QMainWindow& window, TFrmMainUi& ui) {
   BuildActions(window, ui);
 
-  ui.ctlFileList = new TFileListWidget;
+  ui.LstFiles = new TFileListWidget;
   // The list has no caption of its own; the window calls it this in its
   // list-file texts.
-  ui.ctlFileList->setAccessibleName(QStringLiteral("图片列表"));
+  ui.LstFiles->setAccessibleName(QStringLiteral("图片列表"));
   BuildRightPanel(ui);
   BuildPopupMenu(window, ui);
 
   ui.Splitter = Named(new QSplitter(Qt::Horizontal), "Splitter");
   ui.Splitter->setHandleWidth(kSplitterWidth);
   ui.Splitter->setChildrenCollapsible(false);
-  ui.Splitter->addWidget(ui.ctlFileList);
+  ui.Splitter->addWidget(ui.LstFiles);
   ui.Splitter->addWidget(ui.PanRight);
   ui.Splitter->setStretchFactor(0, 1);
   ui.Splitter->setStretchFactor(1, 0);

@@ -46,42 +46,42 @@ struct TFrmMainUi {
   QAction* ActSendFile = nullptr;
   QAction* ActSendStop = nullptr;
 
-  TFileListWidget* ctlFileList = nullptr;
+  TFileListWidget* LstFiles = nullptr;
   QMenu* PmFileOper = nullptr;
   QSplitter* Splitter = nullptr;
   QWidget* PanRight = nullptr;
 
-  QGroupBox* rgbSysSet = nullptr;
+  QGroupBox* GrpSettings = nullptr;
   QLabel* LabPort = nullptr;
-  QComboBox* cbbComPort = nullptr;  // a TPortComboBox
-  QLabel* LabBandRate = nullptr;
-  QComboBox* cbbBandRate = nullptr;
+  QComboBox* CbbComPort = nullptr;  // a TPortComboBox
+  QLabel* LabBaudRate = nullptr;
+  QComboBox* CbbBaudRate = nullptr;
   QLabel* LabLcdSize = nullptr;
-  QComboBox* cbbLcdSize = nullptr;  // a TDeliberateComboBox
+  QComboBox* CbbLcdSize = nullptr;  // a TDeliberateComboBox
   TActionButton* BtnComOpen = nullptr;
-  TActionButton* BitBtn4 = nullptr;
-  QCheckBox* chkWaitBack = nullptr;
-  QLabel* LabDelay = nullptr;
-  QSpinBox* seDelay = nullptr;
-  QLabel* LabSendLen = nullptr;
-  QSpinBox* SpeSendLen = nullptr;
+  TActionButton* BtnComTest = nullptr;
+  QCheckBox* ChkWaitBack = nullptr;
+  QLabel* LabSendDelay = nullptr;
+  QSpinBox* SpeSendDelay = nullptr;
+  QLabel* LabPacketSize = nullptr;
+  QSpinBox* SpePacketSize = nullptr;
 
-  QGroupBox* rgbPreview = nullptr;
+  QGroupBox* GrpPreview = nullptr;
   TImageBox* ImgPreview = nullptr;
 
-  QGroupBox* rgbOperBtn = nullptr;
-  TActionButton* BitBtn5 = nullptr;
-  TActionButton* BitBtn2 = nullptr;
-  TActionButton* BitBtn3 = nullptr;
+  QGroupBox* GrpOperations = nullptr;
+  TActionButton* BtnFileAdd = nullptr;
+  TActionButton* BtnFileClear = nullptr;
+  TActionButton* BtnFileDel = nullptr;
   TActionButton* BtnOpenList = nullptr;
   TActionButton* BtnSaveList = nullptr;
-  TActionButton* BbtnSend = nullptr;
+  TActionButton* BtnSend = nullptr;
 
-  QWidget* rspStatus = nullptr;
-  QLabel* rspStatusGlyph = nullptr;
-  QLabel* rspStatusText = nullptr;
-  QLabel* rspInfo = nullptr;
-  QLabel* rspVersion = nullptr;
+  QWidget* PanStatus = nullptr;
+  QLabel* PanStatusGlyph = nullptr;
+  QLabel* PanStatusText = nullptr;
+  QLabel* PanInfo = nullptr;
+  QLabel* PanVersion = nullptr;
 };
 
 // The right-hand panel's width (settings, operations, the preview); the

@@ -33,19 +33,19 @@ TLcdSizeControls::TLcdSizeControls(TFrmMainUi& ui, TPictureList& pictures, const
                                    std::function<void(TState)> setState)
     : FUi(ui), FPictures(pictures), FState(state), FSetState(std::move(setState)) {}
 
-void TLcdSizeControls::cbbLcdSizeChange() {
+void TLcdSizeControls::CbbLcdSizeChange() {
   FSetState(FState | sfLcdSizeSet);
-  if (FUi.cbbLcdSize->currentText() == FCheckedAgainst) return;
-  FUi.rspInfo->setText(Follow(true));
+  if (FUi.CbbLcdSize->currentText() == FCheckedAgainst) return;
+  FUi.PanInfo->setText(Follow(true));
 }
 
 QString TLcdSizeControls::GoBackTo(const QString& size) {
-  FUi.cbbLcdSize->setCurrentIndex(FUi.cbbLcdSize->findText(size));
+  FUi.CbbLcdSize->setCurrentIndex(FUi.CbbLcdSize->findText(size));
   return Follow(false);
 }
 
 QString TLcdSizeControls::Follow(bool undoable) {
-  const QString chosen = FUi.cbbLcdSize->currentText();
+  const QString chosen = FUi.CbbLcdSize->currentText();
   const QString left = FCheckedAgainst;
   const bool hadTest = !left.isEmpty() && (FState & sfLinkTested);
   FCheckedAgainst = chosen;
@@ -69,7 +69,7 @@ QString TLcdSizeControls::Follow(bool undoable) {
 }
 
 int TLcdSizeControls::TickAgainWhatFits() {
-  TFileListWidget& list = *FUi.ctlFileList;
+  TFileListWidget& list = *FUi.LstFiles;
   const int checkColumn = FPictures.CheckColumn();
   int ticked = 0;
   for (auto id = FUntickedBySize.begin(); id != FUntickedBySize.end();) {

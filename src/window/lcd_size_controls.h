@@ -24,7 +24,7 @@ class TLcdSizeControls {
                    std::function<void(TState)> setState);
 
   // The operator chose an item in the box, or the settings restored one.
-  void cbbLcdSizeChange();
+  void CbbLcdSizeChange();
 
   // The size the rows were last checked against; empty before the first.
   const QString& CheckedAgainst() const { return FCheckedAgainst; }

@@ -81,7 +81,7 @@ void TListFileActions::ActSaveListExecute() {
     ActSaveListAsExecute();
     return;
   }
-  if (SaveTo(FCurrentFile)) FUi.rspInfo->setText(kSavedText + QStringLiteral(" ") + FCurrentFile);
+  if (SaveTo(FCurrentFile)) FUi.PanInfo->setText(kSavedText + QStringLiteral(" ") + FCurrentFile);
 }
 
 void TListFileActions::ActSaveListAsExecute() {
@@ -113,7 +113,7 @@ bool TListFileActions::SaveTo(const QString& path) {
 }
 
 std::vector<download::TPlsRecord> TListFileActions::Records() const {
-  const TFileListWidget& list = *FUi.ctlFileList;
+  const TFileListWidget& list = *FUi.LstFiles;
   const int nameColumn = list.FindColumn(u"ColFileName");
   std::vector<download::TPlsRecord> records;
   for (int row = 0; row < list.RowCount(); ++row) {
@@ -126,7 +126,7 @@ std::vector<download::TPlsRecord> TListFileActions::Records() const {
 bool TListFileActions::ListChanged() const { return Records() != FSaved; }
 
 void TListFileActions::ActOpenListExecute() {
-  TFileListWidget& list = *FUi.ctlFileList;
+  TFileListWidget& list = *FUi.LstFiles;
   if (list.RowCount() > 0) {
     const TMsgAnswer answer = FDialogs.ShowMessage(
         {QStringLiteral("操作确认"),
@@ -156,10 +156,10 @@ void TListFileActions::OpenListFile(const QString& path) {
   }
 
   FPictures.DeleteAllRows();
-  TAddBatch batch(FDialogs, FPictures, *FUi.ctlFileList, std::move(files));
+  TAddBatch batch(FDialogs, FPictures, *FUi.LstFiles, std::move(files));
   const int added = batch.Run();
-  if (FUi.ctlFileList->RowCount() > 0) FSetState(FState & ~sfListEmpty);
-  FUi.rspInfo->setText(QStringLiteral("已打开列表 %1：加入 %2 个文件").arg(path).arg(added));
+  if (FUi.LstFiles->RowCount() > 0) FSetState(FState & ~sfListEmpty);
+  FUi.PanInfo->setText(QStringLiteral("已打开列表 %1：加入 %2 个文件").arg(path).arg(added));
   // A list that kept every record can be saved back in place; one that
   // left some out still counts as changed until it is saved somewhere.
   const bool whole = batch.Refused() == 0 && batch.SkippedRepeats() == 0;

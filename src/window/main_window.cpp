@@ -98,10 +98,10 @@ void TFrmMain::StartUp(TPortLister ports, download::TSessionLimits limits) {
   FSendControls = std::make_unique<TSendControls>(FUi, session, *FDialogs, *FPictureList, FState, setState);
   FSendControls->OnRunEnded = [this] { RunEnded(); };
 
-  FUi.cbbBandRate->setCurrentIndex(FUi.cbbBandRate->findText(QString::number(serial::kDefaultBaudRate)));
-  if (!FUi.cbbBandRate->currentText().isEmpty()) FPortControls->cbbBandRateChange();
-  FPortControls->seDelayChange();
-  auto* portCombo = static_cast<TPortComboBox*>(FUi.cbbComPort);
+  FUi.CbbBaudRate->setCurrentIndex(FUi.CbbBaudRate->findText(QString::number(serial::kDefaultBaudRate)));
+  if (!FUi.CbbBaudRate->currentText().isEmpty()) FPortControls->CbbBaudRateChange();
+  FPortControls->SpeSendDelayChange();
+  auto* portCombo = static_cast<TPortComboBox*>(FUi.CbbComPort);
   portCombo->SetPortSource([this] {
     QStringList names;
     FPortControls->LoadComPorts(names);
@@ -109,7 +109,7 @@ void TFrmMain::StartUp(TPortLister ports, download::TSessionLimits limits) {
   });
   portCombo->Reload();
   // Only a single port is chosen, and from code, so it is not opened.
-  if (FUi.cbbComPort->count() == 1) FUi.cbbComPort->setCurrentIndex(0);
+  if (FUi.CbbComPort->count() == 1) FUi.CbbComPort->setCurrentIndex(0);
   SetState(FState | sfListEmpty);
 }
 
@@ -131,7 +131,7 @@ void TFrmMain::OnSessionEvent(const download::TSessionEvent& event) {
         break;
       // The line's framing, parity or overrun errors, named.
       case Kind::LineError:
-        FUi.rspInfo->setText(QString::fromStdString(serial::ReceiveErrorText(event.LineErrors)));
+        FUi.PanInfo->setText(QString::fromStdString(serial::ReceiveErrorText(event.LineErrors)));
         break;
       default:
         FSendControls->OnRunEvent(event);
@@ -171,32 +171,32 @@ void TFrmMain::RefreshControls() {
   FUi.ActFileUp->setEnabled(e.ActFileUp);
   FUi.ActFileDown->setEnabled(e.ActFileDown);
   FUi.ActComTest->setEnabled(e.ActComTest);
-  FUi.chkWaitBack->setEnabled(e.chkWaitBack);
-  FUi.rspStatusGlyph->setPixmap(FUi.ImgStatus->Image(e.StatusConnected ? 0 : 1));
-  FUi.rspStatusText->setText(e.StatusConnected ? QStringLiteral("已连接串口")
+  FUi.ChkWaitBack->setEnabled(e.ChkWaitBack);
+  FUi.PanStatusGlyph->setPixmap(FUi.ImgStatus->Image(e.StatusConnected ? 0 : 1));
+  FUi.PanStatusText->setText(e.StatusConnected ? QStringLiteral("已连接串口")
                                                : QStringLiteral("未连接串口"));
-  FUi.BbtnSend->SetAction(e.SendButtonStops ? FUi.ActSendStop : FUi.ActSendFile);
-  FUi.cbbComPort->setEnabled(e.cbbComPort);
-  FUi.cbbLcdSize->setEnabled(e.cbbLcdSize);
-  FUi.LabLcdSize->setEnabled(FUi.cbbLcdSize->isEnabled());
-  FUi.LabPort->setEnabled(FUi.cbbComPort->isEnabled());
-  FUi.cbbBandRate->setEnabled(e.cbbBandRate);
+  FUi.BtnSend->SetAction(e.SendButtonStops ? FUi.ActSendStop : FUi.ActSendFile);
+  FUi.CbbComPort->setEnabled(e.CbbComPort);
+  FUi.CbbLcdSize->setEnabled(e.CbbLcdSize);
+  FUi.LabLcdSize->setEnabled(FUi.CbbLcdSize->isEnabled());
+  FUi.LabPort->setEnabled(FUi.CbbComPort->isEnabled());
+  FUi.CbbBaudRate->setEnabled(e.CbbBaudRate);
   // A greyed box says why.
-  FUi.cbbBandRate->setToolTip(e.cbbBandRate ? QString()
+  FUi.CbbBaudRate->setToolTip(e.CbbBaudRate ? QString()
                                             : QStringLiteral("端口已打开：关闭端口后才能更改波特率"));
-  FUi.LabBandRate->setEnabled(FUi.cbbBandRate->isEnabled());
+  FUi.LabBaudRate->setEnabled(FUi.CbbBaudRate->isEnabled());
 }
 
 // Qt has no idle-time update of actions; evaluating the rule at every state
 // change gives the same result by the time the window is idle.
 void TFrmMain::ActSendStopUpdate() { FUi.ActSendStop->setEnabled(SendStopEnabled(FState)); }
 
-void TFrmMain::cbbLcdSizeChange() { FLcdSizeControls->cbbLcdSizeChange(); }
+void TFrmMain::CbbLcdSizeChange() { FLcdSizeControls->CbbLcdSizeChange(); }
 
 void TFrmMain::RunHandler(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     // The system's text is the box's own; what is wrong with the file is
     // its reason, below it.
     FDialogs->ShowMessage({ApplicationTitle(), QString::fromStdString(error.Text()), TMsgIcon::Error,
@@ -281,14 +281,14 @@ void TFrmMain::Bind(Sender* sender, Signal signal, std::function<void()> handler
 
 void TFrmMain::ConnectHandlers() {
   TPortControls& ports = *FPortControls;
-  Bind(FUi.cbbComPort, &QComboBox::activated, [&ports] { ports.cbbComPortChange(); });
+  Bind(FUi.CbbComPort, &QComboBox::activated, [&ports] { ports.CbbComPortChange(); });
   Bind(FUi.ActComOpen, &QAction::triggered, [&ports] { ports.ActComOpenExecute(); });
   Bind(FUi.ActComClose, &QAction::triggered, [&ports] { ports.ActComCloseExecute(); });
   Bind(FUi.ActComTest, &QAction::triggered, [&ports] { ports.ActComTestExecute(); });
-  Bind(FUi.cbbBandRate, &QComboBox::activated, [&ports] { ports.cbbBandRateChange(); });
-  Bind(FUi.seDelay, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
-  Bind(FUi.SpeSendLen, &QSpinBox::valueChanged, [&ports] { ports.seDelayChange(); });
-  Bind(FUi.cbbLcdSize, &QComboBox::activated, [this] { cbbLcdSizeChange(); });
+  Bind(FUi.CbbBaudRate, &QComboBox::activated, [&ports] { ports.CbbBaudRateChange(); });
+  Bind(FUi.SpeSendDelay, &QSpinBox::valueChanged, [&ports] { ports.SpeSendDelayChange(); });
+  Bind(FUi.SpePacketSize, &QSpinBox::valueChanged, [&ports] { ports.SpeSendDelayChange(); });
+  Bind(FUi.CbbLcdSize, &QComboBox::activated, [this] { CbbLcdSizeChange(); });
 
   TPictureList& list = *FPictureList;
   Bind(FUi.ActFileAdd, &QAction::triggered, [&list] { list.ActFileAddExecute(); });
@@ -306,10 +306,10 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
   Bind(FUi.ActSendFile, &QAction::triggered, [this] { FSendControls->ActSendFileExecute(); });
   Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });
-  connect(FUi.ctlFileList, &TFileListWidget::FilesDropped, this, [this](const QStringList& files) {
+  connect(FUi.LstFiles, &TFileListWidget::FilesDropped, this, [this](const QStringList& files) {
     RunHandler([&] { FPictureList->AddDroppedFiles(files); });
   });
-  connect(FUi.ctlFileList, &TFileListWidget::FocusedNodeChanged, this,
+  connect(FUi.LstFiles, &TFileListWidget::FocusedNodeChanged, this,
           [this](int previousRow, int focusedRow) {
             RunHandler([&] { FPictureList->OnFocusedNodeChanged(previousRow, focusedRow); });
           });

@@ -52,7 +52,7 @@ class TFrmMain : public QMainWindow {
   // handler had set before the error.
   void RunHandler(const std::function<void()>& handler);
 
-  void cbbLcdSizeChange();
+  void CbbLcdSizeChange();
 
   // Restores what the last run remembered (port, baud rate, resolution,
   // checking box, folder, geometry, column widths) and saves it again when

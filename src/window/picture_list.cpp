@@ -91,7 +91,7 @@ TPictureList::~TPictureList() {
   for (const QMetaObject::Connection& watch : FWatches) QObject::disconnect(watch);
 }
 
-void TPictureList::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+void TPictureList::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
 void TPictureList::FollowTicks() {
   bool ticked = false;
@@ -163,7 +163,7 @@ void TPictureList::FollowFocus() {
       FUi.ImgPreview->SetPicture({});
     }
     FollowFileChange(focused, download::FactsOf(*entry, download::StampOf(node->FFileName)));
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     // Moving through the list never stops at a box: the status bar says why.
     FUi.ImgPreview->SetPicture({});
     ShowInfo(QStringLiteral("无法预览：") + QString::fromStdString(error.OneLine()));
@@ -182,7 +182,7 @@ void TPictureList::SetPictureInHand(TRowId row, const pictures::TImgFile* pictur
   FInHand = picture;
 }
 
-TFileListWidget& TPictureList::List() const { return *FUi.ctlFileList; }
+TFileListWidget& TPictureList::List() const { return *FUi.LstFiles; }
 
 int TPictureList::Column(QStringView name) const { return List().FindColumn(name); }
 int TPictureList::NumberColumn() const { return Column(u"ColFileIndex"); }
@@ -198,7 +198,7 @@ bool TPictureList::FitsLcdSize(int row) const {
 std::vector<TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
 
 std::vector<TRowId> TPictureList::MarkSizes(bool untick) {
-  const QString chosen = FUi.cbbLcdSize->currentText();
+  const QString chosen = FUi.CbbLcdSize->currentText();
   std::vector<TRowId> unticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (FitsLcdSize(row)) {
@@ -282,7 +282,7 @@ void TPictureList::RefuseResolution(TAddBatch& batch, const QString& fileName, c
 
 // The chosen item's text names the panel; nothing chosen fits nothing.
 bool TPictureList::MatchesLcdSize(pictures::TPictureSize size) const {
-  return download::FitsPanel(size, download::PanelOfItemText(FUi.cbbLcdSize->currentText().toStdString()));
+  return download::FitsPanel(size, download::PanelOfItemText(FUi.CbbLcdSize->currentText().toStdString()));
 }
 
 bool TPictureList::IsFileInList(const QString& fileName) const {
@@ -352,7 +352,7 @@ void TPictureList::RemoveRows(const std::vector<int>& rows) {
   if (List().RowCount() == 0) FSetState(FState | sfListEmpty);
   const int focused = List().FocusedRow();
   if (focused >= 0) {
-    ctlFileListFocusedNodeChanged(-1, focused);
+    LstFilesFocusedNodeChanged(-1, focused);
   } else {
     FSetState(FState & ~sfNodeFocused);
     FollowFocus();
@@ -490,7 +490,7 @@ QString TPictureList::PutBack(std::vector<TFileListModel::TTakenRow> rows) {
   MarkSizes(false);
   FSetState(FState & ~sfListEmpty);
   const int focused = List().FocusedRow();
-  if (focused >= 0) ctlFileListFocusedNodeChanged(-1, focused);
+  if (focused >= 0) LstFilesFocusedNodeChanged(-1, focused);
   return QStringLiteral("已恢复 %1 张图片").arg(count);
 }
 
@@ -552,10 +552,10 @@ void TPictureList::ActFileDownExecute() {
 }
 
 void TPictureList::OnFocusedNodeChanged(int previousRow, int focusedRow) {
-  if (FQuietFocus == 0) ctlFileListFocusedNodeChanged(previousRow, focusedRow);
+  if (FQuietFocus == 0) LstFilesFocusedNodeChanged(previousRow, focusedRow);
 }
 
-void TPictureList::ctlFileListFocusedNodeChanged(int, int focusedRow) {
+void TPictureList::LstFilesFocusedNodeChanged(int, int focusedRow) {
   if (focusedRow < 0 || focusedRow >= List().RowCount()) return;
   // A row that is no picture shows nothing rather than the last picture.
   FollowFocus();

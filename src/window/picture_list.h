@@ -1,4 +1,4 @@
-// Editing the picture list ctlFileList: adding files with the limit, repeat
+// Editing the picture list LstFiles: adding files with the limit, repeat
 // and resolution checks and their numbers, removing the checked or the
 // selected rows, clearing, undoing, checking and unchecking all rows, moving
 // the focused row, and showing the focused picture in the preview. Every change of the window's
@@ -92,7 +92,7 @@ class TPictureList {
   void ActFileDownExecute();
 
   // The list's focus notice; a row of -1 (none) changes nothing.
-  void ctlFileListFocusedNodeChanged(int previousRow, int focusedRow);
+  void LstFilesFocusedNodeChanged(int previousRow, int focusedRow);
   // What the list reports; ignored while an operation moves or deletes rows
   // and then brings the flags up to date itself.
   void OnFocusedNodeChanged(int previousRow, int focusedRow);

@@ -26,7 +26,7 @@ void TPortControls::Tell(const QString& title, const QString& text, TMsgIcon ico
   FDialogs.ShowMessage({title, text, icon, TMsgButtons::Ok, reason});
 }
 
-void TPortControls::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+void TPortControls::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
 TPortControls::TPortControls(TFrmMainUi& ui, download::TBoardSession& session, TDialogs& dialogs, TState& state,
                              std::function<void(TState)> setState, TPortLister ports)
@@ -50,14 +50,14 @@ void TPortControls::Open(const std::string& name, bool tellFailure) {
 
 // Choosing a port while another is open moves to the new one at once; the
 // link test passed on the old port no longer counts.
-void TPortControls::cbbComPortChange() {
+void TPortControls::CbbComPortChange() {
   Close();
   FSetState(FState & ~(sfPortOpen | sfLinkTested));
-  Open(FUi.cbbComPort->currentText().toStdString(), false);
+  Open(FUi.CbbComPort->currentText().toStdString(), false);
 }
 
 void TPortControls::ActComOpenExecute() {
-  const QString name = FUi.cbbComPort->currentText();
+  const QString name = FUi.CbbComPort->currentText();
   if (name.isEmpty()) {
     Tell(kPromptTitle, QStringLiteral("请选择端口号!"), TMsgIcon::Error);
     return;
@@ -113,9 +113,9 @@ void TPortControls::PortLost(const download::TSessionEvent& lost) {
   ShowInfo(LostPortStatus(QString::fromStdString(lost.Open.Path), lost.Cause));
 }
 
-void TPortControls::cbbBandRateChange() { FBaudRate = FUi.cbbBandRate->currentText().toInt(); }
+void TPortControls::CbbBaudRateChange() { FBaudRate = FUi.CbbBaudRate->currentText().toInt(); }
 
-void TPortControls::seDelayChange() { FSendDelay = FUi.seDelay->value(); }
+void TPortControls::SpeSendDelayChange() { FSendDelay = FUi.SpeSendDelay->value(); }
 
 // The window stays live while the session waits for the echo.
 void TPortControls::ActComTestExecute() {
@@ -124,12 +124,12 @@ void TPortControls::ActComTestExecute() {
     Tell(kPromptTitle, QStringLiteral("端口未连接上，不能测试!"), TMsgIcon::Error);
     return;
   }
-  if (FUi.cbbLcdSize->currentText().isEmpty()) {
+  if (FUi.CbbLcdSize->currentText().isEmpty()) {
     Tell(kPromptTitle, QStringLiteral("请选择液晶分辨率!"), TMsgIcon::Error);
     return;
   }
   FTesting = true;
-  FSession.TestLink(static_cast<std::uint8_t>(FUi.cbbLcdSize->currentData().toString().toInt()));
+  FSession.TestLink(static_cast<std::uint8_t>(FUi.CbbLcdSize->currentData().toString().toInt()));
 }
 
 void TPortControls::LinkTested(const download::TSessionEvent& tested) {

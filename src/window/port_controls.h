@@ -34,11 +34,11 @@ class TPortControls {
   // live virtual ports) to `list`, which is not cleared first.
   void LoadComPorts(QStringList& list) const;
 
-  void cbbComPortChange();
+  void CbbComPortChange();
   void ActComOpenExecute();
   void ActComCloseExecute();
-  void cbbBandRateChange();
-  void seDelayChange();
+  void CbbBaudRateChange();
+  void SpeSendDelayChange();
   void ActComTestExecute();
 
   // The session's answers.

@@ -57,7 +57,7 @@ QString TurnRefusalText(const download::TSessionEvent& load, const QString& pane
 // session.
 class TWindowRun {
  public:
-  explicit TWindowRun(TSendControls& owner) : FOwner(owner), FList(*owner.FUi.ctlFileList) {}
+  explicit TWindowRun(TSendControls& owner) : FOwner(owner), FList(*owner.FUi.LstFiles) {}
   ~TWindowRun() {
     QObject::disconnect(FEdits);
     Release();
@@ -87,11 +87,11 @@ class TWindowRun {
     StartTally();
     download::TRunRequest request;
     request.Rows = std::make_shared<download::TRunRowList>(std::move(rows));
-    request.Panel = download::PanelOfItemText(FOwner.FUi.cbbLcdSize->currentText().toStdString())
+    request.Panel = download::PanelOfItemText(FOwner.FUi.CbbLcdSize->currentText().toStdString())
                         .value_or(protocol::TLcdSize{});
     request.LinkTested = FOwner.FState & sfLinkTested;
-    request.WaitBack = FOwner.FUi.chkWaitBack->isChecked();
-    request.PacketBytes = static_cast<std::int32_t>(std::ceil(FOwner.FUi.SpeSendLen->value()));
+    request.WaitBack = FOwner.FUi.ChkWaitBack->isChecked();
+    request.PacketBytes = static_cast<std::int32_t>(std::ceil(FOwner.FUi.SpePacketSize->value()));
     request.AckLimitMs = FOwner.FAckLimitMs;
     request.PauseMs = FOwner.FPauseMs;
     FEdits = QObject::connect(&FList.Model(), &QAbstractItemModel::dataChanged, &FList,
@@ -249,7 +249,7 @@ class TWindowRun {
   // The row's file could not go as it is now; the run goes on with the next.
   void RowRefused(const download::TSessionEvent& event, int row) {
     FStatus.PictureRefused();
-    const QString why = TurnRefusalText(event, FOwner.FUi.cbbLcdSize->currentText());
+    const QString why = TurnRefusalText(event, FOwner.FUi.CbbLcdSize->currentText());
     if (row >= 0) {
       FList.Model().SetProgressNote(row, {});
       FList.Model().SetProgressOutcome(row, TProgressOutcome::Failed, why);
@@ -327,7 +327,7 @@ TSendControls::TSendControls(TFrmMainUi& ui, download::TBoardSession& session, T
 
 TSendControls::~TSendControls() = default;
 
-void TSendControls::ShowInfo(const QString& text) { FUi.rspInfo->setText(text); }
+void TSendControls::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
 void TSendControls::Tell(const QString& title, const QString& text) {
   FDialogs.ShowMessage({title, text, TMsgIcon::Error, TMsgButtons::Ok});

@@ -40,14 +40,14 @@ void RestoreWindowSettings(TFrmMain& window) {
   const TFrmMainUi& ui = window.Ui();
   if (settings.contains(kGeometry)) window.restoreGeometry(settings.value(kGeometry).toByteArray());
   if (settings.contains(kColumns)) {
-    ui.ctlFileList->horizontalHeader()->restoreState(settings.value(kColumns).toByteArray());
+    ui.LstFiles->horizontalHeader()->restoreState(settings.value(kColumns).toByteArray());
   }
-  ChooseText(*ui.cbbComPort, settings.value(kPort).toString());
-  if (ChooseText(*ui.cbbBandRate, settings.value(kBaudRate).toString()) >= 0) {
-    window.PortControls().cbbBandRateChange();
+  ChooseText(*ui.CbbComPort, settings.value(kPort).toString());
+  if (ChooseText(*ui.CbbBaudRate, settings.value(kBaudRate).toString()) >= 0) {
+    window.PortControls().CbbBaudRateChange();
   }
-  if (ChooseText(*ui.cbbLcdSize, settings.value(kLcdSize).toString()) >= 0) window.cbbLcdSizeChange();
-  ui.chkWaitBack->setChecked(settings.value(kCheckPackets, ui.chkWaitBack->isChecked()).toBool());
+  if (ChooseText(*ui.CbbLcdSize, settings.value(kLcdSize).toString()) >= 0) window.CbbLcdSizeChange();
+  ui.ChkWaitBack->setChecked(settings.value(kCheckPackets, ui.ChkWaitBack->isChecked()).toBool());
   const QString folder = settings.value(kFolder).toString();
   if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
   ReopenListFile(window, settings.value(kListFile).toString());
@@ -58,9 +58,9 @@ void RestoreWindowSettings(TFrmMain& window) {
 // gone itself is left out, as a folder is; without a panel chosen nothing
 // could be checked, so nothing is opened.
 void ReopenListFile(TFrmMain& window, const QString& path) {
-  if (path.isEmpty() || !QFileInfo(path).isFile() || window.Ui().cbbLcdSize->currentIndex() < 0) return;
+  if (path.isEmpty() || !QFileInfo(path).isFile() || window.Ui().CbbLcdSize->currentIndex() < 0) return;
   QTimer::singleShot(0, &window, [&window, path] {
-    if (window.Ui().ctlFileList->RowCount() > 0) return;  // the operator was quicker
+    if (window.Ui().LstFiles->RowCount() > 0) return;  // the operator was quicker
     window.RunHandler([&window, &path] { window.ListFileActions().OpenListFile(path); });
   });
 }
@@ -69,11 +69,11 @@ void SaveWindowSettings(const TFrmMain& window) {
   QSettings settings = Settings();
   const TFrmMainUi& ui = window.Ui();
   settings.setValue(kGeometry, window.saveGeometry());
-  settings.setValue(kColumns, ui.ctlFileList->horizontalHeader()->saveState());
-  settings.setValue(kPort, ui.cbbComPort->currentText());
-  settings.setValue(kBaudRate, ui.cbbBandRate->currentText());
-  settings.setValue(kLcdSize, ui.cbbLcdSize->currentText());
-  settings.setValue(kCheckPackets, ui.chkWaitBack->isChecked());
+  settings.setValue(kColumns, ui.LstFiles->horizontalHeader()->saveState());
+  settings.setValue(kPort, ui.CbbComPort->currentText());
+  settings.setValue(kBaudRate, ui.CbbBaudRate->currentText());
+  settings.setValue(kLcdSize, ui.CbbLcdSize->currentText());
+  settings.setValue(kCheckPackets, ui.ChkWaitBack->isChecked());
   settings.setValue(kFolder, QDir::currentPath());
   settings.setValue(kListFile, window.ListFileActions().LastFile());
 }

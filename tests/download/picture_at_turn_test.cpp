@@ -75,7 +75,7 @@ TEST(PictureAtTurn, FactsTellAFileChangedSinceTheyWereTaken) {
 
   std::filesystem::remove(path);
   EXPECT_EQ(StampOf(path), TFileStamp{}) << "a file gone has no stamp";
-  EXPECT_THROW(ReadFileFacts(path), pictures::LoadError);
+  EXPECT_THROW(ReadFileFacts(path), pictures::TLoadError);
 }
 
 }  // namespace

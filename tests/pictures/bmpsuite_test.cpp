@@ -161,7 +161,7 @@ TEST_F(BmpSuite, BadAndQuestionableFilesLoadOrFailCleanly) {
         EXPECT_EQ(picture.FPayload.size(), static_cast<std::size_t>(picture.FWidth) * picture.FHeight * 2);
         EXPECT_EQ(picture.FBitmap.Width(), picture.FWidth);
         EXPECT_EQ(pictures::ToRgb24(picture.FBitmap).size(), picture.FPayload.size() / 2 * 3);
-      } catch (const pictures::LoadError& e) {
+      } catch (const pictures::TLoadError& e) {
         EXPECT_EQ(e.Text(), "Bitmap image is not valid");
         EXPECT_NE(e.Detail(), "") << "a refusal that does not say what is wrong";
       }
@@ -189,7 +189,7 @@ TEST_F(BmpSuite, RefusedFilesNameWhatIsWrong) {
     try {
       pictures::CreateFileInfo((Suite() / name).string());
       ADD_FAILURE() << name << " loaded";
-    } catch (const pictures::LoadError& e) {
+    } catch (const pictures::TLoadError& e) {
       EXPECT_EQ(std::string(e.what()), "Bitmap image is not valid\n" + detail) << name;
       EXPECT_EQ(e.OneLine(), "Bitmap image is not valid: " + detail) << name;
     }

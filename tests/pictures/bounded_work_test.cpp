@@ -50,7 +50,7 @@ std::string Describe(const std::string& path) {
     return std::string(pictures::FileClassName(entry->Class())) + " " + std::to_string(entry->FFileSize) + " " +
            entry->FPixelSize + " " + std::to_string(entry->FPayload.size()) + " probe " +
            header.PixelSizeText();
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     return std::string("error: ") + e.what();
   }
 }
@@ -225,7 +225,7 @@ TEST(ManyScans, ColourFileOfOneScanPerCoefficientIsRefused) {
   try {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     EXPECT_EQ(std::string(e.what()), "JPEG error: more than " + std::to_string(pictures::kMaxJpegScans) + " scans");
   }
 }

@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using pictures::CreateFileInfo;
-using pictures::LoadError;
+using pictures::TLoadError;
 using pictures::TFileClass;
 
 // A .bin file is never sent, so it is not read: its size is all it gives
@@ -61,12 +61,12 @@ TEST(EntryFromMemory, EqualsTheEntryOfTheSameFile) {
     std::unique_ptr<pictures::TFileInfo> file, memory;
     try {
       file = CreateFileInfo(path);
-    } catch (const LoadError& e) {
+    } catch (const TLoadError& e) {
       fromFile = e.what();
     }
     try {
       memory = CreateFileInfo(path, bytes);
-    } catch (const LoadError& e) {
+    } catch (const TLoadError& e) {
       fromMemory = e.what();
     }
     ASSERT_EQ(fromMemory, fromFile);
@@ -142,7 +142,7 @@ std::string ErrorOf(const std::string& path, TFileClass forced = TFileClass::Fil
     } else {
       CreateFileInfo(path);
     }
-  } catch (const LoadError& e) {
+  } catch (const TLoadError& e) {
     return e.what();
   }
   return "(loaded)";
@@ -164,7 +164,7 @@ TEST(OpenErrors, ALineBreakInTheNameStaysInTheText) {
   try {
     CreateFileInfo(path);
     FAIL() << "loaded";
-  } catch (const LoadError& e) {
+  } catch (const TLoadError& e) {
     // The system's reason varies (Windows refuses such a name outright).
     const std::string start = "Cannot open file \"" + path + "\". ";
     EXPECT_EQ(e.Text().substr(0, start.size()), start);

@@ -170,7 +170,7 @@ TEST(Fit, ExactRefusesAnotherSizeAfterTheTurn) {
   try {
     pictures::CreatePanelPicture(path, Panel(4, 2, TFitMode::Exact, 90));
     ADD_FAILURE() << "a turned 4 x 2 picture fitted exactly into 4 x 2";
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     EXPECT_STREQ(e.what(), "the picture is 2 X 4, the panel 4 X 2");
   }
 }

@@ -90,7 +90,7 @@ TEST_P(BadJpeg, FailsWithTheDecodersMessage) {
   try {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(GetParam().Code) + ": " + GetParam().Message);
   }
 }
@@ -129,7 +129,7 @@ TEST_P(DamagedJpeg, FailsWithLibjpegsWarning) {
   try {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(GetParam().Code) + ": " + GetParam().Message);
   }
 }
@@ -242,7 +242,7 @@ TEST(JpegEntry, ErrorAfterTheScanFailsTheEntry) {
   try {
     pictures::CreateFileInfo(path);
     FAIL() << "loaded";
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     EXPECT_EQ(std::string(e.what()), "JPEG error #" + std::to_string(JERR_SOF_DUPLICATE) +
                                          ": Invalid JPEG file structure: two SOF markers");
   }

@@ -56,7 +56,7 @@ std::string ErrorWithin(const std::string& path, const std::function<void()>& lo
   auto done = std::async(std::launch::async, [&load] {
     try {
       load();
-    } catch (const pictures::LoadError& e) {
+    } catch (const pictures::TLoadError& e) {
       return std::string(e.what());
     }
     return std::string("(loaded)");

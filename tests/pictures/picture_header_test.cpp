@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string ErrorOf(const std::function<void()>& load) {
   try {
     load();
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     return e.what();
   }
   return "(loaded)";

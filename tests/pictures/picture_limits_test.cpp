@@ -40,7 +40,7 @@ std::string ClaimedJpeg(const TTempDir& dir, int width, int height) {
 std::string ErrorOf(void (*load)(const std::string&), const std::string& path) {
   try {
     load(path);
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     return e.what();
   }
   return "(loaded)";

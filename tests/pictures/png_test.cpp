@@ -254,13 +254,13 @@ std::string LoadErrorOf(const TTempDir& dir, const std::string& name, const Byte
   const std::string path = dir.Write(name, bytes);
   try {
     pictures::CreateFileInfo(path);
-  } catch (const pictures::LoadError& e) {
+  } catch (const pictures::TLoadError& e) {
     // The header probe refuses what it reads with the same words.
     if (bytes.size() >= 33 && FirstIdatData(bytes) > 33 + 8) {
       std::string probe = "(read)";
       try {
         pictures::ReadPictureHeader(path);
-      } catch (const pictures::LoadError& p) {
+      } catch (const pictures::TLoadError& p) {
         probe = p.what();
       }
       const std::string full = e.what();

@@ -29,32 +29,32 @@ namespace {
 class SerialDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
-    pty_ = Pty::Open();
-    ASSERT_TRUE(pty_);
-    close_ = Event::Create(false);
-    ASSERT_TRUE(close_);
+    FPty = Pty::Open();
+    ASSERT_TRUE(FPty);
+    FClose = Event::Create(false);
+    ASSERT_TRUE(FClose);
   }
 
   std::unique_ptr<SerialDevice> OpenSlave() {
     OsError error;
-    auto device = SerialDevice::Open(pty_->SlavePath(), &error);
+    auto device = SerialDevice::Open(FPty->SlavePath(), &error);
     EXPECT_TRUE(device) << error.call << ": " << error.text;
     return device;
   }
 
   termios LineSettings() const {
     termios tio{};
-    EXPECT_EQ(tcgetattr(pty_->MasterFd(), &tio), 0);
+    EXPECT_EQ(tcgetattr(FPty->MasterFd(), &tio), 0);
     return tio;
   }
 
   void BoardWrites(const std::vector<std::uint8_t>& bytes) const {
-    ASSERT_EQ(write(pty_->MasterFd(), bytes.data(), bytes.size()),
+    ASSERT_EQ(write(FPty->MasterFd(), bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));
   }
 
-  std::unique_ptr<Pty> pty_;
-  std::unique_ptr<Event> close_;
+  std::unique_ptr<Pty> FPty;
+  std::unique_ptr<Event> FClose;
 };
 
 std::uint8_t ByteSizeOnLine(const termios& tio) {
@@ -86,7 +86,7 @@ TEST_F(SerialDeviceTest, OpenIsExclusiveAndRaw) {
   EXPECT_NE(first->Handle(), 0u);
 
   OsError error;
-  EXPECT_FALSE(SerialDevice::Open(pty_->SlavePath(), &error)) << "two holders would split the bytes";
+  EXPECT_FALSE(SerialDevice::Open(FPty->SlavePath(), &error)) << "two holders would split the bytes";
   EXPECT_EQ(error.number, EBUSY);
 
   const termios tio = LineSettings();
@@ -104,12 +104,12 @@ TEST_F(SerialDeviceTest, OpenIsExclusiveAndRaw) {
 // Another program holds the line with the terminal's exclusive flag: a
 // privileged process could open it anyway, and the tests run as root.
 TEST_F(SerialDeviceTest, ALineHeldExclusivelyIsRefusedForEveryUserAndKeepsItsFlag) {
-  const int holder = open(pty_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int holder = open(FPty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
 
   OsError error;
-  EXPECT_FALSE(SerialDevice::Open(pty_->SlavePath(), &error)) << "opened a line held exclusively";
+  EXPECT_FALSE(SerialDevice::Open(FPty->SlavePath(), &error)) << "opened a line held exclusively";
   EXPECT_EQ(error.number, EBUSY);
   int held = 0;
   ASSERT_EQ(ioctl(holder, TIOCGEXCL, &held), 0);
@@ -121,13 +121,13 @@ TEST_F(SerialDeviceTest, ALineHeldExclusivelyIsRefusedForEveryUserAndKeepsItsFla
   {
     auto device = OpenSlave();
     ASSERT_TRUE(device);
-    const int peek = open(pty_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int peek = open(FPty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(peek, 0) << "the tests run as root";
     ASSERT_EQ(ioctl(peek, TIOCGEXCL, &held), 0);
     close(peek);
     EXPECT_NE(held, 0) << "our open holds the line exclusively";
   }
-  const int again = open(pty_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int again = open(FPty->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(again, 0);
   ASSERT_EQ(ioctl(again, TIOCGEXCL, &held), 0);
   EXPECT_EQ(held, 0) << "our flag outlived our open";
@@ -157,7 +157,7 @@ TEST_F(SerialDeviceTest, OriginalSettingsComeBackOnClose) {
   cooked.c_lflag |= ICANON | ECHO;
   cooked.c_iflag |= ICRNL;
   cfsetospeed(&cooked, B9600);
-  ASSERT_EQ(tcsetattr(pty_->MasterFd(), TCSANOW, &cooked), 0);
+  ASSERT_EQ(tcsetattr(FPty->MasterFd(), TCSANOW, &cooked), 0);
 
   auto device = OpenSlave();
   ASSERT_TRUE(device);
@@ -171,7 +171,7 @@ TEST_F(SerialDeviceTest, OriginalSettingsComeBackOnClose) {
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   EXPECT_NE(after.c_iflag & ICRNL, 0u);
   std::uint32_t rate = 0;
-  ASSERT_TRUE(ReadBaudRate(pty_->MasterFd(), &rate));
+  ASSERT_TRUE(ReadBaudRate(FPty->MasterFd(), &rate));
   EXPECT_EQ(rate, 9600u);
 }
 
@@ -184,7 +184,7 @@ TEST_F(SerialDeviceTest, RatesAreSetAndReadBack) {
     state.BaudRate = rate;
     EXPECT_TRUE(device->SetState(state)) << rate;
     std::uint32_t on_line = 0;
-    ASSERT_TRUE(ReadBaudRate(pty_->MasterFd(), &on_line));
+    ASSERT_TRUE(ReadBaudRate(FPty->MasterFd(), &on_line));
     EXPECT_EQ(on_line, rate);
     ASSERT_TRUE(device->GetState(&state));
     EXPECT_EQ(state.BaudRate, rate);
@@ -202,7 +202,7 @@ TEST_F(SerialDeviceTest, RateZeroIsRefusedAndTheLineKeepsItsRate) {
   state.Flags |= kDcbOutX;
   EXPECT_FALSE(device->SetState(state));
   std::uint32_t on_line = 0;
-  ASSERT_TRUE(ReadBaudRate(pty_->MasterFd(), &on_line));
+  ASSERT_TRUE(ReadBaudRate(FPty->MasterFd(), &on_line));
   EXPECT_EQ(on_line, 115200u);
   EXPECT_NE(LineSettings().c_iflag & IXON, 0u) << "the rest of the settings still apply";
 }
@@ -319,7 +319,7 @@ TEST_F(SerialDeviceTest, ReadGathersUnderTheIntervalTimeoutInBlocksOfTheBuffer) 
   std::vector<std::size_t> blocks;
   std::vector<std::uint8_t> buffer(1024);
   while (received.size() < sent.size()) {
-    const ReadResult read = device->ReadOrWaitEvent(buffer, *close_);
+    const ReadResult read = device->ReadOrWaitEvent(buffer, *FClose);
     ASSERT_EQ(read.status, IoStatus::kDone);
     ASSERT_GT(read.count, 0u);
     blocks.push_back(read.count);
@@ -334,10 +334,10 @@ TEST_F(SerialDeviceTest, ReadWaitsForTheFirstByteUntilClosed) {
   ASSERT_TRUE(device);
   std::vector<std::uint8_t> buffer(1024);
   ReadResult read;
-  std::thread reader([&] { read = device->ReadOrWaitEvent(buffer, *close_); });
-  close_->Set();
+  std::thread reader([&] { read = device->ReadOrWaitEvent(buffer, *FClose); });
+  FClose->Set();
   reader.join();
-  EXPECT_EQ(read.status, IoStatus::kClosed);
+  EXPECT_EQ(read.status, IoStatus::Closed);
 }
 
 TEST_F(SerialDeviceTest, ImmediateDeliveryAppliesToTheReadAlreadyWaiting) {
@@ -353,14 +353,14 @@ TEST_F(SerialDeviceTest, ImmediateDeliveryAppliesToTheReadAlreadyWaiting) {
   auto done = Event::Create(false);
   ASSERT_TRUE(done);
   std::thread reader([&] {
-    read = device->ReadOrWaitEvent(buffer, *close_);
+    read = device->ReadOrWaitEvent(buffer, *FClose);
     done->Set();
   });
   timeouts.ReadIntervalTimeout = kReadIntervalImmediate;
   ASSERT_TRUE(device->SetTimeouts(timeouts));
   BoardWrites({0x77});
   const bool ended = done->Wait(kGenerousMs);
-  close_->Set();
+  FClose->Set();
   reader.join();
   ASSERT_TRUE(ended) << "the byte was held for the old interval";
   EXPECT_EQ(read.status, IoStatus::kDone);
@@ -375,7 +375,7 @@ TEST_F(SerialDeviceTest, ReadTotalTimeoutEndsAnEmptyRead) {
   timeouts.ReadTotalTimeoutConstant = 30;
   ASSERT_TRUE(device->SetTimeouts(timeouts));
   std::vector<std::uint8_t> buffer(1024);
-  const ReadResult read = device->ReadOrWaitEvent(buffer, *close_);
+  const ReadResult read = device->ReadOrWaitEvent(buffer, *FClose);
   EXPECT_EQ(read.status, IoStatus::kDone);
   EXPECT_EQ(read.count, 0u);
   EXPECT_EQ(read.events, 0u);
@@ -384,10 +384,10 @@ TEST_F(SerialDeviceTest, ReadTotalTimeoutEndsAnEmptyRead) {
 TEST_F(SerialDeviceTest, OtherEndGoneIsAHangup) {
   auto device = OpenSlave();
   ASSERT_TRUE(device);
-  pty_->CloseMaster();
+  FPty->CloseMaster();
   std::vector<std::uint8_t> buffer(1024);
-  EXPECT_EQ(device->ReadOrWaitEvent(buffer, *close_).status, IoStatus::kHangup);
-  EXPECT_EQ(device->Write(Pattern(10), *close_).status, IoStatus::kHangup);
+  EXPECT_EQ(device->ReadOrWaitEvent(buffer, *FClose).status, IoStatus::Hangup);
+  EXPECT_EQ(device->Write(Pattern(10), *FClose).status, IoStatus::Hangup);
   const Waitable gone[] = {device->HangupWaitable()};
   EXPECT_EQ(WaitForMultipleObjects(gone, kGenerousMs), 0);
 }
@@ -396,13 +396,13 @@ TEST_F(SerialDeviceTest, WriteArrivesWholeAtTheBoard) {
   auto device = OpenSlave();
   ASSERT_TRUE(device);
   const std::vector<std::uint8_t> sent = Pattern(700);
-  const WriteResult written = device->Write(sent, *close_);
+  const WriteResult written = device->Write(sent, *FClose);
   EXPECT_EQ(written.status, IoStatus::kDone);
   EXPECT_EQ(written.count, sent.size());
   std::vector<std::uint8_t> got(sent.size());
   std::size_t have = 0;
   while (have < got.size()) {
-    const ssize_t n = read(pty_->MasterFd(), got.data() + have, got.size() - have);
+    const ssize_t n = read(FPty->MasterFd(), got.data() + have, got.size() - have);
     ASSERT_GT(n, 0);
     have += static_cast<std::size_t>(n);
   }
@@ -415,10 +415,10 @@ TEST_F(SerialDeviceTest, BlockedWriteIsCancelledByTheCloseEvent) {
   // Far more than a pseudo-terminal buffers while the board reads nothing.
   const std::vector<std::uint8_t> sent = Pattern(1 << 20);
   WriteResult written;
-  std::thread writer([&] { written = device->Write(sent, *close_); });
-  close_->Set();
+  std::thread writer([&] { written = device->Write(sent, *FClose); });
+  FClose->Set();
   writer.join();
-  EXPECT_EQ(written.status, IoStatus::kClosed);
+  EXPECT_EQ(written.status, IoStatus::Closed);
   EXPECT_LT(written.count, sent.size());
 }
 
@@ -429,7 +429,7 @@ TEST_F(SerialDeviceTest, BlockedWriteGivesUpOnTheAbortEventAndCountsWhatWentOut)
   ASSERT_TRUE(abort);
   const std::vector<std::uint8_t> sent = Pattern(1 << 20);
   WriteResult written;
-  std::thread writer([&] { written = device->Write(sent, *close_, abort.get()); });
+  std::thread writer([&] { written = device->Write(sent, *FClose, abort.get()); });
   abort->Set();
   writer.join();
   EXPECT_EQ(written.status, IoStatus::kAborted);
@@ -440,11 +440,11 @@ TEST_F(SerialDeviceTest, BlockedWriteGivesUpOnTheAbortEventAndCountsWhatWentOut)
   std::vector<std::uint8_t> drained(written.count);
   std::size_t have = 0;
   while (have < drained.size()) {
-    const ssize_t n = read(pty_->MasterFd(), drained.data() + have, drained.size() - have);
+    const ssize_t n = read(FPty->MasterFd(), drained.data() + have, drained.size() - have);
     ASSERT_GT(n, 0);
     have += static_cast<std::size_t>(n);
   }
-  EXPECT_EQ(device->Write(Pattern(10), *close_, abort.get()).status, IoStatus::kDone);
+  EXPECT_EQ(device->Write(Pattern(10), *FClose, abort.get()).status, IoStatus::kDone);
   EXPECT_EQ(device->BytesWritten(), written.count + 10);
 }
 
@@ -456,11 +456,11 @@ TEST_F(SerialDeviceTest, AStopGivenBeforeTheWriteWinsOverALineWithRoom) {
   auto abort = Event::Create(false);
   ASSERT_TRUE(abort);
   abort->Set();
-  const WriteResult written = device->Write(Pattern(64), *close_, abort.get());
+  const WriteResult written = device->Write(Pattern(64), *FClose, abort.get());
   EXPECT_EQ(written.status, IoStatus::kAborted);
   EXPECT_EQ(written.count, 0u);
   EXPECT_EQ(device->BytesWritten(), 0u);
-  pollfd master{pty_->MasterFd(), POLLIN, 0};
+  pollfd master{FPty->MasterFd(), POLLIN, 0};
   EXPECT_EQ(poll(&master, 1, 100), 0) << "no byte reached the board";
 }
 

@@ -32,12 +32,12 @@ inline constexpr std::uint32_t kGenerousMs = 20000;
 
 class BoardLine {
  public:
-  BoardLine() : pty_(platform::Pty::Open(/*nonblocking_master=*/true)) {}
+  BoardLine() : FPty(platform::Pty::Open(/*nonblocking_master=*/true)) {}
 
-  bool ok() const { return pty_ != nullptr; }
-  const std::string& PortPath() const { return pty_->SlavePath(); }
-  int MasterFd() const { return pty_->MasterFd(); }
-  void Hangup() { pty_->CloseMaster(); }
+  bool ok() const { return FPty != nullptr; }
+  const std::string& PortPath() const { return FPty->SlavePath(); }
+  int MasterFd() const { return FPty->MasterFd(); }
+  void Hangup() { FPty->CloseMaster(); }
 
   void Send(const std::vector<std::uint8_t>& bytes) const {
     std::size_t sent = 0;
@@ -82,7 +82,7 @@ class BoardLine {
   }
 
  private:
-  std::unique_ptr<platform::Pty> pty_;
+  std::unique_ptr<platform::Pty> FPty;
 };
 
 // Lets the window's thread (the test's) handle its notices until `done`
@@ -119,13 +119,13 @@ inline void ExpectLineGone(const platform::OsError& why, std::initializer_list<s
 class BoxRecorder {
  public:
   BoxRecorder()
-      : previous_(platform::SetMessageBoxHandler(
+      : FPrevious(platform::SetMessageBoxHandler(
             [this](std::string_view text) { texts.emplace_back(text); })) {}
-  ~BoxRecorder() { platform::SetMessageBoxHandler(std::move(previous_)); }
+  ~BoxRecorder() { platform::SetMessageBoxHandler(std::move(FPrevious)); }
   std::vector<std::string> texts;
 
  private:
-  platform::MessageBoxHandler previous_;
+  platform::MessageBoxHandler FPrevious;
 };
 
 }  // namespace lcdpic::serial::testing

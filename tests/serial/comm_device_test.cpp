@@ -106,53 +106,53 @@ class WriterEndingDevice : public TCommDevice {
 class CommDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(board_.ok());
-    device_.FBaudRate = 128000;
+    ASSERT_TRUE(FBoard.ok());
+    FDevice.FBaudRate = 128000;
   }
 
   // Writes an end mark and collects the board's stream up to it.
   std::vector<std::uint8_t> StreamUpToEnd() {
     const std::uint8_t end = kEndMark;
-    EXPECT_TRUE(device_.GetComm()->WriteBlock(&end, 1));
+    EXPECT_TRUE(FDevice.GetComm()->WriteBlock(&end, 1));
     std::vector<std::uint8_t> stream;
     const std::uint32_t started = platform::GetTickCount();
     while (std::find(stream.begin(), stream.end(), kEndMark) == stream.end() &&
            platform::TickDiff(platform::GetTickCount(), started) < kGenerousMs) {
-      const auto more = board_.Receive(1, 100);
+      const auto more = FBoard.Receive(1, 100);
       stream.insert(stream.end(), more.begin(), more.end());
     }
     EXPECT_FALSE(stream.empty() || stream.back() != kEndMark) << "the end mark arrives last";
     return stream;
   }
 
-  BoardLine board_;
-  MarkingDevice device_{"", false};
+  BoardLine FBoard;
+  MarkingDevice FDevice{"", false};
 };
 
 TEST_F(CommDeviceTest, PortStateFollowsOpenAndClose) {
-  EXPECT_EQ(device_.FPortState, kPortNeverUsed);
-  EXPECT_TRUE(device_.FStopFlag);
+  EXPECT_EQ(FDevice.FPortState, kPortNeverUsed);
+  EXPECT_TRUE(FDevice.FStopFlag);
 
-  EXPECT_FALSE(device_.OpenPort("/nonexistent/ttyUSB3"));
-  EXPECT_EQ(device_.FPortState, kPortOpenFailed);
+  EXPECT_FALSE(FDevice.OpenPort("/nonexistent/ttyUSB3"));
+  EXPECT_EQ(FDevice.FPortState, kPortOpenFailed);
 
-  EXPECT_TRUE(device_.OpenPort(board_.PortPath()));
-  EXPECT_EQ(device_.FPortState, kPortOpen);
-  EXPECT_NE(device_.GetComm()->ComHandle(), 0u);
+  EXPECT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  EXPECT_EQ(FDevice.FPortState, kPortOpen);
+  EXPECT_NE(FDevice.GetComm()->ComHandle(), 0u);
 
-  EXPECT_TRUE(device_.OpenPort("/dev/some-other-port")) << "already open: the name is ignored";
-  EXPECT_EQ(device_.OpenName(), board_.PortPath());
+  EXPECT_TRUE(FDevice.OpenPort("/dev/some-other-port")) << "already open: the name is ignored";
+  EXPECT_EQ(FDevice.OpenName(), FBoard.PortPath());
 
-  device_.ClosePort();
-  EXPECT_EQ(device_.FPortState, kPortClosed);
-  EXPECT_EQ(device_.GetComm()->ComHandle(), 0u);
+  FDevice.ClosePort();
+  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.GetComm()->ComHandle(), 0u);
 
-  EXPECT_TRUE(device_.OpenPort("")) << "an empty name reopens the last one";
-  EXPECT_EQ(device_.FPortState, kPortOpen);
+  EXPECT_TRUE(FDevice.OpenPort("")) << "an empty name reopens the last one";
+  EXPECT_EQ(FDevice.FPortState, kPortOpen);
 }
 
 TEST_F(CommDeviceTest, ConstructorNameIsUsedWhenOpenGetsNone) {
-  TCommDevice device(board_.PortPath(), false);
+  TCommDevice device(FBoard.PortPath(), false);
   device.FBaudRate = 115200;
   EXPECT_TRUE(device.OpenPort(""));
   EXPECT_EQ(device.FPortState, kPortOpen);
@@ -167,9 +167,9 @@ TEST_F(CommDeviceTest, ClosingANeverOpenedDeviceMakesTheComponent) {
 
 TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
   for (const std::int32_t rate : {128000, 921600}) {
-    device_.FBaudRate = rate;
-    ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-    TComm& comm = *device_.GetComm();
+    FDevice.FBaudRate = rate;
+    ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+    TComm& comm = *FDevice.GetComm();
     EXPECT_FALSE(comm.Outx_CtsFlow());
     EXPECT_FALSE(comm.Outx_DsrFlow());
     EXPECT_TRUE(comm.Outx_XonXoffFlow());
@@ -179,26 +179,26 @@ TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
     EXPECT_EQ(comm.ReadIntervalTimeout(), 20u);
 
     termios tio{};
-    ASSERT_EQ(tcgetattr(board_.MasterFd(), &tio), 0);
+    ASSERT_EQ(tcgetattr(FBoard.MasterFd(), &tio), 0);
     EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
     EXPECT_EQ(tio.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
     EXPECT_EQ(tio.c_cc[VSTART], 0x11);
     EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
     std::uint32_t on_line = 0;
-    ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+    ASSERT_TRUE(platform::ReadBaudRate(FBoard.MasterFd(), &on_line));
     EXPECT_EQ(on_line, static_cast<std::uint32_t>(rate));
-    device_.ClosePort();
+    FDevice.ClosePort();
   }
 }
 
 TEST_F(CommDeviceTest, ChangedBaudRateReachesTheOpenLineAtTheNextGetComm) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  device_.FBaudRate = 512000;
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  FDevice.FBaudRate = 512000;
   std::uint32_t on_line = 0;
-  ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+  ASSERT_TRUE(platform::ReadBaudRate(FBoard.MasterFd(), &on_line));
   EXPECT_EQ(on_line, 128000u) << "the device is not told of the change";
-  device_.GetComm();
-  ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+  FDevice.GetComm();
+  ASSERT_TRUE(platform::ReadBaudRate(FBoard.MasterFd(), &on_line));
   EXPECT_EQ(on_line, 512000u);
 }
 
@@ -215,42 +215,42 @@ TEST_F(CommDeviceTest, SendBytesWritesPiecesOfAtMost512InOrder) {
       {"one byte", 1, {1}},
       {"two whole pieces", 1024, {512, 512}},
   };
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   for (const SplitCase& c : cases) {
     const std::vector<std::uint8_t> data = Pattern(c.count);
-    device_.marking = true;
-    EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size()))) << c.name;
-    device_.marking = false;
+    FDevice.marking = true;
+    EXPECT_TRUE(FDevice.SendBytes(data, static_cast<std::int32_t>(data.size()))) << c.name;
+    FDevice.marking = false;
     const auto pieces = Pieces(StreamUpToEnd());
     EXPECT_EQ(Sizes(pieces), c.pieces) << c.name;
     EXPECT_EQ(Joined(pieces), data) << c.name;
-    EXPECT_FALSE(device_.FStopFlag) << c.name;
+    EXPECT_FALSE(FDevice.FStopFlag) << c.name;
   }
 }
 
 TEST_F(CommDeviceTest, SendBytesWithNothingToSendWritesNothing) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   const std::vector<std::uint8_t> data = Pattern(10);
-  EXPECT_TRUE(device_.SendBytes(data, 0));
-  EXPECT_FALSE(device_.FStopFlag);
-  EXPECT_TRUE(device_.SendBytes(data, -5));
+  EXPECT_TRUE(FDevice.SendBytes(data, 0));
+  EXPECT_FALSE(FDevice.FStopFlag);
+  EXPECT_TRUE(FDevice.SendBytes(data, -5));
   EXPECT_TRUE(Pieces(StreamUpToEnd()).empty());
 }
 
 TEST_F(CommDeviceTest, SendBytesNeverReadsPastTheArray) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   const std::vector<std::uint8_t> data = Pattern(600);
-  EXPECT_TRUE(device_.SendBytes(data, 5000));
+  EXPECT_TRUE(FDevice.SendBytes(data, 5000));
   EXPECT_EQ(Joined(Pieces(StreamUpToEnd())), data);
 }
 
 TEST_F(CommDeviceTest, SendBytesOpensAClosedPortFirst) {
-  TCommDevice device(board_.PortPath(), false);
+  TCommDevice device(FBoard.PortPath(), false);
   device.FBaudRate = 115200;
   const std::vector<std::uint8_t> data = Pattern(20);
   EXPECT_TRUE(device.SendBytes(data, 20));
   EXPECT_EQ(device.FPortState, kPortOpen);
-  EXPECT_EQ(board_.Receive(20), data);
+  EXPECT_EQ(FBoard.Receive(20), data);
 
   TCommDevice nowhere("/nonexistent/ttyACM4", false);
   EXPECT_FALSE(nowhere.SendBytes(data, 20));
@@ -258,7 +258,7 @@ TEST_F(CommDeviceTest, SendBytesOpensAClosedPortFirst) {
 }
 
 TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   // The board reads nothing until the operator stops, so the line fills and
   // SendBytes must wait for a piece; the stop comes inside that wait, once
   // the first piece is out (a stop before the writer took it would give it
@@ -267,27 +267,27 @@ TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
   bool stopped = false;
   std::atomic<bool> board_reads{false};
   auto previous = platform::SetProcessMessagesHook([&] {
-    if (!stopped && device_.TCommDevice::GetComm()->BytesWritten() >= kSendPieceSize) {
+    if (!stopped && FDevice.TCommDevice::GetComm()->BytesWritten() >= kSendPieceSize) {
       stopped = true;
-      device_.StopSending();
+      FDevice.StopSending();
       board_reads = true;
     }
   });
   std::vector<std::uint8_t> received;
   std::thread board([&] {
     while (!board_reads.load()) std::this_thread::yield();
-    received = board_.Receive(1);  // drains the line, so the piece completes
+    received = FBoard.Receive(1);  // drains the line, so the piece completes
   });
   const std::vector<std::uint8_t> data = Pattern(512 * 400);
-  device_.marking = true;
-  const bool result = device_.SendBytes(data, static_cast<std::int32_t>(data.size()));
+  FDevice.marking = true;
+  const bool result = FDevice.SendBytes(data, static_cast<std::int32_t>(data.size()));
   board.join();
-  device_.marking = false;
+  FDevice.marking = false;
   platform::SetProcessMessagesHook(std::move(previous));
 
   EXPECT_TRUE(result);
   EXPECT_TRUE(stopped);
-  EXPECT_TRUE(device_.FStopFlag) << "stays set until the next SendBytes";
+  EXPECT_TRUE(FDevice.FStopFlag) << "stays set until the next SendBytes";
   std::vector<std::uint8_t> stream = received;
   const auto rest = StreamUpToEnd();
   stream.insert(stream.end(), rest.begin(), rest.end());
@@ -305,10 +305,10 @@ TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
 
 TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   BoxRecorder boxes;
-  device_.GetComm()->SetWriteQueueCapacity(2);
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  TComm& comm = *device_.GetComm();
-  device_.FSendDelay = 1;
+  FDevice.GetComm()->SetWriteQueueCapacity(2);
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  TComm& comm = *FDevice.GetComm();
+  FDevice.FSendDelay = 1;
 
   // The board reads nothing: the writer blocks on a full line (a
   // pseudo-terminal buffers far less than one filler), and its queue fills
@@ -316,7 +316,7 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   // it, so the queue cannot shrink until the board reads.
   const std::vector<std::uint8_t> filler = Pattern(65535, 3);
   ASSERT_TRUE(comm.WriteBlock(filler.data(), 65535));
-  const platform::Waitable line[] = {platform::Waitable{board_.MasterFd(), POLLIN}};
+  const platform::Waitable line[] = {platform::Waitable{FBoard.MasterFd(), POLLIN}};
   ASSERT_EQ(platform::WaitForMultipleObjects(line, kGenerousMs), 0);
   std::size_t fillers = 1;
   while (comm.WriteBlock(filler.data(), 65535)) {
@@ -337,9 +337,9 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
            platform::TickDiff(platform::GetTickCount(), started) < kGenerousMs) {
       std::this_thread::yield();
     }
-    received = board_.Receive(expected, 60000);
+    received = FBoard.Receive(expected, 60000);
   });
-  EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())));
+  EXPECT_TRUE(FDevice.SendBytes(data, static_cast<std::int32_t>(data.size())));
   board.join();
 
   EXPECT_GT(platform::QueueRefusals(writer), refusals_before);
@@ -358,9 +358,9 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
 TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
   WriterEndingDevice device("", false);
   device.FBaudRate = 115200;
-  ASSERT_TRUE(device.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(device.OpenPort(FBoard.PortPath()));
   BoxRecorder boxes;
-  device.board = &board_;
+  device.board = &FBoard;
   device.calls_left = 3;
   const std::vector<std::uint8_t> frame = Pattern(7);
   EXPECT_TRUE(device.SendBytes(frame, 7));
@@ -375,51 +375,51 @@ TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
 // The board stops reading and then goes away while a long write is under
 // way: the write ends with the line's own error, read's or write's.
 TEST_F(CommDeviceTest, ALineLostMidWriteEndsItWithTheSystemsReason) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   bool hung_up = false;
   auto previous = platform::SetProcessMessagesHook([&] {
-    if (!hung_up && device_.GetComm()->BytesWritten() > 0) {
+    if (!hung_up && FDevice.GetComm()->BytesWritten() > 0) {
       hung_up = true;
-      board_.Hangup();
+      FBoard.Hangup();
     }
   });
   const std::vector<std::uint8_t> data = Pattern(512 * 400);
-  EXPECT_TRUE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())));
+  EXPECT_TRUE(FDevice.SendBytes(data, static_cast<std::int32_t>(data.size())));
   platform::SetProcessMessagesHook(std::move(previous));
   ASSERT_TRUE(hung_up);
   // Found gone in a drain wait, or (when it ends just then) refusing the
   // next piece: the same reason either way.
-  EXPECT_TRUE(device_.LastDrain() == TDrainResult::WriterGone ||
-              device_.LastDrain() == TDrainResult::Refused)
-      << static_cast<int>(device_.LastDrain());
-  testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
-  EXPECT_TRUE(device_.PortLost());
-  testing::ExpectLineGone(device_.LineError(), {"read", "write"});
+  EXPECT_TRUE(FDevice.LastDrain() == TDrainResult::WriterGone ||
+              FDevice.LastDrain() == TDrainResult::Refused)
+      << static_cast<int>(FDevice.LastDrain());
+  testing::ExpectLineGone(FDevice.LastCause(), {"read", "write"});
+  EXPECT_TRUE(FDevice.PortLost());
+  testing::ExpectLineGone(FDevice.LineError(), {"read", "write"});
 }
 
 // A piece queued behind a block the line will not take: the line goes away
 // before either is written. The writer leaves its idle flag set as it ends,
 // which must not read as the piece having drained.
 TEST_F(CommDeviceTest, APieceAWriterLeftUnwrittenAsItEndedIsNotDrained) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  TComm& comm = *device_.GetComm();
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  TComm& comm = *FDevice.GetComm();
   const std::vector<std::uint8_t> filler = Pattern(65535, 3);
   ASSERT_TRUE(comm.WriteBlock(filler.data(), 65535));
-  const platform::Waitable line[] = {platform::Waitable{board_.MasterFd(), POLLIN}};
+  const platform::Waitable line[] = {platform::Waitable{FBoard.MasterFd(), POLLIN}};
   ASSERT_EQ(platform::WaitForMultipleObjects(line, kGenerousMs), 0) << "the writer is inside the filler";
   bool hung_up = false;
   auto previous = platform::SetProcessMessagesHook([&] {
     if (!hung_up) {
       hung_up = true;
-      board_.Hangup();
+      FBoard.Hangup();
     }
   });
   const std::vector<std::uint8_t> piece = Pattern(7);
-  EXPECT_TRUE(device_.SendBytes(piece, 7));
+  EXPECT_TRUE(FDevice.SendBytes(piece, 7));
   platform::SetProcessMessagesHook(std::move(previous));
   ASSERT_TRUE(hung_up);
-  EXPECT_EQ(device_.LastDrain(), TDrainResult::WriterGone);
-  testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
+  EXPECT_EQ(FDevice.LastDrain(), TDrainResult::WriterGone);
+  testing::ExpectLineGone(FDevice.LastCause(), {"read", "write"});
 }
 
 struct LineErrorCase {
@@ -439,10 +439,10 @@ TEST_F(CommDeviceTest, ReceiveErrorNamesTheLineErrors) {
       {0x400, "This is Receive Error (line error 0x400)"},
       {0, "This is Receive Error"},
   };
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  const platform::NotifyHandle notices = device_.GetComm()->NotifyWnd().Handle();
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  const platform::NotifyHandle notices = FDevice.GetComm()->NotifyWnd().Handle();
   std::vector<std::string> texts;
-  device_.OnLineError = [&](std::uint32_t errors) { texts.push_back(ReceiveErrorText(errors)); };
+  FDevice.OnLineError = [&](std::uint32_t errors) { texts.push_back(ReceiveErrorText(errors)); };
   for (const LineErrorCase& c : cases) {
     BoxRecorder boxes;
     texts.clear();
@@ -454,70 +454,70 @@ TEST_F(CommDeviceTest, ReceiveErrorNamesTheLineErrors) {
 }
 
 TEST_F(CommDeviceTest, ReceivedBlocksGoToTheReplyHandler) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   std::vector<std::uint8_t> replies;
   TComm* sender = nullptr;
-  device_.OnReply = [&](TComm* from, const std::uint8_t* buffer, std::uint16_t length) {
+  FDevice.OnReply = [&](TComm* from, const std::uint8_t* buffer, std::uint16_t length) {
     sender = from;
     replies.insert(replies.end(), buffer, buffer + length);
   };
-  board_.Send({0x77});
+  FBoard.Send({0x77});
   ASSERT_TRUE(PumpUntil([&] { return !replies.empty(); }));
   EXPECT_EQ(replies, (std::vector<std::uint8_t>{0x77}));
-  EXPECT_EQ(sender, device_.GetComm());
+  EXPECT_EQ(sender, FDevice.GetComm());
 }
 
 TEST_F(CommDeviceTest, CloseOnReplyClosesEvenWithoutAHandler) {
-  TCommDevice device(board_.PortPath(), true);
+  TCommDevice device(FBoard.PortPath(), true);
   device.FBaudRate = 115200;
   ASSERT_TRUE(device.OpenPort(""));
-  board_.Send({0x99});
+  FBoard.Send({0x99});
   ASSERT_TRUE(PumpUntil([&] { return device.FPortState == kPortClosed; }));
   EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
 }
 
 TEST_F(CommDeviceTest, ALostLineClosesThePortAndNoWriteReachesARawBox) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   BoxRecorder boxes;
-  board_.Hangup();
-  ASSERT_TRUE(PumpUntil([&] { return device_.PortLost(); }));
-  EXPECT_EQ(device_.FPortState, kPortClosed);
-  EXPECT_FALSE(device_.WriterAlive());
+  FBoard.Hangup();
+  ASSERT_TRUE(PumpUntil([&] { return FDevice.PortLost(); }));
+  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_FALSE(FDevice.WriterAlive());
   const std::vector<std::uint8_t> data = Pattern(2000);
-  EXPECT_FALSE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())))
+  EXPECT_FALSE(FDevice.SendBytes(data, static_cast<std::int32_t>(data.size())))
       << "a line that hung up does not open again";
-  EXPECT_EQ(device_.LineError().call, "read") << "the line's reason stays for the caller";
+  EXPECT_EQ(FDevice.LineError().call, "read") << "the line's reason stays for the caller";
   EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
 
 // A wait that ran out just as the line went: the device says the line went
 // away, and has closed and reported the port by the time it answers.
 TEST_F(CommDeviceTest, ALineGoneBeforeItsNoticeIsHandledIsFoundAndReported) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  EXPECT_FALSE(device_.LineWentAway()) << "a live line";
-  board_.Hangup();
-  EXPECT_FALSE(device_.PortLost()) << "no notice handled yet";
-  EXPECT_TRUE(device_.LineWentAway());
-  EXPECT_TRUE(device_.PortLost());
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  EXPECT_FALSE(FDevice.LineWentAway()) << "a live line";
+  FBoard.Hangup();
+  EXPECT_FALSE(FDevice.PortLost()) << "no notice handled yet";
+  EXPECT_TRUE(FDevice.LineWentAway());
+  EXPECT_TRUE(FDevice.PortLost());
+  EXPECT_EQ(FDevice.FPortState, kPortClosed);
 }
 
 TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   BoxRecorder boxes;
   bool closed = false;
   auto previous = platform::SetProcessMessagesHook([&] {
     if (!closed) {
       closed = true;
-      device_.ClosePort();
+      FDevice.ClosePort();
     }
   });
   const std::vector<std::uint8_t> data = Pattern(512 * 400);
-  const bool result = device_.SendBytes(data, static_cast<std::int32_t>(data.size()));
+  const bool result = FDevice.SendBytes(data, static_cast<std::int32_t>(data.size()));
   platform::SetProcessMessagesHook(std::move(previous));
   EXPECT_TRUE(result) << "the remaining pieces are refused and counted as written";
   EXPECT_TRUE(closed);
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.FPortState, kPortClosed);
   EXPECT_TRUE(boxes.texts.empty()) << "a refusal for want of a writer shows nothing";
 }
 

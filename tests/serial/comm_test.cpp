@@ -38,39 +38,39 @@ struct Raised {
 class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(board_.ok());
-    comm_.SetCommName(board_.PortPath());
-    comm_.SetBaudRate(115200);
-    comm_.OnReceiveData = [this](TComm* sender, const std::uint8_t* buffer, std::uint16_t length) {
-      EXPECT_EQ(sender, &comm_);
+    ASSERT_TRUE(FBoard.ok());
+    FComm.SetCommName(FBoard.PortPath());
+    FComm.SetBaudRate(115200);
+    FComm.OnReceiveData = [this](TComm* sender, const std::uint8_t* buffer, std::uint16_t length) {
+      EXPECT_EQ(sender, &FComm);
       EXPECT_EQ(buffer[length], 0) << "a received block ends in a spare zero byte";
-      raised_.blocks.emplace_back(buffer, buffer + length);
+      FRaised.blocks.emplace_back(buffer, buffer + length);
     };
-    comm_.OnRequestHangup = [this](TComm*) { ++raised_.hangups; };
-    comm_.OnSendDataEmpty = [this](TComm*) { ++raised_.send_empty; };
+    FComm.OnRequestHangup = [this](TComm*) { ++FRaised.hangups; };
+    FComm.OnSendDataEmpty = [this](TComm*) { ++FRaised.send_empty; };
   }
 
   void Open() {
     std::string text = "untouched";
-    ASSERT_EQ(comm_.OpenComm(text), 0) << text;
+    ASSERT_EQ(FComm.OpenComm(text), 0) << text;
     EXPECT_EQ(text, "untouched");
   }
 
   std::size_t ReceivedBytes() const {
     std::size_t total = 0;
-    for (const auto& block : raised_.blocks) total += block.size();
+    for (const auto& block : FRaised.blocks) total += block.size();
     return total;
   }
 
   termios LineSettings() const {
     termios tio{};
-    EXPECT_EQ(tcgetattr(board_.MasterFd(), &tio), 0);
+    EXPECT_EQ(tcgetattr(FBoard.MasterFd(), &tio), 0);
     return tio;
   }
 
-  BoardLine board_;
-  TComm comm_;
-  Raised raised_;
+  BoardLine FBoard;
+  TComm FComm;
+  Raised FRaised;
 };
 
 struct OpenFailureCase {
@@ -90,108 +90,108 @@ TEST_F(CommTest, OpenFailuresLeaveTheComponentClosed) {
       {"regular file", file.string(), kOpenNotCharDevice, "文件句柄不是通讯句柄!"},
   };
   for (const OpenFailureCase& c : cases) {
-    comm_.SetCommName(c.path);
+    FComm.SetCommName(c.path);
     std::string text;
-    EXPECT_EQ(comm_.OpenComm(text), c.code) << c.name;
+    EXPECT_EQ(FComm.OpenComm(text), c.code) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
-    EXPECT_EQ(comm_.ComHandle(), 0u) << c.name;
-    EXPECT_EQ(comm_.ReadThread(), nullptr) << c.name;
-    EXPECT_EQ(comm_.WriteThread(), nullptr) << c.name;
+    EXPECT_EQ(FComm.ComHandle(), 0u) << c.name;
+    EXPECT_EQ(FComm.ReadThread(), nullptr) << c.name;
+    EXPECT_EQ(FComm.WriteThread(), nullptr) << c.name;
   }
   std::filesystem::remove(file);
 
-  comm_.SetCommName(board_.PortPath());
+  FComm.SetCommName(FBoard.PortPath());
   Open();
-  EXPECT_NE(comm_.ComHandle(), 0u) << "a failed open can be followed by a good one";
+  EXPECT_NE(FComm.ComHandle(), 0u) << "a failed open can be followed by a good one";
 }
 
 TEST_F(CommTest, SecondOpenIsRefusedAndLeavesThePortRunning) {
   Open();
-  const std::uint32_t handle = comm_.ComHandle();
-  TReadThread* reader = comm_.ReadThread();
+  const std::uint32_t handle = FComm.ComHandle();
+  TReadThread* reader = FComm.ReadThread();
   std::string text;
-  EXPECT_EQ(comm_.OpenComm(text), kOpenAlreadyOpen);
+  EXPECT_EQ(FComm.OpenComm(text), kOpenAlreadyOpen);
   EXPECT_EQ(text, "端口已被打开!");
-  EXPECT_EQ(comm_.ComHandle(), handle);
-  EXPECT_EQ(comm_.ReadThread(), reader);
+  EXPECT_EQ(FComm.ComHandle(), handle);
+  EXPECT_EQ(FComm.ReadThread(), reader);
   EXPECT_FALSE(reader->Finished());
 
-  board_.Send({'h', 'i'});
+  FBoard.Send({'h', 'i'});
   ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == 2; }));
 }
 
 TEST_F(CommTest, ReopenAfterCloseRunsFreshThreads) {
   Open();
-  const platform::ThreadId old_writer = comm_.WriteThread()->Id();
-  comm_.CloseComm();
-  EXPECT_EQ(comm_.ComHandle(), 0u);
-  EXPECT_EQ(comm_.ReadThread(), nullptr);
-  EXPECT_EQ(comm_.WriteThread(), nullptr);
-  comm_.CloseComm();  // closing a closed component does nothing
+  const platform::ThreadId old_writer = FComm.WriteThread()->Id();
+  FComm.CloseComm();
+  EXPECT_EQ(FComm.ComHandle(), 0u);
+  EXPECT_EQ(FComm.ReadThread(), nullptr);
+  EXPECT_EQ(FComm.WriteThread(), nullptr);
+  FComm.CloseComm();  // closing a closed component does nothing
 
   Open();
-  EXPECT_NE(comm_.WriteThread()->Id(), old_writer);
+  EXPECT_NE(FComm.WriteThread()->Id(), old_writer);
   const std::vector<std::uint8_t> out = Pattern(40);
-  ASSERT_TRUE(comm_.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
-  EXPECT_EQ(board_.Receive(out.size()), out);
-  board_.Send({1, 2, 3});
+  ASSERT_TRUE(FComm.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
+  EXPECT_EQ(FBoard.Receive(out.size()), out);
+  FBoard.Send({1, 2, 3});
   ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == 3; }));
 }
 
 TEST_F(CommTest, RateAndFlowControlReachTheLine) {
-  comm_.SetOutx_XonXoffFlow(true);
-  comm_.SetInx_XonXoffFlow(true);
+  FComm.SetOutx_XonXoffFlow(true);
+  FComm.SetInx_XonXoffFlow(true);
   for (const std::uint32_t rate : {128000u, 921600u}) {
-    comm_.SetBaudRate(rate);
+    FComm.SetBaudRate(rate);
     Open();
     std::uint32_t on_line = 0;
-    ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+    ASSERT_TRUE(platform::ReadBaudRate(FBoard.MasterFd(), &on_line));
     EXPECT_EQ(on_line, rate);
     const termios tio = LineSettings();
     EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
     EXPECT_EQ(tio.c_cc[VSTART], 0x11);
     EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
-    comm_.CloseComm();
+    FComm.CloseComm();
   }
 }
 
 TEST_F(CommTest, SettersReconfigureAnOpenPortButParityWaits) {
   Open();
-  comm_.SetOutx_XonXoffFlow(true);
+  FComm.SetOutx_XonXoffFlow(true);
   EXPECT_NE(LineSettings().c_iflag & IXON, 0u) << "applied at once";
-  comm_.SetBaudRate(256000);
+  FComm.SetBaudRate(256000);
   std::uint32_t on_line = 0;
-  ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
+  ASSERT_TRUE(platform::ReadBaudRate(FBoard.MasterFd(), &on_line));
   EXPECT_EQ(on_line, 256000u);
 
   // Parity is only stored; the line learns it with the next re-application.
-  comm_.SetParity(TParity::Odd);
+  FComm.SetParity(TParity::Odd);
   EXPECT_EQ(LineSettings().c_cflag & PARODD, 0u);
-  comm_.SetXonChar(0x01);
+  FComm.SetXonChar(0x01);
   EXPECT_NE(LineSettings().c_cflag & PARODD, 0u);
   EXPECT_EQ(LineSettings().c_cc[VSTART], 0x01);
 }
 
 TEST_F(CommTest, BurstFromTheBoardArrivesAsOneBlock) {
-  comm_.SetReadIntervalTimeout(20);
+  FComm.SetReadIntervalTimeout(20);
   Open();
   const std::vector<std::uint8_t> burst = Pattern(300);
-  board_.Send(burst);
+  FBoard.Send(burst);
   ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == burst.size(); }));
-  ASSERT_EQ(raised_.blocks.size(), 1u);
-  EXPECT_EQ(raised_.blocks[0], burst);
+  ASSERT_EQ(FRaised.blocks.size(), 1u);
+  EXPECT_EQ(FRaised.blocks[0], burst);
 }
 
 TEST_F(CommTest, LongBurstArrivesInBlocksOfAtMost1024) {
-  comm_.SetReadIntervalTimeout(20);
+  FComm.SetReadIntervalTimeout(20);
   Open();
   const std::vector<std::uint8_t> burst = Pattern(3000);
-  board_.Send(burst);
+  FBoard.Send(burst);
   ASSERT_TRUE(PumpUntil([&] { return ReceivedBytes() == burst.size(); }));
   std::vector<std::size_t> sizes;
   std::vector<std::uint8_t> joined;
-  for (const auto& block : raised_.blocks) {
+  for (const auto& block : FRaised.blocks) {
     sizes.push_back(block.size());
     joined.insert(joined.end(), block.begin(), block.end());
   }
@@ -200,23 +200,23 @@ TEST_F(CommTest, LongBurstArrivesInBlocksOfAtMost1024) {
 }
 
 TEST_F(CommTest, EmptyReadEndsTheReaderWithoutABlockOrNotice) {
-  comm_.SetReadTotalTimeoutConstant(30);
+  FComm.SetReadTotalTimeoutConstant(30);
   Open();
-  ASSERT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
+  ASSERT_TRUE(FComm.ReadThread()->WaitFor(kGenerousMs));
   platform::ProcessMessages();
-  EXPECT_TRUE(raised_.blocks.empty());
-  EXPECT_EQ(raised_.hangups, 0);
-  EXPECT_NE(comm_.ComHandle(), 0u) << "the port stays open until CloseComm";
+  EXPECT_TRUE(FRaised.blocks.empty());
+  EXPECT_EQ(FRaised.hangups, 0);
+  EXPECT_NE(FComm.ComHandle(), 0u) << "the port stays open until CloseComm";
 }
 
 TEST_F(CommTest, WriteBlockRefusesEmptyBlocksAndAClosedPortQuietly) {
   BoxRecorder boxes;
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(comm_.WriteBlock(&byte, 1)) << "closed";
-  EXPECT_TRUE(comm_.FSendEmpty.load());
+  EXPECT_FALSE(FComm.WriteBlock(&byte, 1)) << "closed";
+  EXPECT_TRUE(FComm.FSendEmpty.load());
   Open();
-  EXPECT_FALSE(comm_.WriteBlock(&byte, 0));
-  EXPECT_TRUE(comm_.FSendEmpty.load());
+  EXPECT_FALSE(FComm.WriteBlock(&byte, 0));
+  EXPECT_TRUE(FComm.FSendEmpty.load());
   EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -224,65 +224,65 @@ TEST_F(CommTest, BlocksAreWrittenInOrder) {
   Open();
   const std::vector<std::uint8_t> first = Pattern(512);
   const std::vector<std::uint8_t> second = Pattern(100, 7);
-  ASSERT_TRUE(comm_.WriteBlock(first.data(), 512));
-  ASSERT_TRUE(comm_.WriteBlock(second.data(), 100));
+  ASSERT_TRUE(FComm.WriteBlock(first.data(), 512));
+  ASSERT_TRUE(FComm.WriteBlock(second.data(), 100));
   std::vector<std::uint8_t> expected = first;
   expected.insert(expected.end(), second.begin(), second.end());
-  EXPECT_EQ(board_.Receive(expected.size()), expected);
-  ASSERT_TRUE(PumpUntil([&] { return comm_.FSendEmpty.load(); }));
+  EXPECT_EQ(FBoard.Receive(expected.size()), expected);
+  ASSERT_TRUE(PumpUntil([&] { return FComm.FSendEmpty.load(); }));
 }
 
 TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
   Open();
-  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty >= 1; }));
-  EXPECT_EQ(raised_.send_empty, 1);
+  ASSERT_TRUE(PumpUntil([&] { return FRaised.send_empty >= 1; }));
+  EXPECT_EQ(FRaised.send_empty, 1);
 
   // A stop request announces at once and again at the next idle pass.
-  comm_.AbortWrite();
-  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty >= 3; }));
-  EXPECT_TRUE(comm_.FSendEmpty.load());
+  FComm.AbortWrite();
+  ASSERT_TRUE(PumpUntil([&] { return FRaised.send_empty >= 3; }));
+  EXPECT_TRUE(FComm.FSendEmpty.load());
 
   const std::vector<std::uint8_t> out = Pattern(64);
-  ASSERT_TRUE(comm_.WriteBlock(out.data(), 64));
-  EXPECT_EQ(board_.Receive(64), out);
-  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty >= 4; }));
-  EXPECT_EQ(raised_.send_empty, 4);
+  ASSERT_TRUE(FComm.WriteBlock(out.data(), 64));
+  EXPECT_EQ(FBoard.Receive(64), out);
+  ASSERT_TRUE(PumpUntil([&] { return FRaised.send_empty >= 4; }));
+  EXPECT_EQ(FRaised.send_empty, 4);
 }
 
 TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   BoxRecorder boxes;
   Open();
-  EXPECT_FALSE(comm_.LineHungUp());
-  board_.Hangup();
-  EXPECT_TRUE(comm_.LineHungUp()) << "the line tells before the hang-up notice is handled";
-  EXPECT_FALSE(comm_.LineLost());
-  ASSERT_TRUE(PumpUntil([&] { return raised_.hangups >= 1; }));
-  EXPECT_TRUE(comm_.ReadThread()->WaitFor(kGenerousMs));
-  EXPECT_TRUE(comm_.WriteThread()->WaitFor(kGenerousMs));
-  EXPECT_NE(comm_.ComHandle(), 0u);
+  EXPECT_FALSE(FComm.LineHungUp());
+  FBoard.Hangup();
+  EXPECT_TRUE(FComm.LineHungUp()) << "the line tells before the hang-up notice is handled";
+  EXPECT_FALSE(FComm.LineLost());
+  ASSERT_TRUE(PumpUntil([&] { return FRaised.hangups >= 1; }));
+  EXPECT_TRUE(FComm.ReadThread()->WaitFor(kGenerousMs));
+  EXPECT_TRUE(FComm.WriteThread()->WaitFor(kGenerousMs));
+  EXPECT_NE(FComm.ComHandle(), 0u);
   // The idle writer leaves the telling to the reader, whose read failed.
-  ExpectLineGone(comm_.LineError(), {"read"});
+  ExpectLineGone(FComm.LineError(), {"read"});
 
   // Requests now fail at the post, and nobody waits for them. The hang-up
   // notice has told the owner; the post's refusal is no news to show, but
   // it is kept, in words, for a caller that asks.
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(comm_.WriteBlock(&byte, 1));
+  EXPECT_FALSE(FComm.WriteBlock(&byte, 1));
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidThreadId);
   EXPECT_EQ(platform::LastOsError().call, "PostThreadMessage");
   EXPECT_EQ(platform::LastOsError().text, "the thread has ended");
-  EXPECT_TRUE(comm_.FSendEmpty.load());
+  EXPECT_TRUE(FComm.FSendEmpty.load());
   EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 
-  comm_.CloseComm();
-  EXPECT_EQ(comm_.ComHandle(), 0u);
-  EXPECT_EQ(comm_.ReadThread(), nullptr);
-  EXPECT_EQ(comm_.LineError().call, "read") << "the reason outlives the closed port";
+  FComm.CloseComm();
+  EXPECT_EQ(FComm.ComHandle(), 0u);
+  EXPECT_EQ(FComm.ReadThread(), nullptr);
+  EXPECT_EQ(FComm.LineError().call, "read") << "the reason outlives the closed port";
   BoardLine fresh;
   ASSERT_TRUE(fresh.ok());
-  comm_.SetCommName(fresh.PortPath());
+  FComm.SetCommName(fresh.PortPath());
   Open();
-  EXPECT_FALSE(comm_.LineError()) << "a fresh open has lost nothing yet";
+  EXPECT_FALSE(FComm.LineError()) << "a fresh open has lost nothing yet";
 }
 
 // The flag means "nothing left": it stays clear while blocks wait behind
@@ -294,38 +294,38 @@ TEST_F(CommTest, TheEmptyFlagStaysClearWhileABlockIsLeft) {
   std::vector<std::uint8_t> expected;
   for (std::uint8_t block = 0; block < 8; ++block) {
     const std::vector<std::uint8_t> bytes = Pattern(65535, block);
-    ASSERT_TRUE(comm_.WriteBlock(bytes.data(), 65535));
+    ASSERT_TRUE(FComm.WriteBlock(bytes.data(), 65535));
     expected.insert(expected.end(), bytes.begin(), bytes.end());
   }
   // The board takes just the first block.
   std::vector<std::uint8_t> stream(65535);
   std::size_t taken = 0;
   while (taken < stream.size()) {
-    pollfd fd{board_.MasterFd(), POLLIN, 0};
+    pollfd fd{FBoard.MasterFd(), POLLIN, 0};
     ASSERT_EQ(poll(&fd, 1, static_cast<int>(kGenerousMs)), 1);
-    const ssize_t n = read(board_.MasterFd(), stream.data() + taken, stream.size() - taken);
+    const ssize_t n = read(FBoard.MasterFd(), stream.data() + taken, stream.size() - taken);
     ASSERT_GT(n, 0);
     taken += static_cast<std::size_t>(n);
   }
-  EXPECT_FALSE(PumpUntil([&] { return comm_.FSendEmpty.load(); }, 300))
+  EXPECT_FALSE(PumpUntil([&] { return FComm.FSendEmpty.load(); }, 300))
       << "blocks are still being written";
-  const auto rest = board_.Receive(expected.size() - stream.size());
+  const auto rest = FBoard.Receive(expected.size() - stream.size());
   stream.insert(stream.end(), rest.begin(), rest.end());
   EXPECT_EQ(stream, expected);
-  EXPECT_TRUE(PumpUntil([&] { return comm_.FSendEmpty.load(); }));
+  EXPECT_TRUE(PumpUntil([&] { return FComm.FSendEmpty.load(); }));
 }
 
 TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {
   Open();
   // The board reads nothing, so the line fills and the writer blocks.
   const std::vector<std::uint8_t> big = Pattern(65535);
-  ASSERT_TRUE(comm_.WriteBlock(big.data(), 65535));
-  ASSERT_TRUE(comm_.WriteBlock(big.data(), 65535));
-  EXPECT_FALSE(comm_.FSendEmpty.load());
-  comm_.CloseComm();
-  EXPECT_EQ(comm_.ComHandle(), 0u);
-  EXPECT_EQ(comm_.WriteThread(), nullptr);
-  EXPECT_TRUE(comm_.FSendEmpty.load());
+  ASSERT_TRUE(FComm.WriteBlock(big.data(), 65535));
+  ASSERT_TRUE(FComm.WriteBlock(big.data(), 65535));
+  EXPECT_FALSE(FComm.FSendEmpty.load());
+  FComm.CloseComm();
+  EXPECT_EQ(FComm.ComHandle(), 0u);
+  EXPECT_EQ(FComm.WriteThread(), nullptr);
+  EXPECT_TRUE(FComm.FSendEmpty.load());
 }
 
 // A byte the writer handed to the line counts as sent: closing the port
@@ -338,11 +338,11 @@ TEST_F(CommTest, CloseLetsTheOutputLeaveUnlessAStopCameFirst) {
   for (const bool stopped : {false, true}) {
     SCOPED_TRACE(stopped ? "after a stop" : "a plain close");
     Open();
-    ASSERT_TRUE(comm_.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
-    ASSERT_TRUE(PumpUntil([&] { return comm_.FSendEmpty.load(); }));
-    if (stopped) comm_.AbortWrite();
-    comm_.CloseComm();
-    const std::vector<std::uint8_t> got = board_.Receive(out.size(), stopped ? 1000 : kGenerousMs);
+    ASSERT_TRUE(FComm.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
+    ASSERT_TRUE(PumpUntil([&] { return FComm.FSendEmpty.load(); }));
+    if (stopped) FComm.AbortWrite();
+    FComm.CloseComm();
+    const std::vector<std::uint8_t> got = FBoard.Receive(out.size(), stopped ? 1000 : kGenerousMs);
     if (stopped) {
       EXPECT_LT(got.size(), out.size());
     } else {
@@ -355,20 +355,20 @@ TEST_F(CommTest, NoticesQueuedAtCloseAreStillDelivered) {
   Open();
   // After its first idle notice the writer stays quiet, so the next notice
   // can only be the reader's.
-  ASSERT_TRUE(PumpUntil([&] { return raised_.send_empty == 1; }));
-  board_.Send({'l', 'a', 's', 't'});
-  const platform::Waitable notices[] = {platform::Waitable{comm_.NotifyWnd().Fd(), POLLIN}};
+  ASSERT_TRUE(PumpUntil([&] { return FRaised.send_empty == 1; }));
+  FBoard.Send({'l', 'a', 's', 't'});
+  const platform::Waitable notices[] = {platform::Waitable{FComm.NotifyWnd().Fd(), POLLIN}};
   ASSERT_EQ(platform::WaitForMultipleObjects(notices, kGenerousMs), 0);
-  comm_.CloseComm();
-  EXPECT_TRUE(raised_.blocks.empty());
-  comm_.NotifyWnd().Dispatch();
-  ASSERT_EQ(raised_.blocks.size(), 1u);
-  EXPECT_EQ(raised_.blocks[0], (std::vector<std::uint8_t>{'l', 'a', 's', 't'}));
+  FComm.CloseComm();
+  EXPECT_TRUE(FRaised.blocks.empty());
+  FComm.NotifyWnd().Dispatch();
+  ASSERT_EQ(FRaised.blocks.size(), 1u);
+  EXPECT_EQ(FRaised.blocks[0], (std::vector<std::uint8_t>{'l', 'a', 's', 't'}));
 }
 
 TEST_F(CommTest, DestroyingAnOpenComponentStopsItsThreads) {
   auto comm = std::make_unique<TComm>();
-  comm->SetCommName(board_.PortPath());
+  comm->SetCommName(FBoard.PortPath());
   std::string text;
   ASSERT_EQ(comm->OpenComm(text), 0);
   comm.reset();

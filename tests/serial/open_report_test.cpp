@@ -31,17 +31,17 @@ using testing::PumpUntil;
 class OpenReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(board_.ok());
-    folder_ = fs::temp_directory_path() / ("lcdpic-open-report-" + std::to_string(getpid()));
-    fs::create_directories(folder_ / "a-folder");
-    std::ofstream(folder_ / "plain-file") << "not a port\n";
-    device_.FBaudRate = 115200;
+    ASSERT_TRUE(FBoard.ok());
+    FFolder = fs::temp_directory_path() / ("lcdpic-open-report-" + std::to_string(getpid()));
+    fs::create_directories(FFolder / "a-folder");
+    std::ofstream(FFolder / "plain-file") << "not a port\n";
+    FDevice.FBaudRate = 115200;
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(FFolder); }
 
-  BoardLine board_;
-  fs::path folder_;
-  TCommDevice device_{"", false};
+  BoardLine FBoard;
+  fs::path FFolder;
+  TCommDevice FDevice{"", false};
 };
 
 struct TFailureCase {
@@ -55,17 +55,17 @@ struct TFailureCase {
 
 TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
   const TFailureCase cases[] = {
-      {"missing path", (folder_ / "ttyUSB9").string(), kOpenFailed, TOpenProblem::kMissing, ENOENT, "open"},
-      {"regular file", (folder_ / "plain-file").string(), kOpenNotCharDevice, TOpenProblem::kNotTerminal,
+      {"missing path", (FFolder / "ttyUSB9").string(), kOpenFailed, TOpenProblem::kMissing, ENOENT, "open"},
+      {"regular file", (FFolder / "plain-file").string(), kOpenNotCharDevice, TOpenProblem::kNotTerminal,
        ENOTTY, "tcgetattr"},
-      {"directory", (folder_ / "a-folder").string(), kOpenFailed, TOpenProblem::kNotTerminal, EISDIR, "open"},
+      {"directory", (FFolder / "a-folder").string(), kOpenFailed, TOpenProblem::kNotTerminal, EISDIR, "open"},
       {"null device", "/dev/null", kOpenNotCharDevice, TOpenProblem::kNotTerminal, ENOTTY, "tcgetattr"},
   };
   for (const TFailureCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_FALSE(device_.OpenPort(c.Path));
-    EXPECT_EQ(device_.FPortState, kPortOpenFailed);
-    const TOpenReport& report = device_.LastOpen();
+    EXPECT_FALSE(FDevice.OpenPort(c.Path));
+    EXPECT_EQ(FDevice.FPortState, kPortOpenFailed);
+    const TOpenReport& report = FDevice.LastOpen();
     EXPECT_EQ(report.Code, c.Code);
     EXPECT_EQ(report.Problem, c.Problem);
     EXPECT_EQ(report.Path, c.Path);
@@ -73,24 +73,24 @@ TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
     EXPECT_EQ(report.Error.call, c.Call);
     EXPECT_EQ(report.Error.text, std::strerror(c.Errno));
   }
-  EXPECT_TRUE(device_.OpenPort(board_.PortPath())) << "a failed open leaves the device usable";
-  EXPECT_EQ(device_.LastOpen().Problem, TOpenProblem::kNone);
+  EXPECT_TRUE(FDevice.OpenPort(FBoard.PortPath())) << "a failed open leaves the device usable";
+  EXPECT_EQ(FDevice.LastOpen().Problem, TOpenProblem::kNone);
 }
 
 TEST_F(OpenReportTest, APortHeldByAnotherOpenNamesTheHolder) {
   TCommDevice holder("", false);
   holder.FBaudRate = 115200;
-  ASSERT_TRUE(holder.OpenPort(board_.PortPath()));
+  ASSERT_TRUE(holder.OpenPort(FBoard.PortPath()));
 
-  EXPECT_FALSE(device_.OpenPort(board_.PortPath()));
-  const TOpenReport& report = device_.LastOpen();
+  EXPECT_FALSE(FDevice.OpenPort(FBoard.PortPath()));
+  const TOpenReport& report = FDevice.LastOpen();
   EXPECT_EQ(report.Problem, TOpenProblem::kBusy) << report.Error.call << ": " << report.Error.text;
   ASSERT_FALSE(report.Holders.empty()) << "this process holds the port and /proc says so";
   EXPECT_EQ(report.Holders[0].pid, getpid());
   EXPECT_FALSE(report.Holders[0].name.empty());
 
   holder.ClosePort();
-  EXPECT_TRUE(device_.OpenPort(board_.PortPath())) << "free again once the holder closed it";
+  EXPECT_TRUE(FDevice.OpenPort(FBoard.PortPath())) << "free again once the holder closed it";
 }
 
 // The group that may use the device, as a serial adapter's "dialout" would.
@@ -119,15 +119,15 @@ TEST_F(OpenReportTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice) {
                     "give the device to a group; permission denied is not tested here";
   }
   const gid_t gid = DeviceGroup();
-  ASSERT_EQ(chown(board_.PortPath().c_str(), 0, gid), 0);
-  ASSERT_EQ(chmod(board_.PortPath().c_str(), 0660), 0);
+  ASSERT_EQ(chown(FBoard.PortPath().c_str(), 0, gid), 0);
+  ASSERT_EQ(chmod(FBoard.PortPath().c_str(), 0660), 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(fds[0]);
-    OpenAsNobody(board_.PortPath(), fds[1]);
+    OpenAsNobody(FBoard.PortPath(), fds[1]);
   }
   close(fds[1]);
   std::string line;
@@ -143,56 +143,56 @@ TEST_F(OpenReportTest, PermissionDeniedNamesTheGroupThatOwnsTheDevice) {
 }
 
 TEST_F(OpenReportTest, TheRateInUseIsReportedWhenTheDeviceKeepsAnother) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  EXPECT_EQ(device_.LastOpen().RequestedRate, 115200u);
-  EXPECT_EQ(device_.LastOpen().RateInUse, 115200u);
-  device_.ClosePort();
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  EXPECT_EQ(FDevice.LastOpen().RequestedRate, 115200u);
+  EXPECT_EQ(FDevice.LastOpen().RateInUse, 115200u);
+  FDevice.ClosePort();
 
   // A rate of 0 would hang the line up; the device keeps the one it had.
-  device_.FBaudRate = 0;
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  EXPECT_EQ(device_.LastOpen().RequestedRate, 0u);
-  EXPECT_NE(device_.LastOpen().RateInUse, 0u);
+  FDevice.FBaudRate = 0;
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  EXPECT_EQ(FDevice.LastOpen().RequestedRate, 0u);
+  EXPECT_NE(FDevice.LastOpen().RateInUse, 0u);
 }
 
 TEST_F(OpenReportTest, ALostLineClosesThePortAndSaysSoWithoutABox) {
   BoxRecorder boxes;
   int lost = 0;
-  device_.OnPortLost = [&] { ++lost; };
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  EXPECT_FALSE(device_.PortLost());
+  FDevice.OnPortLost = [&] { ++lost; };
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  EXPECT_FALSE(FDevice.PortLost());
 
-  board_.Hangup();
+  FBoard.Hangup();
   ASSERT_TRUE(PumpUntil([&] { return lost > 0; }));
-  EXPECT_TRUE(device_.PortLost());
-  EXPECT_EQ(device_.FPortState, kPortClosed);
-  EXPECT_EQ(device_.GetComm()->ComHandle(), 0u);
-  EXPECT_EQ(device_.GetComm()->ReadThread(), nullptr);
+  EXPECT_TRUE(FDevice.PortLost());
+  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.GetComm()->ComHandle(), 0u);
+  EXPECT_EQ(FDevice.GetComm()->ReadThread(), nullptr);
 
   // Both threads posted their hang-up; the second finds the port closed.
   platform::ProcessMessages();
   EXPECT_EQ(lost, 1);
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(device_.GetComm()->WriteBlock(&byte, 1));
+  EXPECT_FALSE(FDevice.GetComm()->WriteBlock(&byte, 1));
   EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 }
 
 TEST_F(OpenReportTest, AnOpenAfterALostLineStartsAfresh) {
-  ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  board_.Hangup();
-  ASSERT_TRUE(PumpUntil([&] { return device_.PortLost(); }));
+  ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
+  FBoard.Hangup();
+  ASSERT_TRUE(PumpUntil([&] { return FDevice.PortLost(); }));
 
   BoardLine fresh;
   ASSERT_TRUE(fresh.ok());
-  ASSERT_TRUE(device_.OpenPort(fresh.PortPath()));
-  EXPECT_FALSE(device_.PortLost());
+  ASSERT_TRUE(FDevice.OpenPort(fresh.PortPath()));
+  EXPECT_FALSE(FDevice.PortLost());
   fresh.Send({'o', 'k'});
   std::vector<std::uint8_t> got;
-  device_.OnReply = [&](TComm*, const std::uint8_t* buffer, std::uint16_t length) {
+  FDevice.OnReply = [&](TComm*, const std::uint8_t* buffer, std::uint16_t length) {
     got.insert(got.end(), buffer, buffer + length);
   };
   ASSERT_TRUE(PumpUntil([&] { return got.size() == 2; }));
-  EXPECT_EQ(device_.FPortState, kPortOpen) << "the new port stays open";
+  EXPECT_EQ(FDevice.FPortState, kPortOpen) << "the new port stays open";
 }
 
 }  // namespace

@@ -24,13 +24,13 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     char name[] = "/tmp/lcdpic-port-list-XXXXXX";
-    path_ = mkdtemp(name);
+    FPath = mkdtemp(name);
   }
-  ~ScratchFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+  ~ScratchFolder() { fs::remove_all(FPath); }
+  const fs::path& path() const { return FPath; }
 
  private:
-  fs::path path_;
+  fs::path FPath;
 };
 
 // A sysfs-shaped tree: class/tty entries are links into devices/.

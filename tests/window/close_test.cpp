@@ -68,12 +68,12 @@ TEST_F(CloseList, AListAsLastSavedOrOpenedClosesWithoutAQuestion) {
   testing::TScriptedDialogs again;
   TFrmMain reopened(&again, testing::VirtualPortsOnly());
   EXPECT_TRUE(reopened.close()) << "an empty list at start counts as saved";
-  const int size = reopened.Ui().cbbLcdSize->findText(QStringLiteral("320 X 240"));
-  reopened.Ui().cbbLcdSize->setCurrentIndex(size);
-  emit reopened.Ui().cbbLcdSize->activated(size);
+  const int size = reopened.Ui().CbbLcdSize->findText(QStringLiteral("320 X 240"));
+  reopened.Ui().CbbLcdSize->setCurrentIndex(size);
+  emit reopened.Ui().CbbLcdSize->activated(size);
   again.FileAnswers.push_back({target});
   reopened.Ui().ActOpenList->trigger();
-  ASSERT_EQ(reopened.Ui().ctlFileList->RowCount(), 2);
+  ASSERT_EQ(reopened.Ui().LstFiles->RowCount(), 2);
   EXPECT_TRUE(reopened.close());
   EXPECT_TRUE(again.Messages.empty()) << testing::Describe(again.Messages.front());
 }

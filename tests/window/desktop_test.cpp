@@ -68,40 +68,40 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
     TFrmMain first(&firstDialogs, testing::VirtualPortsOnly());
     first.RememberSettings();
     const TFrmMainUi& u = first.Ui();
-    const int port = u.cbbComPort->findText(board.QPath());
+    const int port = u.CbbComPort->findText(board.QPath());
     ASSERT_GE(port, 0);
-    u.cbbComPort->setCurrentIndex(port);
-    emit u.cbbComPort->activated(port);
+    u.CbbComPort->setCurrentIndex(port);
+    emit u.CbbComPort->activated(port);
     Settle(first);
     first.PortControls().ActComCloseExecute();
-    const int baud = u.cbbBandRate->findText(QStringLiteral("921600"));
-    u.cbbBandRate->setCurrentIndex(baud);
-    emit u.cbbBandRate->activated(baud);
-    const int size = u.cbbLcdSize->findText(QStringLiteral("480 X 272"));
-    u.cbbLcdSize->setCurrentIndex(size);
-    emit u.cbbLcdSize->activated(size);
-    u.chkWaitBack->setChecked(false);
+    const int baud = u.CbbBaudRate->findText(QStringLiteral("921600"));
+    u.CbbBaudRate->setCurrentIndex(baud);
+    emit u.CbbBaudRate->activated(baud);
+    const int size = u.CbbLcdSize->findText(QStringLiteral("480 X 272"));
+    u.CbbLcdSize->setCurrentIndex(size);
+    emit u.CbbLcdSize->activated(size);
+    u.ChkWaitBack->setChecked(false);
     first.resize(1000, 700);
-    u.ctlFileList->setColumnWidth(u.ctlFileList->FindColumn(u"ColFileType"), 99);
+    u.LstFiles->setColumnWidth(u.LstFiles->FindColumn(u"ColFileType"), 99);
     QDir::setCurrent(files.Folder());
     ASSERT_TRUE(first.close());
   }
   QDir::setCurrent(QDir::tempPath());
 
   TFrmMain second(&dialogs, testing::VirtualPortsOnly());
-  EXPECT_EQ(second.Ui().cbbLcdSize->currentIndex(), -1) << "a window driven by a program remembers nothing";
+  EXPECT_EQ(second.Ui().CbbLcdSize->currentIndex(), -1) << "a window driven by a program remembers nothing";
   second.RememberSettings();
   const TFrmMainUi& u = second.Ui();
-  EXPECT_EQ(u.cbbComPort->currentText(), board.QPath());
+  EXPECT_EQ(u.CbbComPort->currentText(), board.QPath());
   EXPECT_FALSE(second.State() & sfPortOpen) << "a remembered port is chosen, not opened";
-  EXPECT_EQ(u.cbbBandRate->currentText(), QStringLiteral("921600"));
+  EXPECT_EQ(u.CbbBaudRate->currentText(), QStringLiteral("921600"));
   EXPECT_EQ(second.PortControls().BaudRate(), 921600);
-  EXPECT_EQ(u.cbbLcdSize->currentText(), QStringLiteral("480 X 272"));
+  EXPECT_EQ(u.CbbLcdSize->currentText(), QStringLiteral("480 X 272"));
   EXPECT_TRUE(second.State() & sfLcdSizeSet);
   EXPECT_TRUE(u.ActFileAdd->isEnabled());
-  EXPECT_FALSE(u.chkWaitBack->isChecked());
+  EXPECT_FALSE(u.ChkWaitBack->isChecked());
   EXPECT_EQ(second.size(), QSize(1000, 700));
-  EXPECT_EQ(u.ctlFileList->columnWidth(u.ctlFileList->FindColumn(u"ColFileType")), 99);
+  EXPECT_EQ(u.LstFiles->columnWidth(u.LstFiles->FindColumn(u"ColFileType")), 99);
   EXPECT_EQ(QDir::currentPath(), QDir(files.Folder()).canonicalPath());
 }
 
@@ -125,12 +125,12 @@ TEST_F(Desktop, TheLastListIsOpenedAgainAtStart) {
     TFrmMain first(&firstDialogs, testing::VirtualPortsOnly());
     first.RememberSettings();
     const TFrmMainUi& u = first.Ui();
-    const int size = u.cbbLcdSize->findText(QStringLiteral("320 X 240"));
-    u.cbbLcdSize->setCurrentIndex(size);
-    emit u.cbbLcdSize->activated(size);
+    const int size = u.CbbLcdSize->findText(QStringLiteral("320 X 240"));
+    u.CbbLcdSize->setCurrentIndex(size);
+    emit u.CbbLcdSize->activated(size);
     firstDialogs.FileAnswers.push_back({listFile});
     u.ActOpenList->trigger();
-    ASSERT_EQ(u.ctlFileList->RowCount(), 2);
+    ASSERT_EQ(u.LstFiles->RowCount(), 2);
     ASSERT_TRUE(first.close());
   }
   QFile::remove(later);
@@ -138,11 +138,11 @@ TEST_F(Desktop, TheLastListIsOpenedAgainAtStart) {
   {
     TFrmMain quiet(&dialogs, testing::VirtualPortsOnly());
     QCoreApplication::processEvents();
-    EXPECT_EQ(quiet.Ui().ctlFileList->RowCount(), 0) << "a window driven by a program opens nothing";
+    EXPECT_EQ(quiet.Ui().LstFiles->RowCount(), 0) << "a window driven by a program opens nothing";
   }
   TFrmMain second(&dialogs, testing::VirtualPortsOnly());
   second.RememberSettings();
-  const TFileListWidget& rows = *second.Ui().ctlFileList;
+  const TFileListWidget& rows = *second.Ui().LstFiles;
   for (int i = 0; i < 100 && dialogs.Messages.empty(); ++i) QTest::qWait(20);
   ASSERT_EQ(rows.RowCount(), 1);
   EXPECT_EQ(rows.CellText(0, rows.FindColumn(u"ColFileName")), kept);
@@ -155,17 +155,17 @@ TEST_F(Desktop, TheLastListIsOpenedAgainAtStart) {
 
 TEST_F(Desktop, TheGreyedBaudBoxSaysWhy) {
   TBoardPort board("baud");
-  EXPECT_TRUE(ui.cbbBandRate->toolTip().isEmpty());
-  ui.cbbComPort->addItem(board.QPath());
-  const int port = ui.cbbComPort->count() - 1;
-  ui.cbbComPort->setCurrentIndex(port);
-  emit ui.cbbComPort->activated(port);
+  EXPECT_TRUE(ui.CbbBaudRate->toolTip().isEmpty());
+  ui.CbbComPort->addItem(board.QPath());
+  const int port = ui.CbbComPort->count() - 1;
+  ui.CbbComPort->setCurrentIndex(port);
+  emit ui.CbbComPort->activated(port);
   Settle(window);
-  ASSERT_FALSE(ui.cbbBandRate->isEnabled());
-  EXPECT_TRUE(ui.cbbBandRate->toolTip().contains(QStringLiteral("关闭端口"))) << ui.cbbBandRate->toolTip().toStdString();
+  ASSERT_FALSE(ui.CbbBaudRate->isEnabled());
+  EXPECT_TRUE(ui.CbbBaudRate->toolTip().contains(QStringLiteral("关闭端口"))) << ui.CbbBaudRate->toolTip().toStdString();
   ui.ActComClose->trigger();
-  EXPECT_TRUE(ui.cbbBandRate->isEnabled());
-  EXPECT_TRUE(ui.cbbBandRate->toolTip().isEmpty());
+  EXPECT_TRUE(ui.CbbBaudRate->isEnabled());
+  EXPECT_TRUE(ui.CbbBaudRate->toolTip().isEmpty());
 }
 
 TEST_F(Desktop, ALongStatusMessageIsCutWithTheWholeTextAsItsTooltip) {
@@ -173,19 +173,19 @@ TEST_F(Desktop, ALongStatusMessageIsCutWithTheWholeTextAsItsTooltip) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const QString longText = QStringLiteral("打开端口失败: ") + QString(40, u'x') + QStringLiteral("/ttyUSB0: ") +
                            QStringLiteral("设备不接受串口参数设置。") + QString(40, u'y');
-  ui.rspInfo->setText(longText);
+  ui.PanInfo->setText(longText);
   QApplication::processEvents();
-  auto* info = static_cast<TElidedLabel*>(ui.rspInfo);
+  auto* info = static_cast<TElidedLabel*>(ui.PanInfo);
   info->grab();  // the pane paints what it can show
   EXPECT_TRUE(info->ShownText().endsWith(QChar(0x2026))) << info->ShownText().toStdString();
   EXPECT_EQ(info->toolTip(), longText);
-  EXPECT_TRUE(ui.rspVersion->isVisible());
+  EXPECT_TRUE(ui.PanVersion->isVisible());
   const QRect infoRect(info->mapTo(&window, QPoint(0, 0)), info->size());
-  const QRect versionRect(ui.rspVersion->mapTo(&window, QPoint(0, 0)), ui.rspVersion->size());
+  const QRect versionRect(ui.PanVersion->mapTo(&window, QPoint(0, 0)), ui.PanVersion->size());
   EXPECT_FALSE(infoRect.intersects(versionRect)) << "the message does not run into the version";
   EXPECT_LE(infoRect.right(), window.width());
 
-  ui.rspInfo->setText(QStringLiteral("短"));
+  ui.PanInfo->setText(QStringLiteral("短"));
   info->grab();
   EXPECT_TRUE(info->toolTip().isEmpty());
 }

@@ -43,13 +43,13 @@ const TRule kRules[] = {
     {"ActFileUp", sfNodeFocused, sfSending | sfFirstFocused},
     {"ActFileDown", sfNodeFocused, sfSending | sfLastFocused},
     {"ActComTest", sfPortOpen | sfLcdSizeSet, sfSending},
-    {"chkWaitBack", 0, sfSending},
-    {"cbbComPort", 0, sfSending},
-    {"cbbLcdSize", 0, sfSending},
+    {"ChkWaitBack", 0, sfSending},
+    {"CbbComPort", 0, sfSending},
+    {"CbbLcdSize", 0, sfSending},
     {"LabLcdSize", 0, sfSending},
     {"LabPort", 0, sfSending},
-    {"cbbBandRate", 0, sfPortOpen},
-    {"LabBandRate", 0, sfPortOpen},
+    {"CbbBaudRate", 0, sfPortOpen},
+    {"LabBaudRate", 0, sfPortOpen},
     {"ActSendStop", sfSending, 0},
 };
 
@@ -102,8 +102,8 @@ TEST_F(StateDisplay, StatusPaneShowsTheConnectionForEveryState) {
       window.SetState(state);
       const bool open = state & sfPortOpen;
       SCOPED_TRACE(::testing::Message() << "state 0x" << std::hex << state);
-      ASSERT_EQ(ui.rspStatusText->text(), open ? QStringLiteral("已连接串口") : QStringLiteral("未连接串口"));
-      ASSERT_EQ(ui.rspStatusGlyph->pixmap().toImage(), ui.ImgStatus->Image(open ? 0 : 1).toImage());
+      ASSERT_EQ(ui.PanStatusText->text(), open ? QStringLiteral("已连接串口") : QStringLiteral("未连接串口"));
+      ASSERT_EQ(ui.PanStatusGlyph->pixmap().toImage(), ui.ImgStatus->Image(open ? 0 : 1).toImage());
     }
   }
 }
@@ -113,15 +113,15 @@ TEST_F(StateDisplay, SendButtonCarriesStopExactlyWhileSending) {
     window.SetState(low);
     const bool sending = low & sfSending;
     SCOPED_TRACE(::testing::Message() << "state 0x" << std::hex << low);
-    ASSERT_EQ(ui.BbtnSend->Action(), sending ? ui.ActSendStop : ui.ActSendFile);
-    ASSERT_EQ(ui.BbtnSend->text(), sending ? QStringLiteral("停止发送") : QStringLiteral("发送文件"));
-    ASSERT_EQ(ui.BbtnSend->isEnabled(), ui.BbtnSend->Action()->isEnabled());
+    ASSERT_EQ(ui.BtnSend->Action(), sending ? ui.ActSendStop : ui.ActSendFile);
+    ASSERT_EQ(ui.BtnSend->text(), sending ? QStringLiteral("停止发送") : QStringLiteral("发送文件"));
+    ASSERT_EQ(ui.BtnSend->isEnabled(), ui.BtnSend->Action()->isEnabled());
   }
 }
 
 TEST_F(StateDisplay, ButtonsFollowTheActionsTheyCarry) {
-  const TActionButton* buttons[] = {ui.BtnComOpen, ui.BitBtn4, ui.BitBtn5,     ui.BitBtn2,
-                                    ui.BitBtn3,    ui.BtnOpenList, ui.BtnSaveList, ui.BbtnSend};
+  const TActionButton* buttons[] = {ui.BtnComOpen, ui.BtnComTest, ui.BtnFileAdd,     ui.BtnFileClear,
+                                    ui.BtnFileDel,    ui.BtnOpenList, ui.BtnSaveList, ui.BtnSend};
   for (TState state : {TState(0x0008), TState(0x0000), TState(0x0047), TState(0x007D)}) {
     window.SetState(state);
     for (const TActionButton* button : buttons) {

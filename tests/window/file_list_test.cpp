@@ -87,7 +87,7 @@ TEST(FileListLayout, HasTheSevenColumnsInOrder) {
     EXPECT_EQ(column.Kind, expected[i].Kind);
     EXPECT_EQ(column.Editable, expected[i].Editable);
   }
-  EXPECT_EQ(list.objectName(), QStringLiteral("ctlFileList"));
+  EXPECT_EQ(list.objectName(), QStringLiteral("LstFiles"));
   EXPECT_TRUE(list.showGrid());
   EXPECT_TRUE(list.verticalHeader()->isVisibleTo(&list));  // the row indicator
   EXPECT_EQ(list.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);

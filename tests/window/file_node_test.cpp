@@ -70,9 +70,9 @@ TEST(FileNode, AFileThatCannotBeReadLeavesTheListAsItWas) {
   QSignalSpy removed(&list.Model(), &QAbstractItemModel::rowsRemoved);
 
   const QString missing = files.Folder() + QStringLiteral("/missing.bmp");
-  EXPECT_THROW(TFileNode::Create(list, missing), pictures::LoadError);
+  EXPECT_THROW(TFileNode::Create(list, missing), pictures::TLoadError);
   const QString broken = files.Other("broken.bmp", {'B', 'M', 1, 2, 3});
-  EXPECT_THROW(TFileNode::Create(list, broken), pictures::LoadError);
+  EXPECT_THROW(TFileNode::Create(list, broken), pictures::TLoadError);
 
   EXPECT_EQ(list.RowCount(), 1);
   EXPECT_EQ(inserted.count(), 0) << "no row came and went";

@@ -45,10 +45,10 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonAsSpaceDoes) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
     SCOPED_TRACE(key);
     ui.ActSelAll->trigger();
-    ASSERT_TRUE(ui.BitBtn3->isEnabled());
-    ui.BitBtn3->setFocus();  // 剔除选中图片
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ui.BitBtn3; }, 5000));
-    QTest::keyClick(ui.BitBtn3, key);
+    ASSERT_TRUE(ui.BtnFileDel->isEnabled());
+    ui.BtnFileDel->setFocus();  // 剔除选中图片
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ui.BtnFileDel; }, 5000));
+    QTest::keyClick(ui.BtnFileDel, key);
     EXPECT_EQ(list.RowCount(), 0);
     ui.ActUndo->trigger();
     ASSERT_EQ(list.RowCount(), 3);
@@ -59,10 +59,10 @@ TEST_F(Keyboard, ShortcutsWorkAndShowInTheTooltips) {
   struct TCase {
     const char* Button;
     QKeySequence Keys;
-  } cases[] = {{"BitBtn5", QKeySequence(Qt::Key_Insert)},
+  } cases[] = {{"BtnFileAdd", QKeySequence(Qt::Key_Insert)},
                {"BtnOpenList", QKeySequence(Qt::CTRL | Qt::Key_O)},
                {"BtnSaveList", QKeySequence(Qt::CTRL | Qt::Key_S)},
-               {"BbtnSend", QKeySequence(Qt::Key_F5)}};
+               {"BtnSend", QKeySequence(Qt::Key_F5)}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Button);
     const auto* button = window.findChild<TActionButton*>(QString::fromLatin1(c.Button));
@@ -74,7 +74,7 @@ TEST_F(Keyboard, ShortcutsWorkAndShowInTheTooltips) {
   EXPECT_EQ(ui.ActSendStop->shortcut(), QKeySequence(Qt::Key_Escape));
   EXPECT_EQ(ui.ActUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
   EXPECT_TRUE(ui.ActUndo->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText)));
-  EXPECT_TRUE(ui.BitBtn2->toolTip().isEmpty()) << "an action without a shortcut has no tooltip";
+  EXPECT_TRUE(ui.BtnFileClear->toolTip().isEmpty()) << "an action without a shortcut has no tooltip";
 
   // Pressed anywhere in the window, with the focus in the list.
   list.setFocus();

@@ -356,7 +356,7 @@ TEST_F(ListFiles, SaveGoesToTheListOpenedOrSavedAndSaveAsAlwaysAsks) {
   ui.ActSaveList->trigger();
   EXPECT_EQ(dialogs.FileRequests.size(), 1u) << "no dialog for Ctrl+S";
   EXPECT_TRUE(dialogs.Messages.empty()) << "the status bar says it";
-  EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("图片列表已经保存完毕!"))) << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().contains(QStringLiteral("图片列表已经保存完毕!"))) << ui.PanInfo->text().toStdString();
   EXPECT_EQ(Slurp(opened), Record(a.toStdString(), 9));
 
   const QString other = files.Folder() + QStringLiteral("/other.pls");

@@ -137,11 +137,11 @@ TEST_F(MainWindow, ControlsHaveTheirCaptionsAndDefaults) {
     const char* Text;
   };
   const TCaption captions[] = {
-      {"LabPort", "端   口 号："},      {"LabBandRate", "波  特  率："},
-      {"LabLcdSize", "液晶分辨率："},    {"LabDelay", "发送延时(ms)："},
-      {"LabSendLen", "发送包大小(B)："}, {"chkWaitBack", "上传时需要校验数据包"},
-      {"rgbSysSet", "参数设置"},         {"rgbPreview", "图像预览"},
-      {"rgbOperBtn", "系统操作"},
+      {"LabPort", "端   口 号："},      {"LabBaudRate", "波  特  率："},
+      {"LabLcdSize", "液晶分辨率："},    {"LabSendDelay", "发送延时(ms)："},
+      {"LabPacketSize", "发送包大小(B)："}, {"ChkWaitBack", "上传时需要校验数据包"},
+      {"GrpSettings", "参数设置"},         {"GrpPreview", "图像预览"},
+      {"GrpOperations", "系统操作"},
   };
   for (const TCaption& c : captions) {
     SCOPED_TRACE(c.Name);
@@ -160,10 +160,10 @@ TEST_F(MainWindow, ControlsHaveTheirCaptionsAndDefaults) {
     const char* Group;
   };
   const TButton buttons[] = {
-      {"BtnComOpen", "ActComOpen", "rgbSysSet"}, {"BitBtn4", "ActComTest", "rgbSysSet"},
-      {"BitBtn5", "ActFileAdd", "rgbOperBtn"},   {"BitBtn2", "ActFileClear", "rgbOperBtn"},
-      {"BitBtn3", "ActFileDel", "rgbOperBtn"},   {"BtnOpenList", "ActOpenList", "rgbOperBtn"},
-      {"BtnSaveList", "ActSaveList", "rgbOperBtn"}, {"BbtnSend", "ActSendFile", "rgbOperBtn"},
+      {"BtnComOpen", "ActComOpen", "GrpSettings"}, {"BtnComTest", "ActComTest", "GrpSettings"},
+      {"BtnFileAdd", "ActFileAdd", "GrpOperations"},   {"BtnFileClear", "ActFileClear", "GrpOperations"},
+      {"BtnFileDel", "ActFileDel", "GrpOperations"},   {"BtnOpenList", "ActOpenList", "GrpOperations"},
+      {"BtnSaveList", "ActSaveList", "GrpOperations"}, {"BtnSend", "ActSendFile", "GrpOperations"},
   };
   for (const TButton& b : buttons) {
     SCOPED_TRACE(b.Name);
@@ -173,41 +173,41 @@ TEST_F(MainWindow, ControlsHaveTheirCaptionsAndDefaults) {
     EXPECT_EQ(button->Action()->objectName(), QString::fromLatin1(b.Action));
     EXPECT_EQ(button->parent()->objectName(), QString::fromLatin1(b.Group));
   }
-  EXPECT_TRUE(ui.BbtnSend->font().bold());
-  EXPECT_EQ(ui.BbtnSend->font().pixelSize(), 14);
+  EXPECT_TRUE(ui.BtnSend->font().bold());
+  EXPECT_EQ(ui.BtnSend->font().pixelSize(), 14);
 
   const QStringList rates{"115200", "128000", "256000", "512000", "921600"};
-  ASSERT_EQ(ui.cbbBandRate->count(), rates.size());
-  for (int i = 0; i < rates.size(); ++i) EXPECT_EQ(ui.cbbBandRate->itemText(i), rates[i]);
-  EXPECT_EQ(ui.cbbBandRate->currentText(), QStringLiteral("128000"));
+  ASSERT_EQ(ui.CbbBaudRate->count(), rates.size());
+  for (int i = 0; i < rates.size(); ++i) EXPECT_EQ(ui.CbbBaudRate->itemText(i), rates[i]);
+  EXPECT_EQ(ui.CbbBaudRate->currentText(), QStringLiteral("128000"));
 
   const QStringList sizes{"320 X 240", "480 X 272", "640 X 480", "800 X 480", "800 X 600"};
-  ASSERT_EQ(ui.cbbLcdSize->count(), sizes.size());
+  ASSERT_EQ(ui.CbbLcdSize->count(), sizes.size());
   for (int i = 0; i < sizes.size(); ++i) {
-    EXPECT_EQ(ui.cbbLcdSize->itemText(i), sizes[i]);
-    EXPECT_EQ(ui.cbbLcdSize->itemData(i).toString(), QString::number(i + 1));
+    EXPECT_EQ(ui.CbbLcdSize->itemText(i), sizes[i]);
+    EXPECT_EQ(ui.CbbLcdSize->itemData(i).toString(), QString::number(i + 1));
   }
-  EXPECT_EQ(ui.cbbLcdSize->currentIndex(), -1);
-  EXPECT_TRUE(ui.cbbLcdSize->currentText().isEmpty());
-  for (const QComboBox* combo : {ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize}) {
+  EXPECT_EQ(ui.CbbLcdSize->currentIndex(), -1);
+  EXPECT_TRUE(ui.CbbLcdSize->currentText().isEmpty());
+  for (const QComboBox* combo : {ui.CbbComPort, ui.CbbBaudRate, ui.CbbLcdSize}) {
     EXPECT_FALSE(combo->isEditable()) << combo->objectName().toStdString();
   }
-  EXPECT_TRUE(ui.chkWaitBack->isChecked());
+  EXPECT_TRUE(ui.ChkWaitBack->isChecked());
 
-  EXPECT_EQ(ui.seDelay->minimum(), 5);
-  EXPECT_EQ(ui.seDelay->maximum(), 1000);
-  EXPECT_EQ(ui.seDelay->value(), 10);
-  EXPECT_EQ(ui.SpeSendLen->minimum(), 8);
-  EXPECT_EQ(ui.SpeSendLen->maximum(), 1024);
-  EXPECT_EQ(ui.SpeSendLen->singleStep(), 32);
-  EXPECT_EQ(ui.SpeSendLen->value(), 1024);
+  EXPECT_EQ(ui.SpeSendDelay->minimum(), 5);
+  EXPECT_EQ(ui.SpeSendDelay->maximum(), 1000);
+  EXPECT_EQ(ui.SpeSendDelay->value(), 10);
+  EXPECT_EQ(ui.SpePacketSize->minimum(), 8);
+  EXPECT_EQ(ui.SpePacketSize->maximum(), 1024);
+  EXPECT_EQ(ui.SpePacketSize->singleStep(), 32);
+  EXPECT_EQ(ui.SpePacketSize->value(), 1024);
 
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  for (const QWidget* hidden : std::initializer_list<const QWidget*>{ui.seDelay, ui.SpeSendLen, ui.LabDelay, ui.LabSendLen}) {
+  for (const QWidget* hidden : std::initializer_list<const QWidget*>{ui.SpeSendDelay, ui.SpePacketSize, ui.LabSendDelay, ui.LabPacketSize}) {
     EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString() << " is never shown";
   }
-  EXPECT_TRUE(ui.cbbLcdSize->isVisible());
+  EXPECT_TRUE(ui.CbbLcdSize->isVisible());
 }
 
 TEST_F(MainWindow, LayoutPlacesListPanelAndStatusBar) {
@@ -216,31 +216,31 @@ TEST_F(MainWindow, LayoutPlacesListPanelAndStatusBar) {
   EXPECT_EQ(window.size(), QSize(936, 596));
   EXPECT_EQ(window.centralWidget(), ui.Splitter);
   EXPECT_EQ(ui.Splitter->handleWidth(), 8);
-  EXPECT_EQ(ui.Splitter->widget(0), ui.ctlFileList);
+  EXPECT_EQ(ui.Splitter->widget(0), ui.LstFiles);
   EXPECT_EQ(ui.Splitter->widget(1), ui.PanRight);
 
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(ui.PanRight->width(), 288);
-  EXPECT_EQ(ui.rgbSysSet->height(), 145);
-  EXPECT_EQ(ui.rgbOperBtn->height(), 192);
-  EXPECT_LT(ui.rgbSysSet->y(), ui.rgbPreview->y());
-  EXPECT_LT(ui.rgbPreview->y(), ui.rgbOperBtn->y());
-  EXPECT_EQ(ui.ImgPreview->parent(), ui.rgbPreview);
+  EXPECT_EQ(ui.GrpSettings->height(), 145);
+  EXPECT_EQ(ui.GrpOperations->height(), 192);
+  EXPECT_LT(ui.GrpSettings->y(), ui.GrpPreview->y());
+  EXPECT_LT(ui.GrpPreview->y(), ui.GrpOperations->y());
+  EXPECT_EQ(ui.ImgPreview->parent(), ui.GrpPreview);
   EXPECT_EQ(window.statusBar()->height(), 24);
-  EXPECT_EQ(ui.rspStatus->width(), 95);
-  EXPECT_LT(ui.rspStatus->x(), ui.rspInfo->x());
-  EXPECT_LT(ui.rspInfo->x(), ui.rspVersion->x());
-  EXPECT_EQ(ui.rspVersion->width(), 160);
-  EXPECT_FALSE(ui.rspInfo->text().isEmpty());
-  EXPECT_FALSE(ui.rspVersion->text().isEmpty());
+  EXPECT_EQ(ui.PanStatus->width(), 95);
+  EXPECT_LT(ui.PanStatus->x(), ui.PanInfo->x());
+  EXPECT_LT(ui.PanInfo->x(), ui.PanVersion->x());
+  EXPECT_EQ(ui.PanVersion->width(), 160);
+  EXPECT_FALSE(ui.PanInfo->text().isEmpty());
+  EXPECT_FALSE(ui.PanVersion->text().isEmpty());
 }
 
 TEST_F(MainWindow, PopupMenuListsTheListActionsInOrder) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const auto* menu = window.findChild<QMenu*>(QStringLiteral("PmFileOper"));
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(window.Ui().ctlFileList->PopupMenu(), menu);
+  EXPECT_EQ(window.Ui().LstFiles->PopupMenu(), menu);
   QStringList items;
   for (const QAction* action : menu->actions()) {
     items << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
@@ -255,7 +255,7 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
   const TFrmMainUi& ui = window.Ui();
   EXPECT_EQ(window.State(), sfListEmpty);
   EXPECT_TRUE(ui.ActComOpen->isEnabled());
-  for (const QWidget* combo : std::initializer_list<const QWidget*>{ui.cbbComPort, ui.cbbBandRate, ui.cbbLcdSize}) {
+  for (const QWidget* combo : std::initializer_list<const QWidget*>{ui.CbbComPort, ui.CbbBaudRate, ui.CbbLcdSize}) {
     EXPECT_TRUE(combo->isEnabled());
   }
   for (const QAction* action : {ui.ActFileAdd, ui.ActOpenList, ui.ActComTest, ui.ActComClose,
@@ -264,10 +264,10 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
                                 ui.ActSendStop, ui.ActUndo}) {
     EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
   }
-  EXPECT_EQ(ui.rspStatusText->text(), QStringLiteral("未连接串口"));
-  EXPECT_EQ(ui.BbtnSend->Action(), ui.ActSendFile);
+  EXPECT_EQ(ui.PanStatusText->text(), QStringLiteral("未连接串口"));
+  EXPECT_EQ(ui.BtnSend->Action(), ui.ActSendFile);
   EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
-  EXPECT_EQ(ui.cbbComPort->count(), 0) << "no port is registered in this test";
+  EXPECT_EQ(ui.CbbComPort->count(), 0) << "no port is registered in this test";
 
   EXPECT_EQ(window.PortControls().BaudRate(), 128000);
   EXPECT_EQ(window.PortControls().SendDelay(), 10);
@@ -279,20 +279,20 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
 TEST_F(MainWindow, ChoosingAResolutionOpensAddingOnceAndForAll) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const TFrmMainUi& ui = window.Ui();
-  ui.cbbLcdSize->setFocus();
+  ui.CbbLcdSize->setFocus();
   // The operator drops the list down and picks "320 X 240", its first item.
-  QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);
-  QTest::keyClick(ui.cbbLcdSize->view(), Qt::Key_Return);
-  EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("320 X 240"));
+  QTest::keyClick(ui.CbbLcdSize, Qt::Key_Down);
+  QTest::keyClick(ui.CbbLcdSize->view(), Qt::Key_Return);
+  EXPECT_EQ(ui.CbbLcdSize->currentText(), QStringLiteral("320 X 240"));
   EXPECT_TRUE(window.State() & sfLcdSizeSet);
   EXPECT_TRUE(ui.ActFileAdd->isEnabled());
   EXPECT_TRUE(ui.ActOpenList->isEnabled());
 
   const TState before = window.State();
-  QTest::keyClick(ui.cbbLcdSize, Qt::Key_Down);
-  QTest::keyClick(ui.cbbLcdSize->view(), Qt::Key_Down);
-  QTest::keyClick(ui.cbbLcdSize->view(), Qt::Key_Return);
-  EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("480 X 272"));
+  QTest::keyClick(ui.CbbLcdSize, Qt::Key_Down);
+  QTest::keyClick(ui.CbbLcdSize->view(), Qt::Key_Down);
+  QTest::keyClick(ui.CbbLcdSize->view(), Qt::Key_Return);
+  EXPECT_EQ(ui.CbbLcdSize->currentText(), QStringLiteral("480 X 272"));
   EXPECT_EQ(window.State(), before);
   EXPECT_TRUE(ui.ActFileAdd->isEnabled());
 }
@@ -301,10 +301,10 @@ TEST_F(MainWindow, WithExactlyOnePortItIsChosenButNotOpened) {
   TBoardPort board("only");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const TFrmMainUi& ui = window.Ui();
-  ASSERT_EQ(ui.cbbComPort->count(), 1);
-  EXPECT_EQ(ui.cbbComPort->currentText(), board.QPath());
+  ASSERT_EQ(ui.CbbComPort->count(), 1);
+  EXPECT_EQ(ui.CbbComPort->currentText(), board.QPath());
   // The narrow box shows the end of the path, which names the port.
-  const QString shown = static_cast<const TPortComboBox*>(ui.cbbComPort)->ShownText();
+  const QString shown = static_cast<const TPortComboBox*>(ui.CbbComPort)->ShownText();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("/only"))) << shown.toStdString();
   EXPECT_LT(shown.size(), board.QPath().size());
   EXPECT_FALSE(window.State() & sfPortOpen);
@@ -316,31 +316,31 @@ TEST_F(MainWindow, WithTwoPortsNoneIsChosenAndLaterPortsAppearWhenTheListDropsDo
   auto second = std::make_unique<TBoardPort>("second");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const TFrmMainUi& ui = window.Ui();
-  ASSERT_EQ(ui.cbbComPort->count(), 2);
-  EXPECT_EQ(ui.cbbComPort->currentIndex(), -1);
-  EXPECT_TRUE(ui.cbbComPort->currentText().isEmpty());
+  ASSERT_EQ(ui.CbbComPort->count(), 2);
+  EXPECT_EQ(ui.CbbComPort->currentIndex(), -1);
+  EXPECT_TRUE(ui.CbbComPort->currentText().isEmpty());
 
   // An emulator started after the window shows once the operator opens the
   // list; the port chosen meanwhile stays chosen.
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ui.cbbComPort->setCurrentIndex(ui.cbbComPort->findText(first.QPath()));
+  ui.CbbComPort->setCurrentIndex(ui.CbbComPort->findText(first.QPath()));
   TBoardPort late("late");
-  EXPECT_EQ(ui.cbbComPort->count(), 2) << "nothing reads the list behind the operator's back";
-  ui.cbbComPort->showPopup();
+  EXPECT_EQ(ui.CbbComPort->count(), 2) << "nothing reads the list behind the operator's back";
+  ui.CbbComPort->showPopup();
   QStringList listed;
-  for (int i = 0; i < ui.cbbComPort->count(); ++i) listed << ui.cbbComPort->itemText(i);
+  for (int i = 0; i < ui.CbbComPort->count(); ++i) listed << ui.CbbComPort->itemText(i);
   EXPECT_EQ(listed, (QStringList{first.QPath(), late.QPath(), second->QPath()}));
-  EXPECT_EQ(ui.cbbComPort->currentText(), first.QPath());
-  ui.cbbComPort->hidePopup();
+  EXPECT_EQ(ui.CbbComPort->currentText(), first.QPath());
+  ui.CbbComPort->hidePopup();
 
   // A port that went away leaves the list; the chosen one is still chosen.
   second.reset();
-  ui.cbbComPort->showPopup();
-  EXPECT_EQ(ui.cbbComPort->count(), 2);
-  EXPECT_EQ(ui.cbbComPort->findText(QStringLiteral("second"), Qt::MatchEndsWith), -1);
-  EXPECT_EQ(ui.cbbComPort->currentText(), first.QPath());
-  ui.cbbComPort->hidePopup();
+  ui.CbbComPort->showPopup();
+  EXPECT_EQ(ui.CbbComPort->count(), 2);
+  EXPECT_EQ(ui.CbbComPort->findText(QStringLiteral("second"), Qt::MatchEndsWith), -1);
+  EXPECT_EQ(ui.CbbComPort->currentText(), first.QPath());
+  ui.CbbComPort->hidePopup();
   EXPECT_FALSE(window.State() & sfPortOpen) << "reading the list opens nothing";
 }
 
@@ -352,29 +352,29 @@ TEST_F(MainWindow, PortPathsShowWholeInTheListAndInAWidenedBox) {
   const TFrmMainUi& ui = window.Ui();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const int pathWidth = ui.cbbComPort->view()->fontMetrics().horizontalAdvance(board.QPath());
-  ui.cbbComPort->showPopup();
-  EXPECT_GT(ui.cbbComPort->view()->width(), pathWidth);
-  ui.cbbComPort->hidePopup();
+  const int pathWidth = ui.CbbComPort->view()->fontMetrics().horizontalAdvance(board.QPath());
+  ui.CbbComPort->showPopup();
+  EXPECT_GT(ui.CbbComPort->view()->width(), pathWidth);
+  ui.CbbComPort->hidePopup();
 
   // The buttons that gave up room for it still show their captions whole.
-  for (const QWidget* button : {static_cast<QWidget*>(ui.BtnComOpen), static_cast<QWidget*>(ui.BitBtn4)}) {
+  for (const QWidget* button : {static_cast<QWidget*>(ui.BtnComOpen), static_cast<QWidget*>(ui.BtnComTest)}) {
     EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
   }
   // A device path of the usual length fits the box at its design width.
-  auto* combo = static_cast<TPortComboBox*>(ui.cbbComPort);
+  auto* combo = static_cast<TPortComboBox*>(ui.CbbComPort);
   combo->addItem(QStringLiteral("/dev/ttyUSB0"));
   combo->setCurrentIndex(1);
   EXPECT_EQ(combo->ShownText(), QStringLiteral("/dev/ttyUSB0"));
   combo->setCurrentIndex(0);
   ASSERT_NE(combo->ShownText(), board.QPath()) << "the design width cuts so long a path";
-  const int narrow = ui.cbbComPort->width();
+  const int narrow = ui.CbbComPort->width();
   const int buttonLeft = ui.BtnComOpen->x();
   window.resize(1400, window.height());
   ui.Splitter->setSizes({600, 800 - ui.Splitter->handleWidth()});
   QCoreApplication::processEvents();
-  EXPECT_GT(ui.cbbComPort->width(), narrow);
-  EXPECT_EQ(ui.BtnComOpen->x() - buttonLeft, ui.cbbComPort->width() - narrow)
+  EXPECT_GT(ui.CbbComPort->width(), narrow);
+  EXPECT_EQ(ui.BtnComOpen->x() - buttonLeft, ui.CbbComPort->width() - narrow)
       << "the button moves aside by what the box gained";
   EXPECT_EQ(combo->ShownText(), board.QPath());
 }
@@ -470,7 +470,7 @@ TEST_F(MainWindow, ClosingTheWindowClosesItsPort) {
   TBoardPort board("closing");
   {
     TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-    window.Ui().cbbComPort->setCurrentIndex(0);
+    window.Ui().CbbComPort->setCurrentIndex(0);
     window.Ui().ActComOpen->trigger();
     Settle(window);
     ASSERT_TRUE(window.State() & sfPortOpen);
@@ -497,16 +497,16 @@ TEST_F(MainWindow, EveryControlIsNamedByItsCaptionOrLabel) {
     QWidget* Control;
     const char* Name;
   } named[] = {
-      {ui.cbbComPort, "端口号"},        {ui.cbbBandRate, "波特率"},      {ui.cbbLcdSize, "液晶分辨率"},
-      {ui.BtnComOpen, "打开端口"},      {ui.BitBtn4, "通信测试"},        {ui.chkWaitBack, "上传时需要校验数据包"},
-      {ui.BitBtn5, "添加图片"},         {ui.BtnOpenList, "打开列表"},    {ui.BbtnSend, "发送文件"},
-      {ui.ctlFileList, "图片列表"},     {ui.ImgPreview, "图像预览"},
+      {ui.CbbComPort, "端口号"},        {ui.CbbBaudRate, "波特率"},      {ui.CbbLcdSize, "液晶分辨率"},
+      {ui.BtnComOpen, "打开端口"},      {ui.BtnComTest, "通信测试"},        {ui.ChkWaitBack, "上传时需要校验数据包"},
+      {ui.BtnFileAdd, "添加图片"},         {ui.BtnOpenList, "打开列表"},    {ui.BtnSend, "发送文件"},
+      {ui.LstFiles, "图片列表"},     {ui.ImgPreview, "图像预览"},
   };
   for (const TNamed& n : named) {
     EXPECT_EQ(SpokenName(n.Control).toStdString(), n.Name) << n.Control->objectName().toStdString();
   }
   const std::pair<QComboBox*, QLabel*> labelled[] = {
-      {ui.cbbComPort, ui.LabPort}, {ui.cbbBandRate, ui.LabBandRate}, {ui.cbbLcdSize, ui.LabLcdSize}};
+      {ui.CbbComPort, ui.LabPort}, {ui.CbbBaudRate, ui.LabBaudRate}, {ui.CbbLcdSize, ui.LabLcdSize}};
   for (const auto& [combo, label] : labelled) {
     const auto relations = QAccessible::queryAccessibleInterface(combo)->relations(QAccessible::Label);
     ASSERT_FALSE(relations.isEmpty()) << combo->objectName().toStdString();
@@ -525,11 +525,11 @@ TEST_F(MainWindow, EveryControlIsNamedByItsCaptionOrLabel) {
 TEST_F(MainWindow, TabReachesEveryEnabledControlInTurn) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   const TFrmMainUi& ui = window.Ui();
-  ui.cbbLcdSize->setCurrentIndex(0);
-  emit ui.cbbLcdSize->activated(0);
+  ui.CbbLcdSize->setCurrentIndex(0);
+  emit ui.CbbLcdSize->activated(0);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  ui.cbbComPort->setFocus();
+  ui.CbbComPort->setFocus();
   QStringList visited;
   for (int i = 0; i < 20 && QApplication::focusWidget(); ++i) {
     const QString name = QApplication::focusWidget()->objectName();
@@ -537,8 +537,8 @@ TEST_F(MainWindow, TabReachesEveryEnabledControlInTurn) {
     visited << name;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  const QStringList expected = {"cbbComPort", "cbbBandRate", "cbbLcdSize", "BtnComOpen", "chkWaitBack",
-                                "BitBtn5",    "BtnOpenList", "ctlFileList"};
+  const QStringList expected = {"CbbComPort", "CbbBaudRate", "CbbLcdSize", "BtnComOpen", "ChkWaitBack",
+                                "BtnFileAdd",    "BtnOpenList", "LstFiles"};
   for (const QString& name : expected) EXPECT_TRUE(visited.contains(name)) << name.toStdString();
   EXPECT_EQ(visited.size(), expected.size()) << visited.join(' ').toStdString();
 }

@@ -244,7 +244,7 @@ TEST_P(BatchRepeats, AreAskedAboutOnceForTheWholeBatch) {
   EXPECT_EQ(list.RowCount(), GetParam() == TMsgAnswer::Yes ? 8 : 4);
   EXPECT_EQ(Name(GetParam() == TMsgAnswer::Yes ? 4 : 3), fresh);
   if (GetParam() == TMsgAnswer::No) {
-    EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("跳过 4 个重复的文件"))) << ui.rspInfo->text().toStdString();
+    EXPECT_TRUE(ui.PanInfo->text().contains(QStringLiteral("跳过 4 个重复的文件"))) << ui.PanInfo->text().toStdString();
   }
 }
 
@@ -567,7 +567,7 @@ TEST_P(UnreadableFile, IsNamedInTheSummaryAndTheAddGoesOn) {
   }
   EXPECT_EQ(list.FocusedRow(), 0) << "the add ends as usual";
   EXPECT_FALSE(Has(sfListEmpty));
-  EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("已加入 2 个文件"))) << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().contains(QStringLiteral("已加入 2 个文件"))) << ui.PanInfo->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile,

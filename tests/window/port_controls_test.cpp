@@ -36,7 +36,7 @@ class PortControls : public ::testing::Test {
  protected:
   // The window's controls, as the operator uses them.
   void ChoosePort(TFrmMain& window, const QString& path) {
-    QComboBox* combo = window.Ui().cbbComPort;
+    QComboBox* combo = window.Ui().CbbComPort;
     const int index = combo->findText(path);
     ASSERT_GE(index, 0) << path.toStdString() << " is not listed";
     combo->setCurrentIndex(index);
@@ -44,12 +44,12 @@ class PortControls : public ::testing::Test {
     Settle(window);
   }
   void ChooseLcdSize(TFrmMain& window, int index) {
-    window.Ui().cbbLcdSize->setCurrentIndex(index);
-    emit window.Ui().cbbLcdSize->activated(index);
+    window.Ui().CbbLcdSize->setCurrentIndex(index);
+    emit window.Ui().CbbLcdSize->activated(index);
   }
   // Selects a port without the change notice, as before pressing "open".
   void SelectPort(TFrmMain& window, const QString& path) {
-    window.Ui().cbbComPort->setCurrentIndex(window.Ui().cbbComPort->findText(path));
+    window.Ui().CbbComPort->setCurrentIndex(window.Ui().CbbComPort->findText(path));
   }
   void ExpectOnlyMessage(const char* title, const char* text, TMsgIcon icon) {
     ASSERT_EQ(dialogs.Messages.size(), 1u);
@@ -66,9 +66,9 @@ class PortControls : public ::testing::Test {
     EXPECT_EQ(bool(window.State() & sfPortOpen), open);
     EXPECT_EQ(ui.BtnComOpen->Action(), open ? ui.ActComClose : ui.ActComOpen);
     EXPECT_EQ(ui.BtnComOpen->text(), open ? QStringLiteral("关闭端口") : QStringLiteral("打开端口"));
-    EXPECT_EQ(ui.rspStatusText->text(), open ? QStringLiteral("已连接串口") : QStringLiteral("未连接串口"));
-    EXPECT_EQ(ui.cbbBandRate->isEnabled(), !open);
-    EXPECT_EQ(ui.LabBandRate->isEnabled(), !open);
+    EXPECT_EQ(ui.PanStatusText->text(), open ? QStringLiteral("已连接串口") : QStringLiteral("未连接串口"));
+    EXPECT_EQ(ui.CbbBaudRate->isEnabled(), !open);
+    EXPECT_EQ(ui.LabBaudRate->isEnabled(), !open);
   }
   void PassLinkTest(TFrmMain& window) {
     window.Ui().ActComTest->trigger();
@@ -146,7 +146,7 @@ TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
   EXPECT_TRUE(dialogs.Messages.empty());
   // No box, but the status bar says why.
-  EXPECT_EQ(window.Ui().rspInfo->text(),
+  EXPECT_EQ(window.Ui().PanInfo->text(),
             QStringLiteral("打开端口失败: ") + broken.QPath() +
                 QStringLiteral(": Inappropriate ioctl for device (tcgetattr) 这不是串口设备。"));
 
@@ -160,7 +160,7 @@ TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
 
 TEST_F(PortControls, OpenWithoutAPortAsksForOne) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-  ASSERT_EQ(window.Ui().cbbComPort->count(), 0);
+  ASSERT_EQ(window.Ui().CbbComPort->count(), 0);
   window.Ui().ActComOpen->trigger();
   Settle(window);
   ExpectOnlyMessage("提示", "请选择端口号!", TMsgIcon::Error);
@@ -211,7 +211,7 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 0);
   ChoosePort(window, board.QPath());
-  ASSERT_TRUE(window.State() & sfPortOpen) << window.Ui().rspInfo->text().toStdString();
+  ASSERT_TRUE(window.State() & sfPortOpen) << window.Ui().PanInfo->text().toStdString();
   PassLinkTest(window);
   const std::string path = board.Path();
 
@@ -220,8 +220,8 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   ExpectOpen(window, false);
   EXPECT_FALSE(window.State() & sfPortOpen);
   // The status bar's text, then the system's reason for the line's end.
-  EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path)))
-      << window.Ui().rspInfo->text().toStdString();
+  EXPECT_TRUE(LostWithReason(window.Ui().PanInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path)))
+      << window.Ui().PanInfo->text().toStdString();
   EXPECT_FALSE(window.State() & sfLinkTested) << "as after the close action";
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
@@ -349,8 +349,8 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
   EXPECT_FALSE(window.State() & sfLinkTested) << "a pass before the failure no longer counts";
   if (vanish) {
     ExpectOpen(window, false);
-    EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + path))
-        << window.Ui().rspInfo->text().toStdString();
+    EXPECT_TRUE(LostWithReason(window.Ui().PanInfo->text(), QStringLiteral("端口已断开: ") + path))
+        << window.Ui().PanInfo->text().toStdString();
   }
 }
 
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
   TBoardPort board("board");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-  EXPECT_EQ(window.Ui().cbbBandRate->currentText(), QStringLiteral("128000"));
+  EXPECT_EQ(window.Ui().CbbBaudRate->currentText(), QStringLiteral("128000"));
   EXPECT_EQ(window.PortControls().BaudRate(), 128000);
 
   window.Ui().ActComOpen->trigger();
@@ -374,7 +374,7 @@ TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
   EXPECT_EQ(window.PortControls().LastOpen().RequestedRate, 128000u);
   window.Ui().ActComClose->trigger();
 
-  QComboBox* rates = window.Ui().cbbBandRate;
+  QComboBox* rates = window.Ui().CbbBaudRate;
   rates->setFocus();
   QTest::keyClick(rates, Qt::Key_End);  // the operator picks "921600"
   EXPECT_EQ(rates->currentText(), QStringLiteral("921600"));
@@ -388,9 +388,9 @@ TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
 TEST_F(PortControls, HiddenSpinEditsFeedTheSendDelay) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   EXPECT_EQ(window.PortControls().SendDelay(), download::kSendDelayMs);
-  window.Ui().seDelay->setValue(25);
+  window.Ui().SpeSendDelay->setValue(25);
   EXPECT_EQ(window.PortControls().SendDelay(), 25);
-  window.Ui().SpeSendLen->setValue(512);
+  window.Ui().SpePacketSize->setValue(512);
   EXPECT_EQ(window.PortControls().SendDelay(), 25) << "either spin edit re-reads the delay";
 }
 

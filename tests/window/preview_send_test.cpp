@@ -45,7 +45,7 @@ TEST_F(PreviewedSend, EveryKindReachesThePanelAsPreviewed) {
   TBoardPort board("kinds", options);
   ChooseLcdSize(QStringLiteral("320 X 240"));
   ConnectTo(board);
-  ui.seDelay->setValue(ui.seDelay->minimum());
+  ui.SpeSendDelay->setValue(ui.SpeSendDelay->minimum());
   window.SendControls().FPauseMs = 0;
 
   const std::vector<lcdpic::testing::TPictureKindFile> kinds = lcdpic::testing::EveryPictureKind(kWidth, kHeight);

@@ -41,14 +41,14 @@ class Resolution : public testing::TWindowTest {
     for (int row = 0; row < list.RowCount(); ++row) ticks.push_back(Ticked(row));
     return ticks;
   }
-  QString Status() const { return ui.rspInfo->text(); }
+  QString Status() const { return ui.PanInfo->text(); }
 };
 
 TEST_F(Resolution, TheBoxChangesOnlyByAChoiceInItsList) {
   ChooseLcdSize(QStringLiteral("320 X 240"));
   Add({files.Bmp24("a.bmp", 320, 240)});
   ShowActive();
-  QComboBox* box = ui.cbbLcdSize;
+  QComboBox* box = ui.CbbLcdSize;
 
   FocusOn(&list);
   WheelNotchOver(box);
@@ -120,7 +120,7 @@ TEST_F(Resolution, CtrlZGoesBackToTheSizeTheTicksWereTakenAt) {
   ASSERT_EQ(Ticks(), std::vector<bool>{false});
   FocusOn(&list);
   QTest::keyClick(&list, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(ui.cbbLcdSize->currentText(), QStringLiteral("320 X 240"));
+  EXPECT_EQ(ui.CbbLcdSize->currentText(), QStringLiteral("320 X 240"));
   EXPECT_EQ(Ticks(), std::vector<bool>{true});
   EXPECT_EQ(Status(), QStringLiteral("液晶分辨率：320 X 240；1 张图片已恢复选择"));
   ui.ActUndo->trigger();

@@ -78,7 +78,7 @@ class SendAtTurn : public testing::TWindowTest {
   void Connect(TBoardPort& board) {
     ChooseLcdSize(QStringLiteral("320 X 240"));
     ConnectTo(board);
-    ui.seDelay->setValue(ui.seDelay->minimum());
+    ui.SpeSendDelay->setValue(ui.SpeSendDelay->minimum());
     window.SendControls().FPauseMs = 50;
   }
 
@@ -129,8 +129,8 @@ TEST_F(SendAtTurn, FilesChangedSinceTheyWereAddedGoAsTheyAreOrFailTheirRow) {
   EXPECT_FALSE(list.Model().CellWarning(2, Col(u"ColPixelSize")).isEmpty());
 
   EXPECT_EQ(Outcome(3), TProgressOutcome::Sent);
-  EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 2 张，停止 0 张")))
-      << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 2 张，停止 0 张")))
+      << ui.PanInfo->text().toStdString();
 
   board.StopServing();
   const auto received = board.Board().Pictures();
@@ -164,8 +164,8 @@ TEST_F(SendAtTurn, F5AfterAStopSendsTheRestAndUndoTicksTheSentRowsAgain) {
   EXPECT_EQ(Outcome(1), TProgressOutcome::Stopped);
   EXPECT_TRUE(Ticked(1));
   EXPECT_TRUE(Ticked(2));
-  EXPECT_TRUE(ui.rspInfo->text().endsWith(QStringLiteral("；已发送 1 张，剩余 2 张，按 F5 发送剩余图片")))
-      << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().endsWith(QStringLiteral("；已发送 1 张，剩余 2 张，按 F5 发送剩余图片")))
+      << ui.PanInfo->text().toStdString();
 
   QTest::qWait(1500);
   // Should a loaded machine keep the board from giving the stopped picture
@@ -173,9 +173,9 @@ TEST_F(SendAtTurn, F5AfterAStopSendsTheRestAndUndoTicksTheSentRowsAgain) {
   dialogs.Answers.push_back(TMsgAnswer::Ok);
   ui.ActSendFile->trigger();
   Settle(window);
-  EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 0 张，停止 0 张")))
-      << ui.rspInfo->text().toStdString();
-  EXPECT_FALSE(ui.rspInfo->text().contains(QStringLiteral("剩余"))) << "nothing is left";
+  EXPECT_TRUE(ui.PanInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 0 张，停止 0 张")))
+      << ui.PanInfo->text().toStdString();
+  EXPECT_FALSE(ui.PanInfo->text().contains(QStringLiteral("剩余"))) << "nothing is left";
   for (int row = 0; row < 3; ++row) {
     EXPECT_EQ(Outcome(row), TProgressOutcome::Sent) << row << ": the first run's row still says so";
     EXPECT_FALSE(Ticked(row)) << row;

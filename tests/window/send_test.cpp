@@ -65,7 +65,7 @@ class SendRun : public testing::TWindowTest {
   void Connect(TBoardPort& board) {
     ChooseLcdSize(QStringLiteral("320 X 240"));
     ConnectTo(board);
-    ui.seDelay->setValue(ui.seDelay->minimum());
+    ui.SpeSendDelay->setValue(ui.SpeSendDelay->minimum());
   }
 
   // `count` pictures with pixels of their own.
@@ -156,13 +156,13 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   // window shows the stop action meanwhile.
   bool sawSending = false;
   OnFirstProgress(0, [&] {
-    sawSending = (window.State() & sfSending) && ui.BbtnSend->Action() == ui.ActSendStop &&
+    sawSending = (window.State() & sfSending) && ui.BtnSend->Action() == ui.ActSendStop &&
                  ui.ActSendStop->isEnabled() && !ui.ActFileAdd->isEnabled();
     SetNumber(3, 300);  // the board gets the low 8 bits: 44
   });
   // The status bar follows the run as a whole.
   QString statusDuringSecond;
-  OnFirstProgress(3, [&] { statusDuringSecond = ui.rspInfo->text(); });
+  OnFirstProgress(3, [&] { statusDuringSecond = ui.PanInfo->text(); });
   TPauseWatch watch(list, Col(u"ColSendProcess"));
   ui.ActSendFile->trigger();
   Settle(window);
@@ -170,7 +170,7 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   EXPECT_TRUE(sawSending);
   EXPECT_FALSE(window.State() & sfSending);
-  EXPECT_EQ(ui.BbtnSend->Action(), ui.ActSendFile);
+  EXPECT_EQ(ui.BtnSend->Action(), ui.ActSendFile);
   EXPECT_EQ(watch.Pauses(ended), 2) << "a second's pause after each picture, the last included";
 
   EXPECT_EQ(Percent(0), 100);
@@ -189,9 +189,9 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
                   .hasMatch())
       << statusDuringSecond.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^发送结束：成功 2 张，失败 0 张，停止 0 张，用时 0:0[0-9]$"))
-                  .match(ui.rspInfo->text())
+                  .match(ui.PanInfo->text())
                   .hasMatch())
-      << ui.rspInfo->text().toStdString();
+      << ui.PanInfo->text().toStdString();
 
   board.StopServing();
   const auto& received = board.Board().Pictures();
@@ -221,9 +221,9 @@ TEST_F(SendRun, OnlyRawRowsTickedSendNothingAndSayNothing) {
 }
 
 TEST_F(SendRun, RefusesWithoutAPortALinkTestOrATick) {
-  const int size = ui.cbbLcdSize->findText(QStringLiteral("320 X 240"));
-  ui.cbbLcdSize->setCurrentIndex(size);
-  emit ui.cbbLcdSize->activated(size);
+  const int size = ui.CbbLcdSize->findText(QStringLiteral("320 X 240"));
+  ui.CbbLcdSize->setCurrentIndex(size);
+  emit ui.CbbLcdSize->activated(size);
   Add(Pictures(1));
   list.SetCellInt(0, Col(u"ColSendProcess"), 50);
   struct TExpected {
@@ -247,10 +247,10 @@ TEST_F(SendRun, RefusesWithoutAPortALinkTestOrATick) {
   EXPECT_EQ(Percent(0), 50) << "nothing was reset";
 
   TBoardPort board("refuse", Panel320());
-  const int port = ui.cbbComPort->count();
-  ui.cbbComPort->addItem(board.QPath());
-  ui.cbbComPort->setCurrentIndex(port);
-  emit ui.cbbComPort->activated(port);
+  const int port = ui.CbbComPort->count();
+  ui.CbbComPort->addItem(board.QPath());
+  ui.CbbComPort->setCurrentIndex(port);
+  emit ui.CbbComPort->activated(port);
   Settle(window);
   ASSERT_TRUE(ui.ActSendFile->isEnabled());
   ui.ActSendFile->trigger();
@@ -315,9 +315,9 @@ TEST_P(RetryRun, ASecondPictureWhoseHeaderGoesUnansweredIsSentAgainOrEndsTheRun)
   if (cancelled) {
     EXPECT_EQ(list.Model().ProgressOutcomeReason(1), question.InformativeText);
   }
-  EXPECT_TRUE(ui.rspInfo->text().startsWith(cancelled ? QStringLiteral("发送结束：成功 1 张，失败 1 张，停止 0 张")
+  EXPECT_TRUE(ui.PanInfo->text().startsWith(cancelled ? QStringLiteral("发送结束：成功 1 张，失败 1 张，停止 0 张")
                                                       : QStringLiteral("发送结束：成功 3 张，失败 0 张，停止 0 张")))
-      << ui.rspInfo->text().toStdString();
+      << ui.PanInfo->text().toStdString();
 
   board.StopServing();
   std::vector<int> received;
@@ -357,7 +357,7 @@ TEST_F(SendRun, ABoardLostMidPictureEndsTheRunWithoutARetryQuestion) {
   EXPECT_FALSE(window.State() & sfSending);
   EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_FALSE(window.State() & sfPortOpen);
-  const QString info = ui.rspInfo->text();
+  const QString info = ui.PanInfo->text();
   EXPECT_TRUE(testing::LostWithReason(info.section(QStringLiteral("；"), 0, 0), lost)) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("成功 0 张，失败 1 张"))) << info.toStdString();
 }
@@ -379,7 +379,7 @@ TEST_F(SendRun, AResolutionChangeUnticksTheRowsOfTheOldSizeAndTheRunSendsNoneOfT
     EXPECT_TRUE(warning.contains(QStringLiteral("480 X 272"))) << warning.toStdString();
     EXPECT_TRUE(list.Model().data(list.Model().index(row, pixel), Qt::BackgroundRole).isValid());
   }
-  EXPECT_TRUE(ui.rspInfo->text().contains(QStringLiteral("2 张图片"))) << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().contains(QStringLiteral("2 张图片"))) << ui.PanInfo->text().toStdString();
   EXPECT_FALSE(window.State() & sfLinkTested);
 
   Add({files.SolidBmp24("wide.bmp", 480, 272, 10, 20, 30)});
@@ -420,18 +420,18 @@ TEST_F(SendRun, StopEndsThePictureAtOnceWithoutPauseAndSendsNoFurtherRow) {
   Connect(board);
   Add(Pictures(2));
   OnFirstProgress(0, [&] {
-    ASSERT_TRUE(ui.BbtnSend->isEnabled());
-    ui.BbtnSend->click();  // it carries the stop action now
+    ASSERT_TRUE(ui.BtnSend->isEnabled());
+    ui.BtnSend->click();  // it carries the stop action now
   });
   ui.ActSendFile->trigger();
   Settle(window);
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Stopped) << "the row says it was stopped";
-  EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 0 张，失败 0 张，停止 1 张")))
-      << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().startsWith(QStringLiteral("发送结束：成功 0 张，失败 0 张，停止 1 张")))
+      << ui.PanInfo->text().toStdString();
   EXPECT_EQ(Percent(1), 0);
   EXPECT_FALSE(window.State() & sfSending);
-  EXPECT_EQ(ui.BbtnSend->Action(), ui.ActSendFile);
+  EXPECT_EQ(ui.BtnSend->Action(), ui.ActSendFile);
 
   board.StopServing();
   EXPECT_TRUE(board.Board().Pictures().empty());
@@ -466,7 +466,7 @@ TEST_F(SendRun, TheWindowStaysLiveWhileTheRunWaitsForTheBoard) {
   EXPECT_TRUE(window.Running()) << "the send action returns while the run waits";
   QTimer::singleShot(300, &window, [&] { timerRan = window.Running(); });
   QTimer::singleShot(2000, Qt::PreciseTimer, &window, [&] {
-    ui.BbtnSend->click();  // it carries the stop action
+    ui.BtnSend->click();  // it carries the stop action
     stopHandled = !(window.State() & sfSending);
   });
   Settle(window);
@@ -574,8 +574,8 @@ TEST_F(SendRun, RepeatedNumbersAreMarkedAndAskedAboutBeforeTheRun) {
   ui.ActSendFile->trigger();
   Settle(window);
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
-  EXPECT_TRUE(ui.rspInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 0 张，停止 0 张")))
-      << ui.rspInfo->text().toStdString();
+  EXPECT_TRUE(ui.PanInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 0 张，停止 0 张")))
+      << ui.PanInfo->text().toStdString();
   EXPECT_FALSE(list.Model().CellWarning(0, number).isEmpty()) << "the cells still show the repeat";
   SetNumber(2, 3);
   EXPECT_TRUE(list.Model().CellWarning(0, number).isEmpty());

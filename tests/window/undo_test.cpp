@@ -60,13 +60,13 @@ TEST_F(Undo, RemovedRowsComeBackExactlyWithCtrlZ) {
   ui.ActFileDel->trigger();
   ASSERT_EQ(list.RowCount(), 1) << "the ticked rows went, without a question";
   EXPECT_TRUE(dialogs.Messages.empty());
-  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("已剔除 3 张图片，按 Ctrl+Z 可撤销"));
+  EXPECT_EQ(ui.PanInfo->text(), QStringLiteral("已剔除 3 张图片，按 Ctrl+Z 可撤销"));
   EXPECT_TRUE(ui.ActUndo->isEnabled());
 
   list.setFocus();
   QTest::keyClick(list.viewport(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Rows(), before);
-  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("已恢复 3 张图片"));
+  EXPECT_EQ(ui.PanInfo->text(), QStringLiteral("已恢复 3 张图片"));
   EXPECT_FALSE(ui.ActUndo->isEnabled());
   EXPECT_FALSE(window.State() & sfListEmpty);
 }
@@ -78,7 +78,7 @@ TEST_F(Undo, AClearedListComesBackFromTheMenuAndRemovalsUndoInTurn) {
   dialogs.Answers.push_back(TMsgAnswer::Yes);
   ui.ActFileClear->trigger();
   ASSERT_EQ(list.RowCount(), 0);
-  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("已清空 1 张图片，按 Ctrl+Z 可撤销"));
+  EXPECT_EQ(ui.PanInfo->text(), QStringLiteral("已清空 1 张图片，按 Ctrl+Z 可撤销"));
   EXPECT_TRUE(window.State() & sfListEmpty);
 
   ASSERT_TRUE(ui.PmFileOper->actions().contains(ui.ActUndo));
@@ -122,9 +122,9 @@ TEST_F(Undo, DeleteRemovesTheSelectedRowsUndoably) {
   EXPECT_EQ(list.RowCount(), 4) << "Delete in the number editor edits the number";
   QTest::keyClick(editor, Qt::Key_Escape);
 
-  ui.cbbComPort->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ui.cbbComPort; }, 5000));
-  QTest::keyClick(ui.cbbComPort, Qt::Key_Delete);
+  ui.CbbComPort->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ui.CbbComPort; }, 5000));
+  QTest::keyClick(ui.CbbComPort, Qt::Key_Delete);
   EXPECT_EQ(list.RowCount(), 4) << "Delete outside the list";
 
   list.setFocus();
@@ -134,7 +134,7 @@ TEST_F(Undo, DeleteRemovesTheSelectedRowsUndoably) {
   ASSERT_EQ(list.RowCount(), 2);
   EXPECT_EQ(Name(0), before[0].Name);
   EXPECT_EQ(Name(1), before[3].Name);
-  EXPECT_EQ(ui.rspInfo->text(), QStringLiteral("已剔除 2 张图片，按 Ctrl+Z 可撤销"));
+  EXPECT_EQ(ui.PanInfo->text(), QStringLiteral("已剔除 2 张图片，按 Ctrl+Z 可撤销"));
   EXPECT_TRUE(dialogs.Messages.empty());
 
   QTest::keyClick(list.viewport(), Qt::Key_Z, Qt::ControlModifier);

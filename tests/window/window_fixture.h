@@ -37,10 +37,10 @@ class TWindowTest : public ::testing::Test {
 
   // The operator picks a resolution in the combo box.
   void ChooseLcdSize(const QString& text) {
-    const int item = ui.cbbLcdSize->findText(text);
+    const int item = ui.CbbLcdSize->findText(text);
     ASSERT_GE(item, 0) << text.toStdString();
-    ui.cbbLcdSize->setCurrentIndex(item);
-    emit ui.cbbLcdSize->activated(item);
+    ui.CbbLcdSize->setCurrentIndex(item);
+    emit ui.CbbLcdSize->activated(item);
   }
 
   // The operator presses 添加图片 and chooses these files.
@@ -53,10 +53,10 @@ class TWindowTest : public ::testing::Test {
   // was read when the window started, before this board), and passes the
   // link test.
   void ConnectTo(const TBoardPort& board) {
-    ui.cbbComPort->addItem(board.QPath());
-    const int port = ui.cbbComPort->count() - 1;
-    ui.cbbComPort->setCurrentIndex(port);
-    emit ui.cbbComPort->activated(port);
+    ui.CbbComPort->addItem(board.QPath());
+    const int port = ui.CbbComPort->count() - 1;
+    ui.CbbComPort->setCurrentIndex(port);
+    emit ui.CbbComPort->activated(port);
     Settle(window);
     ASSERT_TRUE(window.State() & sfPortOpen) << board.Path();
     PassLinkTest();
@@ -78,7 +78,7 @@ class TWindowTest : public ::testing::Test {
   TPictureFiles files;
   TFrmMain window{&dialogs, VirtualPortsOnly()};
   const TFrmMainUi& ui = window.Ui();
-  TFileListWidget& list = *window.Ui().ctlFileList;
+  TFileListWidget& list = *window.Ui().LstFiles;
 
  private:
   QString FSavedDir;

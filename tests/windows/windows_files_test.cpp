@@ -59,7 +59,7 @@ TEST(WindowsFilesTest, APictureUnderAChineseNameLoadsAndAFolderIsRefusedWithTheS
   try {
     (void)pictures::CreateFileInfo(Utf8(folder));
     FAIL() << "a folder loaded as a file";
-  } catch (const pictures::LoadError& error) {
+  } catch (const pictures::TLoadError& error) {
     const std::string text = error.what();
     ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
     EXPECT_GT(text.size(), prefix.size()) << "no system text";
