@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -59,6 +61,12 @@ bool Choose(QComboBox* box, const QString& text) {
   return true;
 }
 
+// The window asks its board session and shows its answers as they come in
+// its event loop.
+void WaitUntilIdle(const TFrmMain& window) {
+  while (!window.Idle()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void WindowDownloadRun(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   const int width = static_cast<int>(state.range(1));
@@ -81,10 +89,12 @@ void WindowDownloadRun(benchmark::State& state) {
   const bool chosen = Choose(ui.CbbLcdSize, QStringLiteral("%1 X %2").arg(width).arg(height)) &&
                       Choose(ui.CbbBaudRate, QString::number(baud)) &&
                       Choose(ui.CbbComPort, QString::fromStdString(port));
+  WaitUntilIdle(window);
   ui.ActComTest->trigger();
+  WaitUntilIdle(window);
   ui.ActFileAdd->trigger();
   TFileListWidget& list = *ui.LstFiles;
-  if (!chosen || window.CommDevice().FBaudRate != baud || list.RowCount() != 1 || dialogs.Texts.size() != 1) {
+  if (!chosen || window.PortControls().BaudRate() != baud || list.RowCount() != 1 || dialogs.Texts.size() != 1) {
     state.SkipWithError("the window did not get ready to send");
     board.Stop(SIGTERM);
     return;
@@ -101,6 +111,8 @@ void WindowDownloadRun(benchmark::State& state) {
     list.SetTicked(0, true);
     const auto start = TClock::now();
     ui.ActSendFile->trigger();
+    // The run goes on the window's board session; the window waits for its end.
+    WaitUntilIdle(window);
     if (!whole || dialogs.Texts.size() != 1) {
       state.SkipWithError("the picture did not go through");
       break;

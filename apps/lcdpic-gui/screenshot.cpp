@@ -62,6 +62,11 @@ QImage SideBySide(const QImage& left, const QImage& right) {
   return both;
 }
 
+// The window asks its board session and shows the answers as they come.
+void WaitUntilIdle(const window::TFrmMain& window) {
+  while (!window.Idle()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +117,11 @@ int main(int argc, char** argv) {
     const window::TFrmMainUi& ui = frmMain.Ui();
     Choose(ui.CbbLcdSize, QStringLiteral("800 X 480"));
     Choose(ui.CbbComPort, QString::fromStdString(board->PortPath()));
+    // The port opens and the link test runs on the window's board session;
+    // the window shows their answers as they come.
+    WaitUntilIdle(frmMain);
     ui.ActComTest->trigger();
+    WaitUntilIdle(frmMain);
     frmMain.show();
     QApplication::processEvents();
     QImage shot = frmMain.grab().toImage();

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "platform/message_box.h"
-#include "platform/wait_until.h"
-#include "protocol/com_test_cmd.h"
 #include "protocol/lcd_size.h"
 #include "serial/comm_device.h"
 #include "serial/open_hint.h"
@@ -56,46 +54,37 @@ std::string OpenFailureText(const serial::TOpenReport& report) {
   return text;
 }
 
-bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::ostream& err) {
-  if (!device.OpenPort(serial::ResolvePortName(port))) {
-    err << "lcdpic: " << OpenFailureText(device.LastOpen()) << '\n';
+bool ReportOpened(const download::TSessionEvent& opened, std::ostream& err) {
+  if (!opened.Ok) {
+    err << "lcdpic: " << OpenFailureText(opened.Open) << '\n';
     return false;
   }
-  const serial::TOpenReport& opened = device.LastOpen();
-  if (opened.RateInUse != opened.RequestedRate) {
-    err << "lcdpic: " << opened.Path << " cannot run at " << opened.RequestedRate
-        << " baud; the line runs at " << opened.RateInUse << '\n';
+  if (opened.Open.RateInUse != opened.Open.RequestedRate) {
+    err << "lcdpic: " << opened.Open.Path << " cannot run at " << opened.Open.RequestedRate
+        << " baud; the line runs at " << opened.Open.RateInUse << '\n';
   }
   return true;
 }
 
-protocol::TFailure RunLinkTest(serial::TCommDevice& device, std::uint8_t code,
-                               const std::function<bool()>& stopped) {
-  for (int attempt = 1;; ++attempt) {
-    protocol::TComTestCmd command(device);
-    command.FLcdSizeCode = code;
-    if (command.Execute()) return {};
-    if (attempt == 2 || command.Failure().Kind != protocol::TFailureKind::NoEcho || stopped()) {
-      return command.Failure();
-    }
-    (void)platform::WaitUntil(stopped, protocol::kBoardPayloadTimeoutMs);
-    if (stopped()) return {protocol::TFailureKind::Stopped};
-  }
-}
-
-std::string PortLostText(serial::TCommDevice& device) {
+std::string PortLostText(const std::string& path, const platform::OsError& cause) {
   protocol::TFailure lost{protocol::TFailureKind::PortLost};
-  lost.Cause = device.LineError();
-  return device.LastOpen().Path + ": " + lost.Text();
+  lost.Cause = cause;
+  return path + ": " + lost.Text();
 }
 
-std::string LinkFailedText(serial::TCommDevice& device, const std::string& size,
-                           const protocol::TFailure& failure) {
+std::string LinkFailedText(const download::TSessionEvent& tested, const std::string& size) {
+  const protocol::TFailure& failure = tested.Failure;
   // The failure's own reason, when it is the lost port's, may be a refused
   // write's rather than the line's.
-  if (failure.Kind == protocol::TFailureKind::PortLost) return device.LastOpen().Path + ": " + failure.Text();
-  if (device.PortLost()) return PortLostText(device);
+  if (failure.Kind == protocol::TFailureKind::PortLost) return tested.Open.Path + ": " + failure.Text();
+  if (tested.PortLost) return PortLostText(tested.Open.Path, tested.Cause);
   return "link test for " + size + " failed: " + failure.Text();
+}
+
+void TellLineError(std::uint32_t errors, std::ostream& err) {
+  static std::set<std::string, std::less<>> told;
+  const std::string text = serial::ReceiveErrorText(errors);
+  if (told.insert(text).second) err << "lcdpic: " << text << '\n';
 }
 
 void InstallMessageBoxes() {

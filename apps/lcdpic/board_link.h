@@ -5,26 +5,21 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "download/board_session.h"
 #include "protocol/constants.h"
 #include "protocol/failure.h"
 #include "serial/line_profile.h"
 #include "serial/open_report.h"
 
-namespace lcdpic::serial {
-class TCommDevice;
-}
-
 namespace lcdpic::cli {
 
-// The window starts at 128000 baud and pauses 10 ms after each written piece.
+// The window starts at 128000 baud.
 inline constexpr std::int32_t kWindowBaudRate = serial::kDefaultBaudRate;
-inline constexpr std::int32_t kWindowSendDelayMs = 10;
 
 
 // The picture numbers the board keeps pictures under.
@@ -45,27 +40,22 @@ CLI::Validator LcdSizeTransformer();
 // "cannot open /dev/ttyS0: Permission denied (open); ...".
 std::string OpenFailureText(const serial::TOpenReport& report);
 
-// Opens `port` (a path, or a name that ResolvePortName knows) on `device`.
-// On failure writes "lcdpic: " and OpenFailureText to `err` and returns
-// false; on success notes on `err` a baud rate the device cannot run at.
-bool OpenBoardPort(serial::TCommDevice& device, const std::string& port, std::ostream& err);
+// Says on `err` why the session's port did not open ("lcdpic: " and
+// OpenFailureText), or, after a good open, a baud rate the line cannot run
+// at; false when it did not open.
+bool ReportOpened(const download::TSessionEvent& opened, std::ostream& err);
 
-// The link test for the panel code `code`: Kind None when the board echoed
-// it, else why not. When the board answered nothing it is run once more
-// after the board's payload timeout: a board left waiting for the rest of a
-// picture that was stopped takes the first frame as payload and gives that
-// picture up only then. `stopped` ends the wait early (Ctrl-C).
-protocol::TFailure RunLinkTest(serial::TCommDevice& device, std::uint8_t code,
-                               const std::function<bool()>& stopped);
-
-// "PATH: the port was lost (read: Input/output error)", for a device whose
-// line went away, with the system's reason when it gave one.
-std::string PortLostText(serial::TCommDevice& device);
-// Why the link test on `device` for the panel `size` failed: the port was
+// "PATH: the port was lost (read: Input/output error)", for a line that went
+// away, with the system's reason when it gave one.
+std::string PortLostText(const std::string& path, const platform::OsError& cause);
+// Why the session's link test for the panel `size` failed: the port was
 // lost, or "link test for 800x480 failed: " and the failure's own words (no
 // reply, the code echoed instead, a line that took nothing).
-std::string LinkFailedText(serial::TCommDevice& device, const std::string& size,
-                           const protocol::TFailure& failure);
+std::string LinkFailedText(const download::TSessionEvent& tested, const std::string& size);
+
+// A framing, parity or overrun error on the line, on `err`: each distinct
+// text once per run.
+void TellLineError(std::uint32_t errors, std::ostream& err);
 
 // The serial layer's message boxes as lines on standard error, each
 // distinct text once per run.

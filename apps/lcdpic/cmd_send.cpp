@@ -23,16 +23,16 @@
 
 #include "board_link.h"
 #include "commands.h"
-#include "download/download_run.h"
+#include "download/board_session.h"
 #include "fit_options.h"
 #include "interrupts.h"
-#include "platform/process_messages.h"
 #include "protocol/constants.h"
 #include "protocol/lcd_size.h"
 #include "send_host.h"
 #include "send_report.h"
 #include "send_rows.h"
-#include "serial/comm_device.h"
+#include "serial/port_list.h"
+#include "session_events.h"
 
 namespace lcdpic::cli {
 namespace {
@@ -46,7 +46,7 @@ struct TSendOptions {
   bool NoCheck = false;
   bool NoTest = false;
   int FirstNumber = 1;
-  int PauseMs = 1000;
+  int PauseMs = static_cast<int>(download::kPicturePauseMs);
   int Retries = 0;
   bool Json = false;
   std::string ListFile;
@@ -54,95 +54,85 @@ struct TSendOptions {
   pictures::TFitOptions Fit;
 };
 
-// Restores the previous message hook when the send ends.
-class TMessageHook {
- public:
-  explicit TMessageHook(std::function<void()> hook) : FPrevious(platform::SetProcessMessagesHook(std::move(hook))) {}
-  ~TMessageHook() { platform::SetProcessMessagesHook(FPrevious); }
-  TMessageHook(const TMessageHook&) = delete;
-  TMessageHook& operator=(const TMessageHook&) = delete;
-
- private:
-  std::function<void()> FPrevious;
-};
-
 class TSendRun {
  public:
-  TSendRun(const TSendOptions& options, TSendReport& report) : FOptions(options), FReport(report) {
-    FDevice.FBaudRate = options.Baud;
-    FDevice.FSendDelay = kWindowSendDelayMs;
-  }
+  TSendRun(const TSendOptions& options, TSendReport& report)
+      : FOptions(options), FReport(report), FSession(FEvents.Sink()) {}
 
-  int Run(TSendRows& rows) {
-    if (!OpenBoardPort(FDevice, FOptions.Port, std::cerr)) {
-      return kExitPort;
-    }
+  int Run(std::shared_ptr<TSendRows> rows) {
+    FSession.Open(serial::ResolvePortName(FOptions.Port), FOptions.Baud);
+    if (!ReportOpened(WaitFor(download::TSessionEventKind::Opened), std::cerr)) return kExitPort;
     const protocol::TLcdSize panel = *protocol::ParseSizeText(FOptions.Size);
-    TCliDownloadHost host(rows, FReport, FDevice,
-                          {FOptions.Retries, FOptions.PauseMs, panel, FOptions.Fit, !FOptions.NoCheck});
-    // Ctrl-C is seen inside the transfer's waits, as the window's stop is.
-    TMessageHook hook([&host] { host.HandleInterrupts(); });
+    TSendHost host(FReport, {FOptions.Retries, PanelPayloadBytes(panel), !FOptions.NoCheck}, rows->Count());
     if (!FOptions.NoTest) {
-      const protocol::TFailure failure =
-          RunLinkTest(FDevice, *protocol::LcdSizeCode(FOptions.Size), [] { return Interrupted(); });
+      FSession.TestLink(*protocol::LcdSizeCode(FOptions.Size));
+      const download::TSessionEvent tested = WaitFor(download::TSessionEventKind::LinkTested);
       if (Interrupted()) {
         std::cerr << "lcdpic: stopped during the link test; nothing was sent\n";
-        FReport.Finished(host.Summary(rows.Refused(), true));
+        FReport.Finished(host.Summary(rows->Refused(), true));
         return InterruptedStatus();
       }
-      if (failure.Kind != protocol::TFailureKind::None) {
-        FReport.LinkTestFailed(failure);
-        std::cerr << "lcdpic: " << LinkFailedText(FDevice, FOptions.Size, failure) << '\n';
+      if (tested.Failure.Kind != protocol::TFailureKind::None) {
+        FReport.LinkTestFailed(tested.Failure);
+        std::cerr << "lcdpic: " << LinkFailedText(tested, FOptions.Size) << '\n';
         return kExitPort;
       }
     }
-    FReport.Plan(rows.Count(), rows.PayloadBytes(), FOptions.Baud, FOptions.PauseMs);
-    SendAll(host);
-    const int failed = rows.Refused() + host.Failed();
-    FReport.Finished(host.Summary(rows.Refused(), Interrupted()));
+    FReport.Plan(rows->Count(), rows->PayloadBytes(), FOptions.Baud, FOptions.PauseMs);
+    const int refused = rows->Refused();
+    FSession.StartRun(Request(std::move(rows), panel));
+    while (host.Handle(FEvents.Next(FSession), FSession)) {
+    }
+    const int failed = refused + host.Failed();
+    FReport.Finished(host.Summary(refused, Interrupted()));
     if (Interrupted()) return InterruptedStatus();
     if (host.PortLost()) {
-      std::cerr << "lcdpic: " << PortLostText(FDevice) << '\n';
+      std::cerr << "lcdpic: " << host.LostText() << '\n';
       return kExitPort;
     }
     return failed > 0 ? kExitFailed : kExitOk;
   }
 
  private:
-  // A picture that failed for good ends a run as the window's Cancel does;
-  // the host has unticked it and every picture sent, so the next run goes
-  // on with the rest.
-  void SendAll(TCliDownloadHost& host) {
-    download::TRunSettings settings;
-    settings.PortOpen = FDevice.FPortState == serial::kPortOpen;
-    settings.LinkTested = true;
-    settings.WaitBack = !FOptions.NoCheck;
-    settings.SendLen = protocol::kDefaultPacketBytes;
-    while (download::DownloadRun(FDevice, host, settings) == download::TRunResult::Cancelled && !Interrupted() &&
-           !host.PortLost()) {
-    }
+  // The run's rows, from here on read by the session's thread only.
+  download::TRunRequest Request(std::shared_ptr<TSendRows> rows, protocol::TLcdSize panel) const {
+    download::TRunRequest request;
+    request.Rows = std::move(rows);
+    request.Panel = panel;
+    request.Fit = FOptions.Fit;
+    request.LinkTested = true;
+    request.WaitBack = !FOptions.NoCheck;
+    request.PauseMs = static_cast<std::uint32_t>(FOptions.PauseMs);
+    return request;
+  }
+
+  download::TSessionEvent WaitFor(download::TSessionEventKind kind) {
+    return FEvents.WaitFor(kind, FSession, [this](const download::TSessionEvent& event) {
+      if (event.Kind == download::TSessionEventKind::LineError) FReport.LineError(event.LineErrors);
+    });
   }
 
   const TSendOptions& FOptions;
   TSendReport& FReport;
-  serial::TCommDevice FDevice{"", false};
+  TSessionEvents FEvents;
+  download::TBoardSession FSession;
 };
 
 // The rows to send: the files given, checked and numbered, or the list's
 // records, checked as their turn comes; null, with the status, when there
 // are none.
-std::unique_ptr<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
+std::shared_ptr<TSendRows> RowsToSend(const TSendOptions& options, TSendReport& report, int& status) {
   const protocol::TLcdSize panel = *protocol::ParseSizeText(options.Size);
   if (!options.ListFile.empty()) {
     try {
-      return std::make_unique<TListSendRows>(options.ListFile, panel, report, options.Fit);
+      return std::make_shared<TListSendRows>(options.ListFile, panel, options.Fit);
     } catch (const std::runtime_error& e) {
       std::cerr << "lcdpic: " << e.what() << '\n';
       status = kExitFailed;
       return nullptr;
     }
   }
-  std::unique_ptr<TFileSendRows> rows = CheckSendFiles(options.Files, panel, report, options.Fit);
+  std::shared_ptr<TFileSendRows> rows = CheckSendFiles(options.Files, panel, report, options.Fit);
   const int last = rows->NumberPictures(options.FirstNumber);
   if (last > kMaxPictureNumber) {
     std::cerr << "picture numbers would run to " << last << "; the board takes " << kMinPictureNumber << " to "
@@ -158,7 +148,7 @@ int RunSend(const TSendOptions& options) {
   const auto report =
       options.Json ? MakeJsonReport(std::cout) : MakeTextReport(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0);
   int status = kExitOk;
-  std::unique_ptr<TSendRows> rows = RowsToSend(options, *report, status);
+  std::shared_ptr<TSendRows> rows = RowsToSend(options, *report, status);
   if (!rows) return status;
   if (rows->Count() == 0) {
     std::cerr << kNoPictureText << '\n';
@@ -166,9 +156,10 @@ int RunSend(const TSendOptions& options) {
     // mistake in the command.
     return rows->Refused() > 0 ? kExitFailed : kExitUsage;
   }
+  // Ctrl-C is seen while the main thread waits for the session.
   TInterruptGuard interrupts;
   TSendRun run(options, *report);
-  return run.Run(*rows);
+  return run.Run(std::move(rows));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // lcdpic test --port P [--baud B] --size WxH: the window's link test from a
-// script (tried once more when the board answered nothing, see RunLinkTest).
+// script, run by a board session (tried once more when the board answered
+// nothing, see download/link_test.h).
 // Exit 0 when the board echoed the panel's code; 3 when it did not (no
 // reply, another code, a line that took nothing: the reason on standard
 // error), when the port cannot be opened or when the port was lost during
@@ -13,7 +14,8 @@
 #include "commands.h"
 #include "interrupts.h"
 #include "protocol/lcd_size.h"
-#include "serial/comm_device.h"
+#include "serial/port_list.h"
+#include "session_events.h"
 
 namespace lcdpic::cli {
 namespace {
@@ -25,18 +27,21 @@ struct TTestOptions {
 };
 
 int RunTest(const TTestOptions& options) {
-  serial::TCommDevice device("", false);
-  device.FBaudRate = options.Baud;
-  device.FSendDelay = kWindowSendDelayMs;
-  if (!OpenBoardPort(device, options.Port, std::cerr)) {
+  TSessionEvents events;
+  download::TBoardSession session(events.Sink());
+  const auto others = [](const download::TSessionEvent& event) {
+    if (event.Kind == download::TSessionEventKind::LineError) TellLineError(event.LineErrors, std::cerr);
+  };
+  session.Open(serial::ResolvePortName(options.Port), options.Baud);
+  if (!ReportOpened(events.WaitFor(download::TSessionEventKind::Opened, session, others), std::cerr)) {
     return kExitPort;
   }
   // A stop signal ends the test at its next step, and the port is closed
   // with the settings it had given back.
   TInterruptGuard interrupts;
-  const protocol::TFailure failure =
-      RunLinkTest(device, *protocol::LcdSizeCode(options.Size), [] { return Interrupted(); });
-  if (failure.Kind == protocol::TFailureKind::None) {
+  session.TestLink(*protocol::LcdSizeCode(options.Size));
+  const download::TSessionEvent tested = events.WaitFor(download::TSessionEventKind::LinkTested, session, others);
+  if (tested.Failure.Kind == protocol::TFailureKind::None) {
     std::cout << "link test passed\n";
     return kExitOk;
   }
@@ -44,7 +49,7 @@ int RunTest(const TTestOptions& options) {
     std::cerr << "lcdpic: link test stopped\n";
     return InterruptedStatus();
   }
-  std::cerr << "lcdpic: " << LinkFailedText(device, options.Size, failure) << '\n';
+  std::cerr << "lcdpic: " << LinkFailedText(tested, options.Size) << '\n';
   return kExitPort;
 }
 

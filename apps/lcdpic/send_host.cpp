@@ -1,128 +1,93 @@
 #include "send_host.h"
 
+#include <iostream>
+
+#include "board_link.h"
 #include "interrupts.h"
-#include "platform/ticks.h"
-#include "serial/comm_device.h"
 
 namespace lcdpic::cli {
 
-namespace {
+using download::TSessionEventKind;
 
-constexpr std::uint32_t kPauseStepMs = 10;
+TSendHost::TSendHost(TSendReport& report, THostSettings settings, int rows)
+    : FReport(report), FSettings(settings), FReached(static_cast<std::size_t>(rows), false) {}
 
-}  // namespace
-
-TCliDownloadHost::TCliDownloadHost(TSendRows& rows, TSendReport& report, serial::TCommDevice& device,
-                                   THostSettings settings)
-    : FRows(rows), FReport(report), FDevice(device), FSettings(settings),
-      FStarted(static_cast<std::size_t>(rows.Count()), false) {}
-
-TPictureJob TCliDownloadHost::Job(int row) const {
-  const TSendRow& r = *FRows.Row(row);
+TPictureJob TSendHost::Job(const download::TSessionEvent& event) const {
   // The board gets the number's low 8 bits; the report names what it gets.
-  return {r.Path, r.Number & 0xFF, r.PayloadBytes};
+  return {event.Path, event.Number & 0xFF, FSettings.PictureBytes};
 }
 
-const pictures::TFileInfo* TCliDownloadHost::Entry(int row) const {
-  if (row == FLoadedRow) return FLoaded.get();
-  Release();
-  const TSendRow* checked = FRows.Row(row);
-  if (checked == nullptr) {
-    FRows.Untick(row);
-    return nullptr;
+bool TSendHost::Handle(const download::TSessionEvent& event, download::TBoardSession& session) {
+  const bool turn = event.Kind == TSessionEventKind::PictureStarting || event.Kind == TSessionEventKind::RowRefused;
+  if (turn && event.Row >= 0 && event.Row < static_cast<int>(FReached.size())) {
+    FReached[static_cast<std::size_t>(event.Row)] = true;
   }
-  std::string refusal;
-  FLoaded = LoadSendPicture(*checked, FSettings.Panel, refusal, FSettings.Fit);
-  if (!FLoaded) {
-    FReport.Refused(checked->Path, refusal);
-    FRows.Untick(row);
-    ++FLoadFailed;
-    return nullptr;
+  switch (event.Kind) {
+    case TSessionEventKind::PictureStarting:
+      FAttempt = event.Attempt;
+      FReport.Start(Job(event), event.Attempt);
+      break;
+    case TSessionEventKind::Progress:
+      FReport.Progress(Job(event), event.Sent, event.Total);
+      break;
+    case TSessionEventKind::PictureDone:
+      FReport.Done(Job(event), FSettings.Checking);
+      ++FSent;
+      break;
+    case TSessionEventKind::RowRefused:
+      if (event.Refusal == download::TTurnRefusal::NotAPicture && event.Reason.empty()) {
+        std::cerr << "skipped (not a picture): " << event.RefusedName << '\n';
+      } else {
+        FReport.Refused(event.RefusedName, event.Reason);
+        ++FFailed;
+      }
+      break;
+    case TSessionEventKind::Question: {
+      // A picture cut short by Ctrl-C is neither retried nor counted as
+      // failed.
+      if (Interrupted()) {
+        session.Answer(download::TRetryAnswer::Cancel);
+        break;
+      }
+      const bool again = FAttempt <= FSettings.Retries;
+      FReport.Failed(Job(event), FAttempt, again, event.Failure);
+      session.Answer(again ? download::TRetryAnswer::Retry : download::TRetryAnswer::Skip);
+      break;
+    }
+    case TSessionEventKind::PictureFailed:
+      // Nothing more can go out on a line that went away.
+      if (event.PortLost) {
+        FPortLost = true;
+        FLostText = PortLostText(event.Open.Path, event.Cause);
+        FReport.Failed(Job(event), FAttempt, false, event.Failure);
+      }
+      if (!Interrupted() || event.PortLost) ++FFailed;
+      break;
+    case TSessionEventKind::LineError:
+      FReport.LineError(event.LineErrors);
+      break;
+    case TSessionEventKind::RunEnded:
+      return false;
+    default:
+      break;
   }
-  FLoadedRow = row;
-  return FLoaded.get();
+  return true;
 }
 
-void TCliDownloadHost::Release() const {
-  FLoaded.reset();
-  FLoadedRow = -1;
-}
-
-void TCliDownloadHost::Progress(int row, std::int32_t sent, std::int32_t total) {
-  FReport.Progress(Job(row), sent, total);
-}
-
-void TCliDownloadHost::PictureStarting(int row, int attempt) {
-  FAttempt = attempt;
-  FStarted[static_cast<std::size_t>(row)] = true;
-  FReport.Start(Job(row), attempt);
-}
-
-void TCliDownloadHost::PictureDone(int row) {
-  FReport.Done(Job(row), FSettings.Checking);
-  FRows.Untick(row);
-  ++FSent;
-  Release();
-}
-
-bool TCliDownloadHost::AskRetry(int row, const pictures::TImgFile&, const protocol::TFailure& failure) {
-  // A picture cut short by Ctrl-C is neither retried nor counted as failed.
-  if (Interrupted()) return false;
-  // Nothing more can go out on a line that went away: the run ends here.
-  if (FDevice.LineLost()) {
-    FPortLost = true;
-    FReport.Failed(Job(row), FAttempt, false, failure);
-    ++FFailed;
-    return false;
-  }
-  const bool again = FAttempt <= FSettings.Retries;
-  FReport.Failed(Job(row), FAttempt, again, failure);
-  if (!again) {
-    FRows.Untick(row);
-    ++FFailed;
-    Release();
-  }
-  return again;
-}
-
-int TCliDownloadHost::NotTried() const {
+int TSendHost::NotTried() const {
   int count = 0;
-  for (int row = 0; row < FRows.Count(); ++row) {
-    if (FRows.Ticked(row) && !FStarted[static_cast<std::size_t>(row)]) ++count;
-  }
+  for (const bool reached : FReached) count += reached ? 0 : 1;
   return count;
 }
 
-TSendSummary TCliDownloadHost::Summary(int refused, bool interrupted) const {
+TSendSummary TSendHost::Summary(int refused, bool interrupted) const {
   TSendSummary summary;
   summary.Sent = FSent;
-  summary.Failed = refused + Failed();
+  summary.Failed = refused + FFailed;
   summary.NotTried = NotTried();
   summary.Unconfirmed = FSettings.Checking ? 0 : FSent;
   summary.Interrupted = interrupted;
   return summary;
-}
-
-void TCliDownloadHost::Pause() {
-  const std::uint32_t start = platform::GetTickCount();
-  const auto limit = static_cast<std::uint32_t>(FSettings.PauseMs);
-  while (!Interrupted() && platform::TickDiff(platform::GetTickCount(), start) < limit) {
-    platform::Sleep(kPauseStepMs);
-  }
-  HandleInterrupts();
-}
-
-void TCliDownloadHost::HandleInterrupts() {
-  const int count = InterruptCount();
-  if (count >= 1 && !FStopped) {
-    FStopped = true;
-    FSending = false;
-    FDevice.StopSending();
-  }
-  if (count >= 2 && !FClosed) {
-    FClosed = true;
-    FDevice.ClosePort();
-  }
 }
 
 }  // namespace lcdpic::cli

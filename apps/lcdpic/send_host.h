@@ -1,88 +1,53 @@
-// The command line's side of the download run: --retries answers the retry
-// question, the report shows progress, --pause-ms is the pause, and Ctrl-C
-// is the stop action. A picture that fails for good ends the run like the
-// window's Cancel; `lcdpic send` then starts the run again over the rows
-// left, so the other pictures still go out. Each picture is loaded when its
-// turn comes and let go once the run is done with it.
+// The command line's side of the board session's run: the report shows
+// each picture's start, progress and end, --retries answers the retry
+// question (a picture that fails for good is given up and the run goes on
+// with the next), and the tally makes the summary.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include "download/download_run.h"
+#include "download/board_session.h"
 #include "send_report.h"
-#include "send_rows.h"
-
-namespace lcdpic::serial {
-class TCommDevice;
-}
 
 namespace lcdpic::cli {
 
 struct THostSettings {
   int Retries = 0;
-  int PauseMs = 1000;
-  protocol::TLcdSize Panel{};
-  pictures::TFitOptions Fit{};  // how each picture is made the panel's
-  bool Checking = true;         // the board acknowledges what it gets
+  std::int32_t PictureBytes = 0;  // what each picture puts on the line
+  bool Checking = true;           // the board acknowledges what it gets
 };
 
-class TCliDownloadHost : public download::TDownloadHost {
+class TSendHost {
  public:
-  TCliDownloadHost(TSendRows& rows, TSendReport& report, serial::TCommDevice& device, THostSettings settings);
+  TSendHost(TSendReport& report, THostSettings settings, int rows);
 
-  int RowCount() const override { return FRows.Count(); }
-  bool IsTicked(int row) const override { return FRows.Ticked(row); }
-  // Checks the row (a list's record is read now) and loads its picture,
-  // letting the one held before go first; null, after reporting why and
-  // leaving the row, when it cannot go.
-  const pictures::TFileInfo* Entry(int row) const override;
-  std::int32_t Number(int row) const override { return FRows.Row(row)->Number; }
-  void SetSending(bool on) override { FSending = on; }
-  bool Sending() const override { return FSending; }
-  void Focus(int) override {}
-  void SetProgress(int, int) override {}
-  void Progress(int row, std::int32_t sent, std::int32_t total) override;
-  void PictureStarting(int row, int attempt) override;
-  void PictureDone(int row) override;
-  bool AskRetry(int row, const pictures::TImgFile& picture, const protocol::TFailure& failure) override;
-  void Pause() override;
-
-  // Run from every wait of the transfer: the first Ctrl-C is the stop
-  // action, a second one closes the port (a writer that cannot drain, on a
-  // board that stopped reading, only ends then).
-  void HandleInterrupts();
+  // One event of the run, on the main thread; the retry question is
+  // answered through `session`. False once the run has ended.
+  bool Handle(const download::TSessionEvent& event, download::TBoardSession& session);
 
   int Sent() const { return FSent; }
-  int Failed() const { return FFailed + FLoadFailed; }
-  // Pictures still to go whose turn never came.
-  int NotTried() const;
+  int Failed() const { return FFailed; }
   // The summary so far, `refused` files added to the failed.
   TSendSummary Summary(int refused, bool interrupted) const;
-  // The line went away during a picture; the run cannot go on.
+  // The line went away during a picture; the run could not go on.
   bool PortLost() const { return FPortLost; }
+  const std::string& LostText() const { return FLostText; }
 
  private:
-  TPictureJob Job(int row) const;
-  void Release() const;
+  TPictureJob Job(const download::TSessionEvent& event) const;
+  // Pictures still to go whose turn never came.
+  int NotTried() const;
 
-  TSendRows& FRows;
   TSendReport& FReport;
-  serial::TCommDevice& FDevice;
   THostSettings FSettings;
-  bool FSending = false;
-  bool FStopped = false;
-  bool FClosed = false;
   bool FPortLost = false;
+  std::string FLostText;
   int FAttempt = 1;
   int FSent = 0;
   int FFailed = 0;
-  std::vector<bool> FStarted;  // per row: its picture went out at least once
-  // The one picture held: the row whose turn it is.
-  mutable int FLoadedRow = -1;
-  mutable std::unique_ptr<pictures::TFileInfo> FLoaded;
-  mutable int FLoadFailed = 0;
+  std::vector<bool> FReached;  // per row: its turn came
 };
 
 }  // namespace lcdpic::cli

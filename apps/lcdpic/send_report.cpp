@@ -11,6 +11,8 @@
 #include "json_line.h"
 #include "progress_line.h"
 #include "terminal_width.h"
+#include "board_link.h"
+#include "serial/comm_device.h"
 
 namespace lcdpic::cli {
 
@@ -66,6 +68,9 @@ class TJsonReport : public TSendReport {
                                     {"attempt", attempt},        {"retrying", retrying}};
     AddFailureFields(event, failure);
     Emit(event);
+  }
+  void LineError(std::uint32_t errors) override {
+    Emit({{"event", "line_error"}, {"error", serial::ReceiveErrorText(errors)}, {"errors", errors}});
   }
   void LinkTestFailed(const protocol::TFailure& failure) override {
     nlohmann::ordered_json event = {{"event", "link_test_failed"}};
@@ -132,6 +137,10 @@ class TTextReport : public TSendReport {
     EndBar();
     FErr << "failed " << Name(job) << " (attempt " << attempt << (retrying ? ", retrying" : "")
          << "): " << failure.Text() << std::endl;
+  }
+  void LineError(std::uint32_t errors) override {
+    EndBar();
+    TellLineError(errors, FErr);
   }
   // The send's own line on standard error says it.
   void LinkTestFailed(const protocol::TFailure&) override {}

@@ -1,7 +1,7 @@
 // What `lcdpic send` tells its user: the plan (payload and line time) and a
 // progress bar per picture on a terminal (percentage, bytes, kB/s, time
 // left), plain lines otherwise, or JSON lines for GUIs and scripts
-// (link_test_failed, start, progress, picture_done, picture_failed, done;
+// (link_test_failed, start, progress, picture_done, picture_failed, line_error, done;
 // the rate in bytes per second; a failure's kind and details as fields).
 #pragma once
 
@@ -51,6 +51,9 @@ class TSendReport {
   // Why the picture failed: its kind and details, the system's reason when
   // there was one.
   virtual void Failed(const TPictureJob& job, int attempt, bool retrying, const protocol::TFailure& failure) = 0;
+  // A framing, parity or overrun error on the line (the bits of
+  // ReceiveErrorText).
+  virtual void LineError(std::uint32_t errors) = 0;
   // The link test before the first picture failed; nothing is sent.
   virtual void LinkTestFailed(const protocol::TFailure& failure) = 0;
   virtual void Finished(const TSendSummary& summary) = 0;

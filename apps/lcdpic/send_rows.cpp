@@ -1,9 +1,10 @@
 #include "send_rows.h"
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "download/list_file.h"
-#include "download/picture_at_turn.h"
 #include "download/picture_rules.h"
 #include "pictures/load_error.h"
 #include "pictures/picture_header.h"
@@ -14,10 +15,6 @@ namespace lcdpic::cli {
 namespace {
 
 pictures::TPictureSize OwnSize(const pictures::TPictureHeader& header) { return {header.Width, header.Height}; }
-
-std::int32_t PanelPayloadBytes(protocol::TLcdSize panel) {
-  return panel.Width * panel.Height * protocol::kBytesPerPixel;
-}
 
 // What a listed file's fault means, before the system's reason.
 const char* ListedFileFaultText(download::TListedFileFault fault) {
@@ -30,42 +27,56 @@ const char* ListedFileFaultText(download::TListedFileFault fault) {
   return "";
 }
 
+download::TRunRow RefusedRow(const std::string& name, const std::string& reason) {
+  download::TRunRow row;
+  row.Path = name;
+  row.RefusedName = name;
+  row.Refusal = reason;
+  return row;
+}
+
 }  // namespace
 
-std::unique_ptr<TSendRow> CheckSendFile(const std::string& path, std::int32_t number, protocol::TLcdSize panel,
-                                        TSendReport& report, const pictures::TFitOptions& fit, bool& refused) {
+std::int32_t PanelPayloadBytes(protocol::TLcdSize panel) {
+  return panel.Width * panel.Height * protocol::kBytesPerPixel;
+}
+
+TSendCheck CheckSendFile(const std::string& path, std::int32_t number, protocol::TLcdSize panel,
+                         const pictures::TFitOptions& fit) {
   const pictures::TPanelFit panelFit{panel.Width, panel.Height, fit};
-  refused = false;
-  std::string refusal;
+  TSendCheck check;
   try {
     const pictures::TPictureHeader header = pictures::ReadPictureHeader(path);
     if (!header.IsPicture) {
-      std::cerr << "skipped (not a picture): " << path << '\n';
-      return nullptr;
+      check.NotAPicture = true;
+      return check;
     }
     // What the fit does not refuse goes out at the panel's size.
     if (download::FitsPanel(OwnSize(header), panel, fit)) {
-      return std::make_unique<TSendRow>(TSendRow{path, number, PanelPayloadBytes(panel)});
+      check.Row = std::make_unique<TSendRow>(TSendRow{path, number});
+      return check;
     }
-    refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
+    check.Refusal = pictures::PanelRefusalText(OwnSize(header), panelFit);
   } catch (const pictures::TLoadError& e) {
-    refusal = e.OneLine();
+    check.Refusal = e.OneLine();
   }
-  report.Refused(path, refusal);
-  refused = true;
-  return nullptr;
+  return check;
 }
 
-TFileSendRows::TFileSendRows(std::vector<TSendRow> rows, int refused)
-    : FRows(std::move(rows)) {
-  SetCount(FRows.size());
+TFileSendRows::TFileSendRows(std::vector<TSendRow> rows, int refused, protocol::TLcdSize panel)
+    : FRows(std::move(rows)), FPanel(panel) {
   FRefused = refused;
 }
 
+download::TRunRow TFileSendRows::At(int row) {
+  download::TRunRow at;
+  at.Path = FRows[static_cast<std::size_t>(row)].Path;
+  at.Number = FRows[static_cast<std::size_t>(row)].Number;
+  return at;
+}
+
 std::int64_t TFileSendRows::PayloadBytes() const {
-  std::int64_t bytes = 0;
-  for (const TSendRow& row : FRows) bytes += row.PayloadBytes;
-  return bytes;
+  return static_cast<std::int64_t>(FRows.size()) * PanelPayloadBytes(FPanel);
 }
 
 int TFileSendRows::NumberPictures(int first) {
@@ -74,63 +85,53 @@ int TFileSendRows::NumberPictures(int first) {
   return number;
 }
 
-std::unique_ptr<TFileSendRows> CheckSendFiles(const std::vector<std::string>& paths, protocol::TLcdSize panel,
+std::shared_ptr<TFileSendRows> CheckSendFiles(const std::vector<std::string>& paths, protocol::TLcdSize panel,
                                               TSendReport& report, const pictures::TFitOptions& fit) {
   std::vector<TSendRow> rows;
-  int refusedCount = 0;
+  int refused = 0;
   for (const std::string& path : paths) {
-    bool refused = false;
-    if (auto row = CheckSendFile(path, 0, panel, report, fit, refused)) rows.push_back(std::move(*row));
-    if (refused) ++refusedCount;
+    TSendCheck check = CheckSendFile(path, 0, panel, fit);
+    if (check.Row) {
+      rows.push_back(std::move(*check.Row));
+    } else if (check.NotAPicture) {
+      std::cerr << "skipped (not a picture): " << path << '\n';
+    } else {
+      report.Refused(path, check.Refusal);
+      ++refused;
+    }
   }
-  return std::make_unique<TFileSendRows>(std::move(rows), refusedCount);
+  return std::make_shared<TFileSendRows>(std::move(rows), refused, panel);
 }
 
-TListSendRows::TListSendRows(const std::string& listPath, protocol::TLcdSize panel, TSendReport& report,
-                             const pictures::TFitOptions& fit)
-    : FListPath(listPath), FReader(listPath), FPanel(panel), FReport(report), FFit(fit) {
-  SetCount(FReader.Count());
+TListSendRows::TListSendRows(const std::string& listPath, protocol::TLcdSize panel, const pictures::TFitOptions& fit)
+    : FListPath(listPath), FReader(listPath), FPanel(panel), FFit(fit) {
+  // The run counts rows as int.
+  FCount = static_cast<int>(std::min<std::uint64_t>(FReader.Count(), std::numeric_limits<int>::max()));
 }
 
 std::int64_t TListSendRows::PayloadBytes() const {
   return static_cast<std::int64_t>(Count()) * PanelPayloadBytes(FPanel);
 }
 
-const TSendRow* TListSendRows::Row(int row) {
-  if (row != FCurrentRow) {
-    FCurrentRow = row;
-    FCurrent = CheckRecord(row);
-  }
-  return FCurrent.get();
-}
-
-std::unique_ptr<TSendRow> TListSendRows::CheckRecord(int row) {
+download::TRunRow TListSendRows::At(int row) {
   const download::TListEntry entry = FReader.Entry(static_cast<std::uint64_t>(row));
-  std::string refusal;
   if (entry.Fault != download::TRecordFault::None) {
-    refusal = entry.Reason;
-  } else if (const auto file = download::CheckListedFile(entry.Record.Name);
-             file.Fault != download::TListedFileFault::None) {
-    refusal = "listed in " + FListPath + " but " + ListedFileFaultText(file.Fault) + " (" + file.Reason + ")";
-  } else {
-    bool refused = false;
-    auto checked = CheckSendFile(entry.Record.Name, entry.Record.Number, FPanel, FReport, FFit, refused);
-    if (refused) ++FRefused;
-    return checked;
+    // A record that names no file is named by its place in the list.
+    return RefusedRow(download::NamesAFile(entry) ? entry.Record.Name
+                                                  : FListPath + " record " + std::to_string(entry.Index),
+                      entry.Reason);
   }
-  // A record that names no file is named by its place in the list.
-  const std::string name = download::NamesAFile(entry) ? entry.Record.Name
-                                                      : FListPath + " record " + std::to_string(entry.Index);
-  FReport.Refused(name, refusal);
-  ++FRefused;
-  return nullptr;
-}
-
-std::unique_ptr<pictures::TFileInfo> LoadSendPicture(const TSendRow& row, protocol::TLcdSize panel,
-                                                     std::string& refusal, const pictures::TFitOptions& fit) {
-  download::TTurnLoad load = download::LoadPictureAtTurn(row.Path, panel, fit);
-  refusal = load.Reason;
-  return std::move(load.Entry);
+  if (const auto file = download::CheckListedFile(entry.Record.Name); file.Fault != download::TListedFileFault::None) {
+    return RefusedRow(entry.Record.Name,
+                   "listed in " + FListPath + " but " + ListedFileFaultText(file.Fault) + " (" + file.Reason + ")");
+  }
+  const TSendCheck check = CheckSendFile(entry.Record.Name, entry.Record.Number, FPanel, FFit);
+  if (!check.Row && !check.NotAPicture) return RefusedRow(entry.Record.Name, check.Refusal);
+  download::TRunRow at;
+  at.Path = entry.Record.Name;
+  at.Number = entry.Record.Number;
+  at.NotAPicture = check.NotAPicture;
+  return at;
 }
 
 }  // namespace lcdpic::cli

@@ -36,7 +36,7 @@ class TRowLoop {
     FCommand.FWaitBack = settings.WaitBack;
     FCommand.FSendLen = settings.SendLen;
     FCommand.FAckLimitMs = settings.AckLimitMs;
-    FCommand.FOnProgress = [this](pictures::TRowId, std::int32_t sent, std::int32_t total) { OnProgress(sent, total); };
+    FCommand.FOnProgress = [this](std::int32_t sent, std::int32_t total) { OnProgress(sent, total); };
   }
 
   TRunResult Run() {

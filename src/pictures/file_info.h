@@ -3,8 +3,7 @@
 // An entry is built in one step from a file name by CreateFileInfo, which
 // chooses the class from the name (and, for BMP files, from the pixel format),
 // reads the file completely and closes it again. Afterwards the entry never
-// changes, except for FNode, which the owning list row sets right after
-// construction. A failed construction throws TLoadError and leaves nothing.
+// changes. A failed construction throws TLoadError and leaves nothing.
 //
 // Entries are built, read and destroyed on one thread; because they never
 // change, a transfer may read FPayload while the row that owns it lives.
@@ -19,7 +18,6 @@
 #include "pictures/bitmap.h"
 #include "pictures/load_error.h"
 #include "pictures/panel_fit.h"
-#include "pictures/row_id.h"
 
 namespace lcdpic::pictures {
 
@@ -82,9 +80,6 @@ class TFileInfo {
   std::string FFileType;       // kind text for the list; empty unless the class sets one
   std::string FPixelSize;      // "800 X 480" for pictures, empty otherwise
   std::vector<std::uint8_t> FPayload;  // the bytes the board receives
-  // The list row that owns this entry, stored by the row itself. The entry
-  // never reads it; the transfer hands it back in its progress reports.
-  TRowId FNode = TRowId::None;
 
  protected:
   // Fills the entry from FStream. Every override runs its parent's first.

@@ -14,7 +14,6 @@
 #include <functional>
 #include <vector>
 
-#include "pictures/row_id.h"
 #include "protocol/constants.h"
 #include "protocol/failure.h"
 
@@ -26,9 +25,8 @@ enum class TDrainResult : std::uint8_t;
 
 namespace lcdpic::protocol {
 
-// Progress of a picture transfer: the list row of the entry being sent (the
-// entry's FNode), payload bytes sent so far, payload length.
-using TSendProgressEvent = std::function<void(pictures::TRowId Row, std::int32_t Sent, std::int32_t Total)>;
+// Progress of a picture transfer: payload bytes sent so far, payload length.
+using TSendProgressEvent = std::function<void(std::int32_t Sent, std::int32_t Total)>;
 
 class TCmdBase {
  public:

@@ -184,7 +184,7 @@ bool TSendImgCmd::DrainFailed(serial::TDrainResult drain) {
 }
 
 void TSendImgCmd::Report(std::int32_t Sent, std::int32_t Total) {
-  if (FOnProgress) FOnProgress(FFileInfo->FNode, Sent, Total);
+  if (FOnProgress) FOnProgress(Sent, Total);
 }
 
 bool TSendImgCmd::Execute() {

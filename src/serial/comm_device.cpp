@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/last_error.h"
-#include "platform/message_box.h"
 #include "platform/process_messages.h"
 #include "platform/serial_device.h"
 #include "platform/ticks.h"
@@ -299,7 +298,7 @@ void TCommDevice::CommRequestHangup(TComm* /*Sender*/) {
 }
 
 void TCommDevice::CommReceiveError(TComm* /*Sender*/, std::uint32_t EventMask) {
-  platform::ShowMessageBox(ReceiveErrorText(EventMask));
+  if (const std::function<void(std::uint32_t)> lineError = OnLineError) lineError(EventMask);
 }
 
 std::string ReceiveErrorText(std::uint32_t errors) {

@@ -72,6 +72,10 @@ class TCommDevice {
   // raised OnPortLost. Cleared by the next OpenPort.
   bool PortLost() const { return FPortLost; }
   std::function<void()> OnPortLost;
+  // A framing, parity or overrun error on the line (the ClearError bits),
+  // raised on the owning thread like OnPortLost; the owner decides who
+  // hears of it (ReceiveErrorText names the bits).
+  std::function<void(std::uint32_t errors)> OnLineError;
 
   // Writes the first Count bytes of Bytes (Count is clamped to the array),
   // opening the port first when it is closed. False only when that open

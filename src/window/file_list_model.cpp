@@ -30,9 +30,9 @@ const TFileListColumn& TFileListModel::Column(int column) const {
 namespace {
 
 // Rows are made on the window's thread only.
-pictures::TRowId NextRowId() {
+TRowId NextRowId() {
   static std::uint64_t last = 0;
-  return pictures::TRowId{++last};
+  return TRowId{++last};
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ const TListRow& TFileListModel::Row(int row) const {
   return *FRows[static_cast<std::size_t>(row)];
 }
 
-int TFileListModel::IndexOf(pictures::TRowId id) const {
-  if (id == pictures::TRowId::None) return -1;
+int TFileListModel::IndexOf(TRowId id) const {
+  if (id == TRowId::None) return -1;
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     if (FRows[i]->Id == id) return static_cast<int>(i);
   }

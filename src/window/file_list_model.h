@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "pictures/row_id.h"
+#include "window/row_id.h"
 #include "protocol/constants.h"
 
 namespace lcdpic::window {
@@ -61,7 +61,7 @@ class TListRow {
   TListRow& operator=(const TListRow&) = delete;
 
   // Given when the row is made, never twice in a run.
-  const pictures::TRowId Id;
+  const TRowId Id;
   bool Ticked = false;
   // The picture number; 0 until the row is numbered (the board takes 1 to
   // 255, a list file may carry more), and the cell then shows nothing.
@@ -102,7 +102,7 @@ class TFileListModel : public QAbstractTableModel {
   // Where the row object stands now; -1 when it is not in the list.
   int IndexOf(const TListRow* row) const;
   // Where the row of this id stands now; -1 when no row of the list has it.
-  int IndexOf(pictures::TRowId id) const;
+  int IndexOf(TRowId id) const;
 
   bool Ticked(int row) const { return Row(row).Ticked; }
   void SetTicked(int row, bool ticked);

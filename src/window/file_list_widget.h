@@ -29,7 +29,7 @@ class TFileListWidget : public QTableView {
   TListRow& Row(int row) { return FModel->Row(row); }
   const TListRow& Row(int row) const { return FModel->Row(row); }
   int IndexOf(const TListRow* row) const { return FModel->IndexOf(row); }
-  int IndexOf(pictures::TRowId id) const { return FModel->IndexOf(id); }
+  int IndexOf(TRowId id) const { return FModel->IndexOf(id); }
   void DeleteRow(int row) { FModel->DeleteRow(row); }
   // The focus stays with the row it was on, wherever that row goes.
   void MoveRow(int from, int to) { FModel->MoveRow(from, to); }

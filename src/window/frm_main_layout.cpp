@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "download/run_defaults.h"
+#include "protocol/lcd_size.h"
 #include "window/action_button.h"
 #include "window/deliberate_combo_box.h"
 #include "window/elided_label.h"
@@ -182,10 +184,11 @@ void BuildSysSet(TFrmMainUi& ui) {
 
   ui.LabSendDelay = PlaceLabel(group, "LabSendDelay", QStringLiteral("发送延时(ms)："), 10, 115);
   ui.LabSendDelay->setVisible(false);
-  ui.SpeSendDelay = HiddenSpin(group, "SpeSendDelay", 5, 1000, 1, 10);
+  // The hidden spin boxes show the run's own pace (download/run_defaults.h).
+  ui.SpeSendDelay = HiddenSpin(group, "SpeSendDelay", 5, 1000, 1, download::kSendDelayMs);
   ui.LabPacketSize = PlaceLabel(group, "LabPacketSize", QStringLiteral("发送包大小(B)："), 10, 115);
   ui.LabPacketSize->setVisible(false);
-  ui.SpePacketSize = HiddenSpin(group, "SpePacketSize", 8, 1024, 32, 1024);
+  ui.SpePacketSize = HiddenSpin(group, "SpePacketSize", 8, download::kPacketBytes, 32, download::kPacketBytes);
 }
 
 // The combo boxes take whatever width the right panel gains over its design

@@ -59,7 +59,7 @@ QString TLcdSizeControls::Follow(bool undoable) {
   const bool hadTest = left && (FState & sfLinkTested);
   FCheckedAgainst = chosen;
   if (hadTest) FSetState(FState & ~sfLinkTested);
-  const std::vector<pictures::TRowId> unticked = FPictures.MarkRowsOfOtherSize();
+  const std::vector<TRowId> unticked = FPictures.MarkRowsOfOtherSize();
   const int ticked = TickAgainWhatFits();
   FUntickedBySize.insert(unticked.begin(), unticked.end());
   // Choosing the size a step would go back to leaves that step nothing to do.

@@ -11,8 +11,8 @@
 #include <optional>
 #include <set>
 
-#include "pictures/row_id.h"
 #include "protocol/lcd_size.h"
+#include "window/row_id.h"
 #include "window/state_flags.h"
 
 namespace lcdpic::window {
@@ -52,7 +52,7 @@ class TLcdSizeControls {
   std::function<void(TState)> FSetState;
   std::optional<protocol::TLcdSize> FCheckedAgainst;
   // Rows whose tick a change of size took, until they are ticked again.
-  std::set<pictures::TRowId> FUntickedBySize;
+  std::set<TRowId> FUntickedBySize;
 };
 
 }  // namespace lcdpic::window

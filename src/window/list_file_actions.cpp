@@ -10,7 +10,6 @@
 #include "window/file_node.h"
 #include "window/frm_main_layout.h"
 #include "window/picture_list.h"
-#include "window/run_guard.h"
 
 namespace lcdpic::window {
 
@@ -62,14 +61,12 @@ TFileFilter ListFileFilter() {
 }
 
 TListFileActions::TListFileActions(TFrmMainUi& ui, TDialogs& dialogs, TPictureList& pictures,
-                                   const TState& state, std::function<void(TState)> setState,
-                                   const TRunGuard& run)
+                                   const TState& state, std::function<void(TState)> setState)
     : FUi(ui),
       FDialogs(dialogs),
       FPictures(pictures),
       FState(state),
-      FSetState(std::move(setState)),
-      FRun(run) {}
+      FSetState(std::move(setState)) {}
 
 TFileDialogRequest TListFileActions::ListDialog(TFileDialogKind kind) const {
   TFileDialogRequest request;
@@ -131,7 +128,6 @@ std::vector<download::TPlsRecord> TListFileActions::Records() const {
 bool TListFileActions::ListChanged() const { return Records() != FSaved; }
 
 void TListFileActions::ActOpenListExecute() {
-  if (FRun.Active()) return;
   TFileListWidget& list = *FUi.LstFiles;
   if (list.RowCount() > 0) {
     const TMsgAnswer answer = FDialogs.ShowMessage(
@@ -148,7 +144,6 @@ void TListFileActions::ActOpenListExecute() {
 // A file that is no list file, or cannot be read, is refused before the
 // list is touched, so the rows there stay.
 void TListFileActions::OpenListFile(const QString& path) {
-  if (FRun.Active()) return;
   download::TListFileReader reader(PathBytes(path));
   std::vector<TBatchFile> files;
   std::vector<download::TPlsRecord> records;

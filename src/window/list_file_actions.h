@@ -17,16 +17,14 @@ namespace lcdpic::window {
 
 struct TFrmMainUi;
 class TPictureList;
-class TRunGuard;
 
 // The list dialogs' only filter entry.
 TFileFilter ListFileFilter();
 
 class TListFileActions {
  public:
-  // While `run` is active no list is opened: the run walks the rows.
   TListFileActions(TFrmMainUi& ui, TDialogs& dialogs, TPictureList& pictures, const TState& state,
-                   std::function<void(TState)> setState, const TRunGuard& run);
+                   std::function<void(TState)> setState);
 
   // Ctrl+S: to the list file opened or last saved; a list that has none
   // yet is saved as a new one.
@@ -62,7 +60,6 @@ class TListFileActions {
   TPictureList& FPictures;
   const TState& FState;
   std::function<void(TState)> FSetState;
-  const TRunGuard& FRun;
   std::vector<download::TPlsRecord> FSaved;
   QString FCurrentFile;
   QString FLastFile;

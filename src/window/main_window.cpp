@@ -17,12 +17,12 @@
 #include "pictures/load_error.h"
 #include "serial/comm_device.h"
 #include "serial/line_profile.h"
+#include "window/session_bridge.h"
 #include "window/action_button.h"
 #include "window/action_state.h"
 #include "window/dialogs.h"
 #include "window/file_list_widget.h"
 #include "window/image_list.h"
-#include "window/notice_pump.h"
 #include "window/port_combo_box.h"
 #include "window/port_controls.h"
 #include "window/window_font.h"
@@ -39,7 +39,8 @@ constexpr int kInitialHeight = 596;
 
 QString ApplicationTitle() { return QStringLiteral("lcdpic 液晶屏图片下载"); }
 
-TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMainWindow(parent) {
+TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, download::TSessionLimits limits, QWidget* parent)
+    : QMainWindow(parent) {
   if (dialogs == nullptr) {
     FOwnDialogs = std::make_unique<TQtDialogs>(this);
     dialogs = FOwnDialogs.get();
@@ -49,7 +50,7 @@ TFrmMain::TFrmMain(TDialogs* dialogs, TPortLister ports, QWidget* parent) : QMai
   setFont(WindowFont());
   BuildFrmMain(*this, FUi);
   PlaceOnDesktop();
-  StartUp(std::move(ports));
+  StartUp(std::move(ports), limits);
   ConnectHandlers();
   // The operator's own window remembers; one driven by a program (tests,
   // the screenshot tool, benchmarks) neither reads nor writes the settings
@@ -63,11 +64,9 @@ void TFrmMain::RememberSettings() {
 }
 
 TFrmMain::~TFrmMain() {
-  FCommDevice->OnPortLost = nullptr;
-  // The device closes the port; nothing may dispatch its notices after that.
-  FPortControls.reset();
-  FNoticePump.reset();
-  FCommDevice.reset();
+  // The session stops, closes its port and ends before the parts its events
+  // would reach.
+  FSession.reset();
   platform::SetMessageBoxHandler(std::move(FPreviousMessageBox));
 }
 
@@ -82,29 +81,27 @@ void TFrmMain::PlaceOnDesktop() {
   }
 }
 
-void TFrmMain::StartUp(TPortLister ports) {
-  FCommDevice = std::make_unique<serial::TCommDevice>(std::string(), false);
-  FCommDevice->FSendDelay = FUi.SpeSendDelay->value();
-  // Installing the handler makes the device create its port component now,
-  // so its notices can be wired to the window's event loop at once.
-  FCommDevice->SetModemHandler([this](serial::TComm*, std::uint32_t) { OnModemStateChange(); });
-  FNoticePump = std::make_unique<TNoticePump>(FCommDevice->GetComm()->NotifyWnd());
+void TFrmMain::StartUp(TPortLister ports, download::TSessionLimits limits) {
+  FSession = std::make_unique<TSessionBridge>(
+      [this](const download::TSessionEvent& event) { OnSessionEvent(event); }, limits);
+  download::TBoardSession& session = FSession->Session();
   FPreviousMessageBox = platform::SetMessageBoxHandler([this](std::string_view text) {
     FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())),
                            TMsgIcon::None, TMsgButtons::Ok});
   });
   const auto setState = [this](TState state) { SetState(state); };
-  FPortControls = std::make_unique<TPortControls>(FUi, *FCommDevice, *FDialogs, FState, setState,
-                                                  FRunGuard, std::move(ports));
-  FPictureList = std::make_unique<TPictureList>(FUi, FModel, *FDialogs, FState, setState, FRunGuard);
+  FPortControls =
+      std::make_unique<TPortControls>(FUi, FModel, session, *FDialogs, FState, setState, std::move(ports));
+  FPictureList = std::make_unique<TPictureList>(FUi, FModel, *FDialogs, FState, setState);
   FLcdSizeControls = std::make_unique<TLcdSizeControls>(FUi, FModel, *FPictureList, FState, setState);
   FListFileActions =
-      std::make_unique<TListFileActions>(FUi, *FDialogs, *FPictureList, FState, setState, FRunGuard);
-  FSendControls = std::make_unique<TSendControls>(FUi, *FCommDevice, *FDialogs, *FPictureList,
-                                                  FState, setState, FRunGuard);
+      std::make_unique<TListFileActions>(FUi, *FDialogs, *FPictureList, FState, setState);
+  FSendControls =
+      std::make_unique<TSendControls>(FUi, FModel, session, *FDialogs, *FPictureList, FState, setState);
+  FSendControls->OnRunEnded = [this] { RunEnded(); };
 
   ShowBaudRate(*FUi.CbbBaudRate, FModel.BaudRate());
-  FCommDevice->FBaudRate = FModel.BaudRate();
+  FPortControls->SpeSendDelayChange();
   auto* portCombo = static_cast<TPortComboBox*>(FUi.CbbComPort);
   portCombo->SetPortSource([this] {
     QStringList names;
@@ -114,13 +111,42 @@ void TFrmMain::StartUp(TPortLister ports) {
   portCombo->Reload();
   // Only a single port is chosen, and from code, so it is not opened.
   if (FUi.CbbComPort->count() == 1) FUi.CbbComPort->setCurrentIndex(0);
-  // The line going away closes the port as the close action would.
-  FCommDevice->OnPortLost = [this] { RunHandler([this] { FPortControls->PortLost(); }); };
   SetState(FState | sfListEmpty);
 }
 
-// The board's modem lines mean nothing to the tool.
-void TFrmMain::OnModemStateChange() {}
+void TFrmMain::OnSessionEvent(const download::TSessionEvent& event) {
+  RunHandler([&] {
+    using Kind = download::TSessionEventKind;
+    switch (event.Kind) {
+      case Kind::Opened:
+        FPortControls->Opened(event);
+        break;
+      case Kind::Closed:
+        FPortControls->Closed();
+        break;
+      case Kind::PortLost:
+        FPortControls->PortLost(event);
+        break;
+      case Kind::LinkTested:
+        FPortControls->LinkTested(event);
+        break;
+      // The line's framing, parity or overrun errors, named.
+      case Kind::LineError:
+        FUi.PanInfo->setText(QString::fromStdString(serial::ReceiveErrorText(event.LineErrors)));
+        break;
+      default:
+        FSendControls->OnRunEvent(event);
+        break;
+    }
+  });
+}
+
+// A close asked for during the run happens now.
+void TFrmMain::RunEnded() {
+  if (!FCloseAfterRun) return;
+  FCloseAfterRun = false;
+  QTimer::singleShot(0, this, &QWidget::close);
+}
 
 void TFrmMain::SetState(TState state) {
   FState = state;
@@ -182,14 +208,6 @@ void TFrmMain::RunHandler(const std::function<void()>& handler) {
   }
 }
 
-void TFrmMain::SendFile() {
-  RunHandler([this] { FSendControls->ActSendFileExecute(); });
-  if (FCloseAfterRun && !Running()) {
-    FCloseAfterRun = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
-}
-
 // Closing in the middle of a picture would leave it cut off on the board,
 // and closing a changed list would lose it: both ask first.
 void TFrmMain::closeEvent(QCloseEvent* event) {
@@ -198,7 +216,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     if (FState & sfSending) {
       AskToStopAndClose();
     } else {
-      // Stopped already: the window closes once the run has returned.
+      // Stopped already: the window closes once the run has ended.
       FCloseAfterRun = true;
     }
     return;
@@ -268,9 +286,8 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActComOpen, &QAction::triggered, [&ports] { ports.ActComOpenExecute(); });
   Bind(FUi.ActComClose, &QAction::triggered, [&ports] { ports.ActComCloseExecute(); });
   Bind(FUi.ActComTest, &QAction::triggered, [&ports] { ports.ActComTestExecute(); });
-  Bind(FUi.CbbBaudRate, &QComboBox::activated, [this, &ports] {
+  Bind(FUi.CbbBaudRate, &QComboBox::activated, [this] {
     if (const std::optional<std::int32_t> rate = ChosenBaudRate(*FUi.CbbBaudRate)) FModel.SetBaudRate(*rate);
-    ports.CbbBaudRateChange();
   });
   Bind(FUi.SpeSendDelay, &QSpinBox::valueChanged, [&ports] { ports.SpeSendDelayChange(); });
   Bind(FUi.SpePacketSize, &QSpinBox::valueChanged, [&ports] { ports.SpeSendDelayChange(); });
@@ -290,7 +307,7 @@ void TFrmMain::ConnectHandlers() {
   Bind(FUi.ActSaveList, &QAction::triggered, [&listFiles] { listFiles.ActSaveListExecute(); });
   Bind(FUi.ActSaveListAs, &QAction::triggered, [&listFiles] { listFiles.ActSaveListAsExecute(); });
   Bind(FUi.ActOpenList, &QAction::triggered, [&listFiles] { listFiles.ActOpenListExecute(); });
-  connect(FUi.ActSendFile, &QAction::triggered, this, &TFrmMain::SendFile);
+  Bind(FUi.ActSendFile, &QAction::triggered, [this] { FSendControls->ActSendFileExecute(); });
   Bind(FUi.ActSendStop, &QAction::triggered, [this] { FSendControls->ActSendStopExecute(); });
   connect(FUi.LstFiles, &TFileListWidget::FilesDropped, this, [this](const QStringList& files) {
     RunHandler([&] { FPictureList->AddDroppedFiles(files); });

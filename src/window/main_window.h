@@ -1,5 +1,6 @@
-// TFrmMain: the tool's only window. It owns the comm device for its whole
-// life and records what it is doing in the state word FState; every change of
+// TFrmMain: the tool's only window. It owns a board session for its whole
+// life (the port, the link test and the download run on the session's
+// thread, see session_bridge.h) and records what it is doing in the state word FState; every change of
 // that word goes through SetState, which re-derives the enabling of all
 // actions and controls (RefreshControls). The picture list, the port controls
 // and the dialogs are parts of their own; the window binds them together.
@@ -15,19 +16,14 @@
 #include "window/list_file_actions.h"
 #include "window/picture_list.h"
 #include "window/port_controls.h"
-#include "window/run_guard.h"
 #include "window/send_controls.h"
 #include "window/state_flags.h"
 #include "window/window_model.h"
 
-namespace lcdpic::serial {
-class TCommDevice;
-}
-
 namespace lcdpic::window {
 
 class TDialogs;
-class TNoticePump;
+class TSessionBridge;
 
 // The caption of the window and of the boxes that show an unexpected error.
 QString ApplicationTitle();
@@ -39,9 +35,10 @@ class TFrmMain : public QMainWindow {
   // Runs the whole start-up. `dialogs` answers every message box and file
   // dialog and must outlive the window; null means Qt's own dialogs, and
   // then the window remembers its settings between runs. `ports` lists the
-  // ports offered; empty means the machine's port list.
+  // ports offered; empty means the machine's port list. `limits` are the
+  // session's (tests shorten them).
   explicit TFrmMain(TDialogs* dialogs = nullptr, TPortLister ports = {},
-                    QWidget* parent = nullptr);
+                    download::TSessionLimits limits = {}, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   TState State() const { return FState; }
@@ -67,29 +64,31 @@ class TFrmMain : public QMainWindow {
   // The panel and baud rate chosen, as values.
   TWindowModel& Model() { return FModel; }
   const TWindowModel& Model() const { return FModel; }
-  serial::TCommDevice& CommDevice() { return *FCommDevice; }
   TPortControls& PortControls() { return *FPortControls; }
   TPictureList& PictureList() { return *FPictureList; }
   TSendControls& SendControls() { return *FSendControls; }
   TListFileActions& ListFileActions() { return *FListFileActions; }
   const TListFileActions& ListFileActions() const { return *FListFileActions; }
-  // Set while a download run has not returned.
-  bool Running() const { return FRunGuard.Active(); }
+  // From the send until the session says the run has ended.
+  bool Running() const { return FSendControls->Running(); }
+  // The session has answered everything the window asked of it (an open,
+  // a link test, a run).
+  bool Idle() const { return !Running() && !FPortControls->Waiting(); }
 
  protected:
   // Closing during a download run asks first: by default the picture in
   // hand goes out whole and the run ends there; stopped either way, the
-  // window closes once the run has returned, since the run uses the window
-  // to the end. A list changed since it was last saved or opened is offered
+  // window closes once the session says the run has ended, so its rows
+  // show how it ended. A list changed since it was last saved or opened is offered
   // for saving first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void StartUp(TPortLister ports);
+  void StartUp(TPortLister ports, download::TSessionLimits limits);
+  void OnSessionEvent(const download::TSessionEvent& event);
+  void RunEnded();
   void PlaceOnDesktop();
   void ConnectHandlers();
-  void OnModemStateChange();
-  void SendFile();
   // True when the window may close: the list is unchanged, saved now, or
   // the operator chose not to save it.
   bool AskToSaveChangedList();
@@ -104,12 +103,10 @@ class TFrmMain : public QMainWindow {
   TFrmMainUi FUi;
   TWindowModel FModel;
   TState FState = 0;
-  // Destroyed in reverse order: the port controls and the notice pump go
-  // before the device whose component they serve.
-  std::unique_ptr<serial::TCommDevice> FCommDevice;
-  std::unique_ptr<TNoticePump> FNoticePump;
+  // Ended first when the window goes: no event reaches the parts below
+  // once they are gone.
+  std::unique_ptr<TSessionBridge> FSession;
   std::unique_ptr<TPortControls> FPortControls;
-  TRunGuard FRunGuard;
   bool FCloseAfterRun = false;
   bool FRememberSettings = false;
   bool FCloseQuestionOpen = false;

@@ -16,7 +16,6 @@
 #include "window/frm_main_layout.h"
 #include "window/image_box.h"
 #include "window/picture_preview.h"
-#include "window/run_guard.h"
 #include "window/window_model.h"
 
 namespace lcdpic::window {
@@ -68,8 +67,8 @@ const std::vector<TFileFilter>& PictureFilters() {
 }
 
 TPictureList::TPictureList(TFrmMainUi& ui, const TWindowModel& model, TDialogs& dialogs, const TState& state,
-                           std::function<void(TState)> setState, const TRunGuard& run)
-    : FUi(ui), FModel(model), FDialogs(dialogs), FState(state), FSetState(std::move(setState)), FRun(run) {
+                           std::function<void(TState)> setState)
+    : FUi(ui), FModel(model), FDialogs(dialogs), FState(state), FSetState(std::move(setState)) {
   TFileListModel* rows = &List().Model();
   FWatches.push_back(QObject::connect(
       rows, &QAbstractItemModel::dataChanged, rows, [this](const QModelIndex& from, const QModelIndex& to) {
@@ -171,7 +170,7 @@ void TPictureList::FollowFileChange(int row, const download::TFileFacts& now) {
   MarkSizes(false);
 }
 
-void TPictureList::SetPictureInHand(pictures::TRowId row, const pictures::TImgFile* picture) {
+void TPictureList::SetPictureInHand(TRowId row, const pictures::TImgFile* picture) {
   FInHandRow = row;
   FInHand = picture;
 }
@@ -183,12 +182,12 @@ bool TPictureList::FitsLcdSize(int row) const {
   return node == nullptr || !node->FFacts.IsPicture || MatchesLcdSize(node->FFacts.Size);
 }
 
-std::vector<pictures::TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
+std::vector<TRowId> TPictureList::MarkRowsOfOtherSize() { return MarkSizes(true); }
 
-std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
+std::vector<TRowId> TPictureList::MarkSizes(bool untick) {
   const std::optional<protocol::TLcdSize> panel = FModel.PanelSize();
   const QString chosen = panel ? QString::fromStdString(protocol::WindowSizeText(*panel)) : QString();
-  std::vector<pictures::TRowId> unticked;
+  std::vector<TRowId> unticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (FitsLcdSize(row)) {
       List().Model().SetCellWarning(row, kColPixelSize, {});
@@ -205,7 +204,6 @@ std::vector<pictures::TRowId> TPictureList::MarkSizes(bool untick) {
 }
 
 void TPictureList::ActFileAddExecute() {
-  if (FRun.Active()) return;
   TFileDialogRequest request;
   request.Kind = TFileDialogKind::Open;
   request.Filters = PictureFilters();
@@ -217,7 +215,7 @@ void TPictureList::ActFileAddExecute() {
 
 void TPictureList::AddDroppedFiles(const QStringList& files) {
   // Dropping adds as the action does, and only when the action could run.
-  if (FRun.Active() || !FUi.ActFileAdd->isEnabled()) return;
+  if (!FUi.ActFileAdd->isEnabled()) return;
   AddChosenFiles(files);
 }
 
@@ -290,7 +288,6 @@ std::int32_t TPictureList::GetNextFileIndex() const {
 }
 
 void TPictureList::ActFileDelExecute() {
-  if (FRun.Active()) return;
   std::vector<int> ticked;
   for (int row = 0; row < List().RowCount(); ++row) {
     if (List().Ticked(row)) ticked.push_back(row);
@@ -299,7 +296,6 @@ void TPictureList::ActFileDelExecute() {
 }
 
 void TPictureList::ActRowDelExecute() {
-  if (FRun.Active()) return;
   std::vector<int> selected;
   for (const QModelIndex& index : List().selectionModel()->selectedRows()) selected.push_back(index.row());
   std::sort(selected.begin(), selected.end());
@@ -351,7 +347,6 @@ void TPictureList::RemoveRows(const std::vector<int>& rows) {
 }
 
 void TPictureList::ActFileClearExecute() {
-  if (FRun.Active()) return;
   const TMsgAnswer answer =
       FDialogs.ShowMessage({QStringLiteral("操作确认"), QStringLiteral("你确定要清空图片文件列表吗？"),
                             TMsgIcon::Question, TMsgButtons::YesNo});
@@ -388,7 +383,7 @@ class TRemovedRows final : public TUndoStep {
 // run sends them again. Moot once none of them is left unticked in the list.
 class TSentRowsUnticked final : public TUndoStep {
  public:
-  TSentRowsUnticked(std::vector<pictures::TRowId> rows, TPictureList& list)
+  TSentRowsUnticked(std::vector<TRowId> rows, TPictureList& list)
       : FRows(std::move(rows)), FList(list) {}
   bool Moot() const override { return !FList.AnyUntickedRow(FRows); }
   QString Undo() override {
@@ -396,7 +391,7 @@ class TSentRowsUnticked final : public TUndoStep {
   }
 
  private:
-  std::vector<pictures::TRowId> FRows;
+  std::vector<TRowId> FRows;
   TPictureList& FList;
 };
 
@@ -425,7 +420,6 @@ void TPictureList::FollowUndo() {
 }
 
 void TPictureList::ActUndoExecute() {
-  if (FRun.Active()) return;
   DropMootUndo();
   if (FUndo.Empty() || !UndoFits(FUndo.Last())) return;
   const std::unique_ptr<TUndoStep> step = FUndo.TakeLast();
@@ -447,14 +441,14 @@ bool TPictureList::UndoFits(const TUndoStep& step) {
   return false;
 }
 
-void TPictureList::KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows) {
+void TPictureList::KeepUntickedForUndo(const std::vector<TRowId>& rows) {
   if (rows.empty()) return;
   KeepUndoStep(std::make_unique<TSentRowsUnticked>(rows, *this));
 }
 
-int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
+int TPictureList::RetickRows(const std::vector<TRowId>& rows) {
   int reticked = 0;
-  for (pictures::TRowId id : rows) {
+  for (TRowId id : rows) {
     const int row = List().IndexOf(id);
     if (row < 0 || List().Ticked(row)) continue;
     List().SetTicked(row, true);
@@ -463,8 +457,8 @@ int TPictureList::RetickRows(const std::vector<pictures::TRowId>& rows) {
   return reticked;
 }
 
-bool TPictureList::AnyUntickedRow(const std::vector<pictures::TRowId>& rows) const {
-  return std::any_of(rows.begin(), rows.end(), [this](pictures::TRowId id) {
+bool TPictureList::AnyUntickedRow(const std::vector<TRowId>& rows) const {
+  return std::any_of(rows.begin(), rows.end(), [this](TRowId id) {
     const int row = List().IndexOf(id);
     return row >= 0 && !List().Ticked(row);
   });
@@ -491,7 +485,6 @@ void TPictureList::ForgetUndo() {
 }
 
 void TPictureList::DeleteAllRows() {
-  if (FRun.Active()) return;
   {
     TQuietFocus quiet(FQuietFocus);
     List().Clear();
@@ -517,7 +510,6 @@ void TPictureList::SetAllChecks(bool checked) {
 }
 
 void TPictureList::ActFileUpExecute() {
-  if (FRun.Active()) return;
   const int row = List().FocusedRow();
   if (row < 0) return;
   if (row > 0) {
@@ -532,7 +524,6 @@ void TPictureList::ActFileUpExecute() {
 }
 
 void TPictureList::ActFileDownExecute() {
-  if (FRun.Active()) return;
   const int row = List().FocusedRow();
   if (row < 0) return;
   if (row < List().RowCount() - 1) {

@@ -17,7 +17,7 @@
 
 #include "download/picture_at_turn.h"
 #include "pictures/panel_fit.h"
-#include "pictures/row_id.h"
+#include "window/row_id.h"
 #include "protocol/constants.h"
 #include "window/add_batch.h"
 #include "window/dialogs.h"
@@ -34,7 +34,6 @@ namespace lcdpic::window {
 struct TFrmMainUi;
 class TFileListWidget;
 class TFileNode;
-class TRunGuard;
 class TWindowModel;
 
 // The add action refuses more files once the list holds more than this many
@@ -52,9 +51,8 @@ const std::vector<TFileFilter>& PictureFilters();
 
 class TPictureList {
  public:
-  // While `run` is active, nothing here adds, moves or deletes rows.
   TPictureList(TFrmMainUi& ui, const TWindowModel& model, TDialogs& dialogs, const TState& state,
-               std::function<void(TState)> setState, const TRunGuard& run);
+               std::function<void(TState)> setState);
   ~TPictureList();
   TPictureList(const TPictureList&) = delete;
   TPictureList& operator=(const TPictureList&) = delete;
@@ -103,7 +101,7 @@ class TPictureList {
   // The operator chose another resolution: picture rows of another size are
   // unticked and their pixel-size cells marked, rows of the new size lose
   // their mark. Returns the rows it unticked.
-  std::vector<pictures::TRowId> MarkRowsOfOtherSize();
+  std::vector<TRowId> MarkRowsOfOtherSize();
   // Whether the row may go to the board: not a picture of another size
   // than the one chosen now.
   bool FitsLcdSize(int row) const;
@@ -118,19 +116,19 @@ class TPictureList {
 
   // A download run unticked these rows as it sent them; Ctrl+Z ticks them
   // again (the next run would otherwise send only the rest).
-  void KeepUntickedForUndo(const std::vector<pictures::TRowId>& rows);
+  void KeepUntickedForUndo(const std::vector<TRowId>& rows);
   // Ticks again those of the rows still in the list and unticked; returns
   // how many.
-  int RetickRows(const std::vector<pictures::TRowId>& rows);
+  int RetickRows(const std::vector<TRowId>& rows);
   // Whether any of the rows is still in the list and unticked.
-  bool AnyUntickedRow(const std::vector<pictures::TRowId>& rows) const;
+  bool AnyUntickedRow(const std::vector<TRowId>& rows) const;
 
   // Shows the focused row's picture again (a run has loaded it anew).
   void RefreshPreview() { FollowFocus(); }
 
   // The picture a download run has loaded for the row whose turn it is: the
   // preview shows it rather than reading the file again. Null: none.
-  void SetPictureInHand(pictures::TRowId row, const pictures::TImgFile* picture);
+  void SetPictureInHand(TRowId row, const pictures::TImgFile* picture);
 
   // Deletes every row and sets the flags as an empty list has them.
   void DeleteAllRows();
@@ -140,7 +138,7 @@ class TPictureList {
   void SetAllChecks(bool checked);
   // Marks the pixel-size cells against the resolution chosen now; unticks
   // the marked rows when asked. Returns the rows it unticked.
-  std::vector<pictures::TRowId> MarkSizes(bool untick);
+  std::vector<TRowId> MarkSizes(bool untick);
   // The add action's work once its files are chosen.
   void AddChosenFiles(const QStringList& files);
   // Adds the files in order as one batch (one repeat question, one
@@ -171,12 +169,11 @@ class TPictureList {
   TDialogs& FDialogs;
   const TState& FState;
   std::function<void(TState)> FSetState;
-  const TRunGuard& FRun;
   int FQuietFocus = 0;
   bool FMarking = false;
   TListUndo FUndo;
   std::vector<QMetaObject::Connection> FWatches;
-  pictures::TRowId FInHandRow = pictures::TRowId::None;
+  TRowId FInHandRow = TRowId::None;
   const pictures::TImgFile* FInHand = nullptr;
 };
 

@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "protocol/com_test_cmd.h"
-#include "serial/comm_device.h"
 #include "serial/port_list.h"
 #include "window/action_button.h"
 #include "window/dialogs.h"
@@ -13,7 +11,6 @@
 #include "window/frm_main_layout.h"
 #include "window/port_combo_box.h"
 #include "window/port_controls_text.h"
-#include "window/run_guard.h"
 
 namespace lcdpic::window {
 
@@ -31,65 +28,62 @@ void TPortControls::Tell(const QString& title, const QString& text, TMsgIcon ico
 
 void TPortControls::ShowInfo(const QString& text) { FUi.PanInfo->setText(text); }
 
-// The button, the state word and the status bar after a good open; the
-// status bar tells a rate the device could not take.
-void TPortControls::ShowOpened() {
-  FUi.BtnComOpen->SetAction(FUi.ActComClose);
-  FSetState(FState | sfPortOpen);
-  const QString rate = RateInUseStatus(FDevice.LastOpen());
-  ShowInfo(rate.isEmpty() ? InfoPaneText() : rate);
-}
-
-TPortControls::TPortControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
-                             TState& state, std::function<void(TState)> setState,
-                             const TRunGuard& run, TPortLister ports)
+TPortControls::TPortControls(TFrmMainUi& ui, const TWindowModel& model, download::TBoardSession& session,
+                             TDialogs& dialogs, TState& state, std::function<void(TState)> setState,
+                             TPortLister ports)
     : FUi(ui),
-      FDevice(device),
+      FModel(model),
+      FSession(session),
       FDialogs(dialogs),
       FState(state),
       FSetState(std::move(setState)),
-      FRun(run),
       FPorts(ports ? std::move(ports) : TPortLister(&serial::LoadPortNames)) {}
 
 void TPortControls::LoadComPorts(QStringList& list) const {
   for (const std::string& name : FPorts()) list << QString::fromStdString(name);
 }
 
+void TPortControls::Open(const std::string& name, bool tellFailure) {
+  FPortName = name;
+  FTellOpenFailure = tellFailure;
+  FOpening = true;
+  FSession.Open(name, FModel.BaudRate(), FSendDelay);
+}
+
 // Choosing a port while another is open moves to the new one at once; the
 // link test passed on the old port no longer counts.
 void TPortControls::CbbComPortChange() {
-  if (FRun.Active()) {
-    // The box goes back to the port the run is using.
-    FUi.CbbComPort->setCurrentIndex(
-        FUi.CbbComPort->findText(QString::fromStdString(FDevice.PortName())));
-    return;
-  }
-  FDevice.ClosePort();
+  Close();
   FSetState(FState & ~(sfPortOpen | sfLinkTested));
-  const std::string name = FUi.CbbComPort->currentText().toStdString();
-  FDevice.SetPortName(name);
-  if (FDevice.OpenPort(name)) {
-    ShowOpened();
-  } else {
-    // No box for a choice, but the operator still learns why.
-    FUi.BtnComOpen->SetAction(FUi.ActComOpen);
-    ShowInfo(OpenFailureStatus(FDevice.LastOpen()));
-  }
+  Open(FUi.CbbComPort->currentText().toStdString(), false);
 }
 
 void TPortControls::ActComOpenExecute() {
-  if (FRun.Active()) return;
   const QString name = FUi.CbbComPort->currentText();
   if (name.isEmpty()) {
     Tell(kPromptTitle, QStringLiteral("请选择端口号!"), TMsgIcon::Error);
     return;
   }
-  if (FDevice.OpenPort(name.toStdString())) {
-    ShowOpened();
-  } else {
-    ShowInfo(OpenFailureStatus(FDevice.LastOpen()));
-    Tell(kErrorTitle, QStringLiteral("打开端口失败!"), TMsgIcon::Error,
-         OpenFailureReason(FDevice.LastOpen()));
+  Open(name.toStdString(), true);
+}
+
+// The button, the state word and the status bar after a good open; the
+// status bar tells a rate the device could not take. A failed open says
+// why: in a box for the action, in the status bar for a choice.
+void TPortControls::Opened(const download::TSessionEvent& opened) {
+  FOpening = false;
+  FLastOpen = opened.Open;
+  if (opened.Ok) {
+    FUi.BtnComOpen->SetAction(FUi.ActComClose);
+    FSetState(FState | sfPortOpen);
+    const QString rate = RateInUseStatus(opened.Open);
+    ShowInfo(rate.isEmpty() ? InfoPaneText() : rate);
+    return;
+  }
+  FUi.BtnComOpen->SetAction(FUi.ActComOpen);
+  ShowInfo(OpenFailureStatus(opened.Open));
+  if (FTellOpenFailure) {
+    Tell(kErrorTitle, QStringLiteral("打开端口失败!"), TMsgIcon::Error, OpenFailureReason(opened.Open));
   }
 }
 
@@ -97,41 +91,50 @@ void TPortControls::ActComOpenExecute() {
 // or lost, the board may be replaced or reset before the port opens again,
 // so sending needs a new test.
 void TPortControls::ActComCloseExecute() {
-  if (FRun.Active()) return;
-  FDevice.ClosePort();
+  Close();
+  ShowClosed();
+}
+
+void TPortControls::Close() {
+  ++FClosesAsked;
+  FSession.Close();
+}
+
+void TPortControls::Closed() {
+  if (FClosesAsked > 0) --FClosesAsked;
+  ShowClosed();
+}
+
+void TPortControls::ShowClosed() {
   FUi.BtnComOpen->SetAction(FUi.ActComOpen);
   FSetState(FState & ~(sfPortOpen | sfLinkTested));
 }
 
-void TPortControls::PortLost() {
-  FDevice.ClosePort();
-  FUi.BtnComOpen->SetAction(FUi.ActComOpen);
-  FSetState(FState & ~(sfPortOpen | sfLinkTested));
-  ShowInfo(LostPortStatus(QString::fromStdString(FDevice.LastOpen().Path), FDevice.LineError()));
+void TPortControls::PortLost(const download::TSessionEvent& lost) {
+  ShowClosed();
+  ShowInfo(LostPortStatus(QString::fromStdString(lost.Open.Path), lost.Cause));
 }
 
-void TPortControls::CbbBaudRateChange() {
-  FDevice.FBaudRate = FUi.CbbBaudRate->currentText().toInt();
-}
+void TPortControls::SpeSendDelayChange() { FSendDelay = FUi.SpeSendDelay->value(); }
 
-void TPortControls::SpeSendDelayChange() { FDevice.FSendDelay = FUi.SpeSendDelay->value(); }
-
-// The window stays live while the test waits for the echo; nothing is
-// disabled meanwhile, so the operator may even close the port, and the test
-// then fails.
+// The window stays live while the session waits for the echo.
 void TPortControls::ActComTestExecute() {
-  if (FRun.Active()) return;
-  if (FDevice.FPortState != serial::kPortOpen) {
+  if (FTesting) return;
+  if (!(FState & sfPortOpen)) {
     Tell(kPromptTitle, QStringLiteral("端口未连接上，不能测试!"), TMsgIcon::Error);
     return;
   }
-  if (FUi.CbbLcdSize->currentText().isEmpty()) {
+  if (!FModel.Panel()) {
     Tell(kPromptTitle, QStringLiteral("请选择液晶分辨率!"), TMsgIcon::Error);
     return;
   }
-  protocol::TComTestCmd command(FDevice);
-  command.FLcdSizeCode = static_cast<std::uint8_t>(FUi.CbbLcdSize->currentData().toString().toInt());
-  if (command.Execute()) {
+  FTesting = true;
+  FSession.TestLink(FModel.Panel()->Code);
+}
+
+void TPortControls::LinkTested(const download::TSessionEvent& tested) {
+  FTesting = false;
+  if (tested.Failure.Kind == protocol::TFailureKind::None) {
     Tell(kPromptTitle, QStringLiteral("通信成功!"), TMsgIcon::Information);
     // Stored without SetState: a passed test changes no control.
     FState |= sfLinkTested;
@@ -140,8 +143,7 @@ void TPortControls::ActComTestExecute() {
     // the pass, this changes no control. The box says whether the board was
     // silent, echoed another code, or the line itself failed.
     FState &= ~sfLinkTested;
-    Tell(kPromptTitle, QStringLiteral("通信失败!"), TMsgIcon::Information,
-         FailureReason(command.Failure()));
+    Tell(kPromptTitle, QStringLiteral("通信失败!"), TMsgIcon::Information, FailureReason(tested.Failure));
   }
 }
 

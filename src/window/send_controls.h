@@ -1,36 +1,33 @@
-// The download run in the window: the send action (ActSendFile) drives the
-// shared download run with the window as its host, which shows progress in
-// the rows' cells, asks the retry-or-cancel question and pauses between
-// pictures; the stop action (ActSendStop) clears sfSending and stops the
-// device. A guard stays set for the whole run (see run_guard.h).
+// The download run in the window: the send action (ActSendFile) checks the
+// port, the link test and the ticks, hands the board session a snapshot of
+// the rows and shows the run's events as they come: progress in the rows'
+// cells, the retry-or-cancel question, the tally in the status bar. The
+// stop action (ActSendStop) clears sfSending and stops the session's run;
+// the run is the window's until the session says it has ended.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "download/board_session.h"
 #include "protocol/constants.h"
 #include "window/dialogs.h"
-#include "window/run_guard.h"
 #include "window/state_flags.h"
-
-namespace lcdpic::serial {
-class TCommDevice;
-}
 
 namespace lcdpic::window {
 
 struct TFrmMainUi;
 class TPictureList;
-
-// The pause after each picture; the window processes nothing meanwhile.
-inline constexpr std::uint32_t kPicturePauseMs = 1000;
+class TWindowModel;
+class TWindowRun;
 
 class TSendControls {
  public:
-  // `guard` is held for the whole of each run.
-  TSendControls(TFrmMainUi& ui, serial::TCommDevice& device, TDialogs& dialogs,
-                TPictureList& pictures, const TState& state, std::function<void(TState)> setState,
-                TRunGuard& guard);
+  // A run goes to the panel `model` holds when it starts.
+  TSendControls(TFrmMainUi& ui, const TWindowModel& model, download::TBoardSession& session, TDialogs& dialogs,
+                TPictureList& pictures, const TState& state, std::function<void(TState)> setState);
+  ~TSendControls();
 
   void ActSendFileExecute();
   void ActSendStopExecute();
@@ -39,23 +36,32 @@ class TSendControls {
   // the picture short.
   void StopAfterPicture();
 
+  // An event of the session's run, on the window's thread.
+  void OnRunEvent(const download::TSessionEvent& event);
+  // From the send until the session says the run has ended (after a stop
+  // too, while the picture in hand finishes).
+  bool Running() const { return FRun != nullptr; }
+  // Called once a run has ended and the window shows its summary.
+  std::function<void()> OnRunEnded;
+
   // The tool's limits for a run; tests shorten them.
-  std::uint32_t FPauseMs = kPicturePauseMs;
+  std::uint32_t FPauseMs = download::kPicturePauseMs;
   std::uint32_t FAckLimitMs = protocol::kAckTimeoutMs;
 
  private:
-  friend class TWindowDownloadHost;
+  friend class TWindowRun;
   void Tell(const QString& title, const QString& text);
   void ShowInfo(const QString& text);
+  void EndRun();
 
   TFrmMainUi& FUi;
-  serial::TCommDevice& FDevice;
+  const TWindowModel& FModel;
+  download::TBoardSession& FSession;
   TDialogs& FDialogs;
   TPictureList& FPictures;
   const TState& FState;
   std::function<void(TState)> FSetState;
-  TRunGuard& FGuard;
-  bool FStopAfterPicture = false;
+  std::unique_ptr<TWindowRun> FRun;
 };
 
 }  // namespace lcdpic::window

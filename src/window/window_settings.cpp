@@ -42,7 +42,6 @@ void RestoreBaudRate(TFrmMain& window, const QString& remembered) {
   if (!isNumber || std::find(kBaudRates.begin(), kBaudRates.end(), rate) == kBaudRates.end()) return;
   window.Model().SetBaudRate(rate);
   ShowBaudRate(*window.Ui().CbbBaudRate, rate);
-  window.PortControls().CbbBaudRateChange();
 }
 
 }  // namespace

@@ -90,7 +90,6 @@ TEST(OtherEntry, KeepsOnlyNameAndSize) {
   EXPECT_EQ(entry->FFileType, "");
   EXPECT_EQ(entry->FPixelSize, "");
   EXPECT_TRUE(entry->FPayload.empty());
-  EXPECT_EQ(entry->FNode, pictures::TRowId::None);
   EXPECT_FALSE(pictures::IsPicture(*entry));
 }
 

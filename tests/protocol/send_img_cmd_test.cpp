@@ -62,14 +62,12 @@ class SendImgTest : public TPortFixture {
  public:
   void Prepare(int width, int height, bool waitBack, std::int32_t packet) {
     FEntry = Picture(width, height);
-    FEntry->FNode = kRow;
     FCommand = std::make_unique<TSendImgCmd>(FDevice);
     FCommand->FFileInfo = AsImg(FEntry);
     FCommand->FImgIndex = 7;
     FCommand->FWaitBack = waitBack;
     FCommand->FSendLen = packet;
-    FCommand->FOnProgress = [this](pictures::TRowId row, std::int32_t sent, std::int32_t total) {
-      EXPECT_EQ(row, kRow) << "reports name the entry's row";
+    FCommand->FOnProgress = [this](std::int32_t sent, std::int32_t total) {
       FProgress.emplace_back(sent, total);
     };
   }
@@ -86,7 +84,6 @@ class SendImgTest : public TPortFixture {
     ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
   }
 
-  static constexpr pictures::TRowId kRow{41};
   std::unique_ptr<pictures::TFileInfo> FEntry;
   std::unique_ptr<TSendImgCmd> FCommand;
   TProgress FProgress;

@@ -428,7 +428,8 @@ struct LineErrorCase {
 };
 
 // The reader's report of line errors (its notice, as the reader posts it)
-// reaches the operator with each error named.
+// reaches the device's owner as OnLineError with the bits, which
+// ReceiveErrorText names.
 TEST_F(CommDeviceTest, ReceiveErrorNamesTheLineErrors) {
   const LineErrorCase cases[] = {
       {platform::kCeFrame, "This is Receive Error (framing error)"},
@@ -440,11 +441,15 @@ TEST_F(CommDeviceTest, ReceiveErrorNamesTheLineErrors) {
   };
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   const platform::NotifyHandle notices = FDevice.GetComm()->NotifyWnd().Handle();
+  std::vector<std::string> texts;
+  FDevice.OnLineError = [&](std::uint32_t errors) { texts.push_back(ReceiveErrorText(errors)); };
   for (const LineErrorCase& c : cases) {
     BoxRecorder boxes;
+    texts.clear();
     ASSERT_TRUE(notices.Post(UM_RECEIVE_ERROR, 0, static_cast<std::intptr_t>(c.Bits)));
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
-    EXPECT_EQ(boxes.texts, std::vector<std::string>{c.Text});
+    ASSERT_TRUE(PumpUntil([&] { return !texts.empty(); }));
+    EXPECT_EQ(texts, std::vector<std::string>{c.Text});
+    EXPECT_TRUE(boxes.texts.empty()) << "a library shows no box";
   }
 }
 

@@ -72,6 +72,7 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
     ASSERT_GE(port, 0);
     u.CbbComPort->setCurrentIndex(port);
     emit u.CbbComPort->activated(port);
+    Settle(first);
     first.PortControls().ActComCloseExecute();
     const int baud = u.CbbBaudRate->findText(QStringLiteral("921600"));
     u.CbbBaudRate->setCurrentIndex(baud);
@@ -92,9 +93,9 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   second.RememberSettings();
   const TFrmMainUi& u = second.Ui();
   EXPECT_EQ(u.CbbComPort->currentText(), board.QPath());
-  EXPECT_NE(second.CommDevice().FPortState, serial::kPortOpen) << "a remembered port is chosen, not opened";
+  EXPECT_FALSE(second.State() & sfPortOpen) << "a remembered port is chosen, not opened";
   EXPECT_EQ(u.CbbBaudRate->currentText(), QStringLiteral("921600"));
-  EXPECT_EQ(second.CommDevice().FBaudRate, 921600);
+  EXPECT_EQ(second.PortControls().BaudRate(), 921600);
   EXPECT_EQ(u.CbbLcdSize->currentText(), QStringLiteral("480 X 272"));
   EXPECT_TRUE(second.State() & sfLcdSizeSet);
   EXPECT_TRUE(u.ActFileAdd->isEnabled());
@@ -159,6 +160,7 @@ TEST_F(Desktop, TheGreyedBaudBoxSaysWhy) {
   const int port = ui.CbbComPort->count() - 1;
   ui.CbbComPort->setCurrentIndex(port);
   emit ui.CbbComPort->activated(port);
+  Settle(window);
   ASSERT_FALSE(ui.CbbBaudRate->isEnabled());
   EXPECT_TRUE(ui.CbbBaudRate->toolTip().contains(QStringLiteral("关闭端口"))) << ui.CbbBaudRate->toolTip().toStdString();
   ui.ActComClose->trigger();

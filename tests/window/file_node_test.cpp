@@ -84,7 +84,7 @@ TEST(FileNode, RowObjectKeepsItsFileThroughMovesAndItsIdGoesWithItsRow) {
   TFileListWidget list;
   TFileNode& a = TFileNode::Create(list, files.Other("a.bin"));
   TFileNode& b = TFileNode::Create(list, files.Other("b.bin"));
-  const pictures::TRowId aId = a.Id, bId = b.Id;
+  const TRowId aId = a.Id, bId = b.Id;
   ASSERT_NE(aId, bId);
   list.MoveRow(1, 0);
   EXPECT_EQ(list.IndexOf(&b), 0);
@@ -100,7 +100,7 @@ TEST(FileNode, RowObjectKeepsItsFileThroughMovesAndItsIdGoesWithItsRow) {
   TFileNode::Create(list, files.Other("c.bin"));
   EXPECT_EQ(list.IndexOf(bId), -1);
   EXPECT_EQ(list.IndexOf(aId), 0);
-  EXPECT_EQ(list.IndexOf(pictures::TRowId::None), -1);
+  EXPECT_EQ(list.IndexOf(TRowId::None), -1);
 }
 
 // A file found changed (another picture written over it) updates the cells

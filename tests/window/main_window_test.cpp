@@ -28,8 +28,8 @@
 #include <stdexcept>
 
 #include "board_port.h"
+#include "window_fixture.h"
 #include "platform/message_box.h"
-#include "platform/process_messages.h"
 #include "scripted_dialogs.h"
 #include "serial/comm_device.h"
 #include "window/action_button.h"
@@ -269,11 +269,10 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
   EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
   EXPECT_EQ(ui.CbbComPort->count(), 0) << "no port is registered in this test";
 
-  serial::TCommDevice& device = window.CommDevice();
-  EXPECT_EQ(device.FBaudRate, 128000);
-  EXPECT_EQ(device.FSendDelay, 10);
-  EXPECT_NE(device.FPortState, serial::kPortOpen);
-  EXPECT_TRUE(device.PortName().empty());
+  EXPECT_EQ(window.PortControls().BaudRate(), 128000);
+  EXPECT_EQ(window.PortControls().SendDelay(), 10);
+  EXPECT_FALSE(window.State() & sfPortOpen);
+  EXPECT_TRUE(window.PortControls().PortName().empty());
   EXPECT_TRUE(dialogs.Messages.empty());
 }
 
@@ -308,7 +307,6 @@ TEST_F(MainWindow, WithExactlyOnePortItIsChosenButNotOpened) {
   const QString shown = static_cast<const TPortComboBox*>(ui.CbbComPort)->ShownText();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("/only"))) << shown.toStdString();
   EXPECT_LT(shown.size(), board.QPath().size());
-  EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpen);
   EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
 }
@@ -445,6 +443,7 @@ TEST_F(MainWindow, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
 
   // The same guard sits on the controls: the window goes on working.
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ASSERT_EQ(dialogs.Messages.size(), 2u);
   EXPECT_EQ(dialogs.Messages[1].Text, QStringLiteral("请选择端口号!"));
 }
@@ -467,39 +466,14 @@ TEST_F(MainWindow, SerialLayerBoxesGoThroughTheWindowsDialogs) {
   platform::SetMessageBoxHandler(previous);
 }
 
-TEST_F(MainWindow, WaitsProcessQtEventsAndTheLoopDeliversNotices) {
-  TBoardPort board("loop");
-  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-  serial::TCommDevice& device = window.CommDevice();
-  ASSERT_TRUE(device.OpenPort(board.Path()));
-
-  // A wait's message step runs the window's own pending events.
-  bool ran = false;
-  QTimer::singleShot(0, &window, [&] { ran = true; });
-  platform::ProcessMessages();
-  EXPECT_TRUE(ran);
-
-  // Idle in Qt's event loop, a reply still reaches the device: the link test
-  // frame goes out and the board's echo comes back with no wait calling
-  // ProcessMessages.
-  std::vector<std::uint8_t> received;
-  device.OnReply = [&](serial::TComm*, const std::uint8_t* data, std::uint16_t length) {
-    received.insert(received.end(), data, data + length);
-  };
-  const std::vector<std::uint8_t> frame{0xAA, 0x01, 0x03, 0xCC, 0x33, 0xC3, 0x3C};
-  ASSERT_TRUE(device.GetComm()->WriteBlock(frame.data(), std::uint16_t(frame.size())));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= frame.size(); }, 5000));
-  EXPECT_EQ(received, frame);
-  device.OnReply = nullptr;
-}
-
 TEST_F(MainWindow, ClosingTheWindowClosesItsPort) {
   TBoardPort board("closing");
   {
     TFrmMain window(&dialogs, testing::VirtualPortsOnly());
     window.Ui().CbbComPort->setCurrentIndex(0);
     window.Ui().ActComOpen->trigger();
-    ASSERT_EQ(window.CommDevice().FPortState, serial::kPortOpen);
+    Settle(window);
+    ASSERT_TRUE(window.State() & sfPortOpen);
     ASSERT_GT(testing::OpenDescriptors(board.Path()), 0);
   }
   EXPECT_EQ(testing::OpenDescriptors(board.Path()), 0) << "the port is closed with the window";

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "board_port.h"
+#include "window_fixture.h"
 #include "scripted_dialogs.h"
 #include "serial/comm_device.h"
 #include "window/action_button.h"
@@ -40,6 +41,7 @@ class PortControls : public ::testing::Test {
     ASSERT_GE(index, 0) << path.toStdString() << " is not listed";
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+    Settle(window);
   }
   void ChooseLcdSize(TFrmMain& window, int index) {
     window.Ui().CbbLcdSize->setCurrentIndex(index);
@@ -60,7 +62,7 @@ class PortControls : public ::testing::Test {
   }
   void ExpectOpen(TFrmMain& window, bool open) {
     const TFrmMainUi& ui = window.Ui();
-    EXPECT_EQ(window.CommDevice().FPortState == serial::kPortOpen, open);
+    EXPECT_EQ(bool(window.State() & sfPortOpen), open);
     EXPECT_EQ(bool(window.State() & sfPortOpen), open);
     EXPECT_EQ(ui.BtnComOpen->Action(), open ? ui.ActComClose : ui.ActComOpen);
     EXPECT_EQ(ui.BtnComOpen->text(), open ? QStringLiteral("关闭端口") : QStringLiteral("打开端口"));
@@ -70,6 +72,7 @@ class PortControls : public ::testing::Test {
   }
   void PassLinkTest(TFrmMain& window) {
     window.Ui().ActComTest->trigger();
+    Settle(window);
     ExpectOnlyMessage("提示", "通信成功!", TMsgIcon::Information);
     ASSERT_TRUE(window.State() & sfLinkTested);
   }
@@ -85,19 +88,22 @@ TEST_F(PortControls, OpenCloseAndReopenNeedsANewLinkTest) {
   ChooseLcdSize(window, 3);
 
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   EXPECT_TRUE(dialogs.Messages.empty());
   ExpectOpen(window, true);
-  EXPECT_EQ(window.CommDevice().OpenName(), board.Path());
+  EXPECT_EQ(window.PortControls().PortName(), board.Path());
   EXPECT_GT(OpenDescriptors(board.Path()), 0);
   PassLinkTest(window);
 
   window.Ui().BtnComOpen->click();  // the button now carries the close action
+  Settle(window);
   ExpectOpen(window, false);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
   EXPECT_FALSE(window.State() & sfLinkTested) << "closing clears the passed test";
 
   window.Ui().BtnComOpen->click();
+  Settle(window);
   ExpectOpen(window, true);
   EXPECT_FALSE(window.State() & sfLinkTested) << "reopening the same port needs a new test";
   EXPECT_TRUE(dialogs.Messages.empty());
@@ -114,8 +120,8 @@ TEST_F(PortControls, ChoosingAnotherPortMovesToItAtOnce) {
 
   ChoosePort(window, second.QPath());
   ExpectOpen(window, true);
-  EXPECT_EQ(window.CommDevice().OpenName(), second.Path());
-  EXPECT_EQ(window.CommDevice().PortName(), second.Path());
+  EXPECT_EQ(window.PortControls().PortName(), second.Path());
+  EXPECT_EQ(window.PortControls().PortName(), second.Path());
   EXPECT_EQ(OpenDescriptors(first.Path()), 0) << "the old port is closed first";
   EXPECT_GT(OpenDescriptors(second.Path()), 0);
   EXPECT_FALSE(window.State() & sfLinkTested) << "a new port needs a new test";
@@ -135,7 +141,7 @@ TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
 
   ChoosePort(window, broken.QPath());
   ExpectOpen(window, false);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortOpenFailed);
+  EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_FALSE(window.State() & sfLinkTested);
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
   EXPECT_TRUE(dialogs.Messages.empty());
@@ -146,6 +152,7 @@ TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
 
   // The open action on the same port reports the failure.
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ExpectOnlyMessage("出错", "打开端口失败!", TMsgIcon::Error);
   ExpectOpen(window, false);
   std::filesystem::remove(plain);
@@ -155,9 +162,10 @@ TEST_F(PortControls, OpenWithoutAPortAsksForOne) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ASSERT_EQ(window.Ui().CbbComPort->count(), 0);
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ExpectOnlyMessage("提示", "请选择端口号!", TMsgIcon::Error);
   ExpectOpen(window, false);
-  EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpenFailed) << "no open was tried";
+  EXPECT_TRUE(window.PortControls().PortName().empty()) << "no open was tried";
 }
 
 TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
@@ -167,6 +175,7 @@ TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   SelectPort(window, broken.QPath());  // the only port, chosen at start-up anyway
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].InformativeText,
             broken.QPath() + QStringLiteral(": Inappropriate ioctl for device (tcgetattr)\n这不是串口设备。"));
@@ -185,6 +194,7 @@ TEST_F(PortControls, OpenFailureOfABusyPortNamesItsHolder) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   SelectPort(window, board.QPath());
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   const QString reason = dialogs.Messages[0].InformativeText;
   EXPECT_TRUE(reason.startsWith(board.QPath() + QStringLiteral(": "))) << reason.toStdString();
@@ -208,7 +218,7 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   board.Vanish();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !(window.State() & sfPortOpen); }, 20000));
   ExpectOpen(window, false);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_FALSE(window.State() & sfPortOpen);
   // The status bar's text, then the system's reason for the line's end.
   EXPECT_TRUE(LostWithReason(window.Ui().PanInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path)))
       << window.Ui().PanInfo->text().toStdString();
@@ -219,6 +229,7 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   // closed port, not a raw post failure.
   EXPECT_FALSE(window.Ui().ActComTest->isEnabled());
   window.PortControls().ActComTestExecute();
+  Settle(window);
   ExpectOnlyMessage("提示", "端口未连接上，不能测试!", TMsgIcon::Error);
 }
 
@@ -226,12 +237,15 @@ TEST_F(PortControls, LinkTestNeedsAnOpenPortAndAResolution) {
   TBoardPort board("board");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   window.PortControls().ActComTestExecute();
+  Settle(window);
   ExpectOnlyMessage("提示", "端口未连接上，不能测试!", TMsgIcon::Error);
 
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ASSERT_TRUE(window.State() & sfPortOpen);
   EXPECT_FALSE(window.Ui().ActComTest->isEnabled()) << "no resolution chosen yet";
   window.PortControls().ActComTestExecute();
+  Settle(window);
   ExpectOnlyMessage("提示", "请选择液晶分辨率!", TMsgIcon::Error);
   EXPECT_FALSE(window.State() & sfLinkTested);
 }
@@ -252,6 +266,7 @@ TEST_F(PortControls, APassedLinkTestChangesNoControl) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 4);
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   const auto before = EnabledStates(window);
   const TState stateBefore = window.State();
   PassLinkTest(window);
@@ -264,11 +279,13 @@ TEST_F(PortControls, FailedLinkTestAfterAPassClearsThePass) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   ChooseLcdSize(window, 1);
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   PassLinkTest(window);
 
   board.StopServing();  // the board falls silent, the line stays
   const TState before = window.State();
   window.Ui().ActComTest->trigger();
+  Settle(window);
   ExpectOnlyMessage("提示", "通信失败!", TMsgIcon::Information);
   EXPECT_EQ(window.State(), TState(before & ~sfLinkTested)) << "nothing else changed";
 }
@@ -302,9 +319,12 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
   TBoardPort board("failing", options);
   std::optional<testing::TOutputHold> hold;
   if (c.Fault == TLineFault::Held) hold.emplace(board.Path());
-  TFrmMain window(&dialogs, testing::VirtualPortsOnly());
+  download::TSessionLimits limits;
+  limits.StallMs = kShortStallMs;
+  TFrmMain window(&dialogs, testing::VirtualPortsOnly(), limits);
   ChooseLcdSize(window, c.SizeIndex);
   window.Ui().ActComOpen->trigger();
+  Settle(window);
   ASSERT_TRUE(window.State() & sfPortOpen);
   const QString path = board.QPath();
   const bool vanish = c.Fault == TLineFault::Vanish;
@@ -313,11 +333,11 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
     // that the frame is what meets the held line.
     PassLinkTest(window);
     hold->Hold();
-    window.CommDevice().FStallLimitMs = kShortStallMs;
   }
   // Runs inside the test's own waits, once the frame is on its way.
   if (vanish) QTimer::singleShot(50, &window, [&board] { board.Vanish(); });
   window.Ui().ActComTest->trigger();
+  Settle(window);
   if (hold) hold->Release();
 
   ASSERT_EQ(dialogs.Messages.size(), 1u);
@@ -346,32 +366,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
   TBoardPort board("board");
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-  serial::TCommDevice& device = window.CommDevice();
   EXPECT_EQ(window.Ui().CbbBaudRate->currentText(), QStringLiteral("128000"));
-  EXPECT_EQ(device.FBaudRate, 128000);
+  EXPECT_EQ(window.PortControls().BaudRate(), 128000);
 
   window.Ui().ActComOpen->trigger();
-  EXPECT_EQ(device.GetComm()->BaudRate(), 128000u);
+  Settle(window);
+  EXPECT_EQ(window.PortControls().LastOpen().RequestedRate, 128000u);
   window.Ui().ActComClose->trigger();
 
   QComboBox* rates = window.Ui().CbbBaudRate;
   rates->setFocus();
   QTest::keyClick(rates, Qt::Key_End);  // the operator picks "921600"
   EXPECT_EQ(rates->currentText(), QStringLiteral("921600"));
-  EXPECT_EQ(device.FBaudRate, 921600);
+  EXPECT_EQ(window.PortControls().BaudRate(), 921600);
   window.Ui().ActComOpen->trigger();
-  ASSERT_EQ(device.FPortState, serial::kPortOpen);
-  EXPECT_EQ(device.GetComm()->BaudRate(), 921600u);
+  Settle(window);
+  ASSERT_TRUE(window.State() & sfPortOpen);
+  EXPECT_EQ(window.PortControls().LastOpen().RequestedRate, 921600u);
 }
 
 TEST_F(PortControls, HiddenSpinEditsFeedTheSendDelay) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-  serial::TCommDevice& device = window.CommDevice();
+  EXPECT_EQ(window.PortControls().SendDelay(), download::kSendDelayMs);
   window.Ui().SpeSendDelay->setValue(25);
-  EXPECT_EQ(device.FSendDelay, 25);
-  device.FSendDelay = 0;
+  EXPECT_EQ(window.PortControls().SendDelay(), 25);
   window.Ui().SpePacketSize->setValue(512);
-  EXPECT_EQ(device.FSendDelay, 25) << "either spin edit re-reads the delay";
+  EXPECT_EQ(window.PortControls().SendDelay(), 25) << "either spin edit re-reads the delay";
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ TEST_F(PreviewedSend, EveryKindReachesThePanelAsPreviewed) {
   }
 
   ui.ActSendFile->trigger();
+  Settle(window);
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   board.StopServing();
   for (int row = 0; row < list.RowCount(); ++row) {

@@ -110,6 +110,7 @@ TEST_F(SendAtTurn, FilesChangedSinceTheyWereAddedGoAsTheyAreOrFailTheirRow) {
   ASSERT_TRUE(QFile::remove(paths[1]));
   files.SolidBmp24("resized.bmp", 640, 480, 30, 100, 50);
   ui.ActSendFile->trigger();
+  Settle(window);
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
 
   EXPECT_EQ(Outcome(0), TProgressOutcome::Sent);
@@ -156,6 +157,7 @@ TEST_F(SendAtTurn, F5AfterAStopSendsTheRestAndUndoTicksTheSentRowsAgain) {
     QTimer::singleShot(0, &window, [&] { ui.ActSendStop->trigger(); });
   });
   ui.ActSendFile->trigger();
+  Settle(window);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(Outcome(0), TProgressOutcome::Sent);
   EXPECT_FALSE(Ticked(0));
@@ -170,6 +172,7 @@ TEST_F(SendAtTurn, F5AfterAStopSendsTheRestAndUndoTicksTheSentRowsAgain) {
   // up in time, its header goes unanswered: the operator sends it again.
   dialogs.Answers.push_back(TMsgAnswer::Ok);
   ui.ActSendFile->trigger();
+  Settle(window);
   EXPECT_TRUE(ui.PanInfo->text().startsWith(QStringLiteral("发送结束：成功 2 张，失败 0 张，停止 0 张")))
       << ui.PanInfo->text().toStdString();
   EXPECT_FALSE(ui.PanInfo->text().contains(QStringLiteral("剩余"))) << "nothing is left";
@@ -199,8 +202,10 @@ TEST_F(SendAtTurn, AClosedAndReopenedPortNeedsANewLinkTestBeforeSending) {
   Add({Solid("a.bmp", 10)});
   ui.ActComClose->trigger();
   ui.ActComOpen->trigger();
+  Settle(window);
   ASSERT_TRUE(window.State() & sfPortOpen);
   ui.ActSendFile->trigger();
+  Settle(window);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("端口还未通信测试，不能发送文件!"));
   EXPECT_TRUE(Ticked(0));
@@ -227,6 +232,7 @@ TEST_F(SendAtTurn, ClosingDuringARunByDefaultFinishesThePictureThenCloses) {
     });
   });
   ui.ActSendFile->trigger();
+  Settle(window);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
   ASSERT_GE(dialogs.Messages.size(), 1u);
   const TMessageRequest& question = dialogs.Messages[0];

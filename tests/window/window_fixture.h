@@ -16,6 +16,18 @@
 #include "window/file_list_widget.h"
 #include "window/main_window.h"
 
+#include <QTest>
+
+namespace lcdpic::window {
+
+// The window asks its board session and shows the answers as they come:
+// waits (as the operator would) until everything asked has been answered.
+inline void Settle(const TFrmMain& window) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Idle(); }, 60000)) << "the session never answered";
+}
+
+}  // namespace lcdpic::window
+
 namespace lcdpic::window::testing {
 
 class TWindowTest : public ::testing::Test {
@@ -45,12 +57,14 @@ class TWindowTest : public ::testing::Test {
     const int port = ui.CbbComPort->count() - 1;
     ui.CbbComPort->setCurrentIndex(port);
     emit ui.CbbComPort->activated(port);
+    Settle(window);
     ASSERT_TRUE(window.State() & sfPortOpen) << board.Path();
     PassLinkTest();
   }
 
   void PassLinkTest() {
     ui.ActComTest->trigger();
+    Settle(window);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     ASSERT_EQ(dialogs.Messages[0].Text, QStringLiteral("通信成功!")) << dialogs.Messages[0].InformativeText.toStdString();
     dialogs.Messages.clear();
