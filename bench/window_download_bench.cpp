@@ -84,7 +84,7 @@ void WindowDownloadRun(benchmark::State& state) {
   ui.ActComTest->trigger();
   ui.ActFileAdd->trigger();
   TFileListWidget& list = *ui.ctlFileList;
-  if (!chosen || window.CommDevice().FBaudRate != baud || list.RowCount() != 1 || dialogs.Texts.size() != 1) {
+  if (!chosen || window.CommDevice().BaudRate() != baud || list.RowCount() != 1 || dialogs.Texts.size() != 1) {
     state.SkipWithError("the window did not get ready to send");
     board.Stop(SIGTERM);
     return;

@@ -46,8 +46,8 @@ CLI::Validator LcdSizeTransformer() {
 
 std::string OpenFailureText(const serial::TOpenReport& report) {
   std::string text = "cannot open " + report.Path;
-  if (report.Error) {
-    text += ": " + report.Error.text + " (" + report.Error.call + ")";
+  if (report.Status.Cause) {
+    text += ": " + report.Status.Cause.text + " (" + report.Status.Cause.call + ")";
   }
   // What a person can do about it, where the system tells us enough.
   if (const std::string hint = serial::OpenFailureHint(report, serial::THintLanguage::CommandLine); !hint.empty()) {

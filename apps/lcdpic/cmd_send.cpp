@@ -69,8 +69,8 @@ class TMessageHook {
 class TSendRun {
  public:
   TSendRun(const TSendOptions& options, TSendReport& report) : FOptions(options), FReport(report) {
-    FDevice.FBaudRate = options.Baud;
-    FDevice.FSendDelay = kWindowSendDelayMs;
+    FDevice.SetBaudRate(options.Baud);
+    FDevice.SetSendDelay(kWindowSendDelayMs);
   }
 
   int Run(TSendRows& rows) {
@@ -114,7 +114,7 @@ class TSendRun {
   // on with the rest.
   void SendAll(TCliDownloadHost& host) {
     download::TRunSettings settings;
-    settings.PortOpen = FDevice.FPortState == serial::kPortOpen;
+    settings.PortOpen = FDevice.PortOpen();
     settings.LinkTested = true;
     settings.WaitBack = !FOptions.NoCheck;
     settings.SendLen = protocol::kDefaultPacketBytes;

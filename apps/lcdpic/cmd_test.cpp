@@ -26,8 +26,8 @@ struct TTestOptions {
 
 int RunTest(const TTestOptions& options) {
   serial::TCommDevice device("", false);
-  device.FBaudRate = options.Baud;
-  device.FSendDelay = kWindowSendDelayMs;
+  device.SetBaudRate(options.Baud);
+  device.SetSendDelay(kWindowSendDelayMs);
   if (!OpenBoardPort(device, options.Port, std::cerr)) {
     return kExitPort;
   }

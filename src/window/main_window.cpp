@@ -84,7 +84,7 @@ void TFrmMain::PlaceOnDesktop() {
 
 void TFrmMain::StartUp(TPortLister ports) {
   FCommDevice = std::make_unique<serial::TCommDevice>(std::string(), false);
-  FCommDevice->FSendDelay = FUi.seDelay->value();
+  FCommDevice->SetSendDelay(FUi.seDelay->value());
   // Installing the handler makes the device create its port component now,
   // so its notices can be wired to the window's event loop at once.
   FCommDevice->SetModemHandler([this](serial::TComm*, std::uint32_t) { OnModemStateChange(); });
@@ -105,7 +105,7 @@ void TFrmMain::StartUp(TPortLister ports) {
 
   FUi.cbbBandRate->setCurrentIndex(FUi.cbbBandRate->findText(QString::number(serial::kDefaultBaudRate)));
   if (!FUi.cbbBandRate->currentText().isEmpty()) {
-    FCommDevice->FBaudRate = FUi.cbbBandRate->currentText().toInt();
+    FCommDevice->SetBaudRate(FUi.cbbBandRate->currentText().toInt());
   }
   auto* portCombo = static_cast<TPortComboBox*>(FUi.cbbComPort);
   portCombo->SetPortSource([this] {

@@ -111,17 +111,17 @@ void TPortControls::PortLost() {
 }
 
 void TPortControls::cbbBandRateChange() {
-  FDevice.FBaudRate = FUi.cbbBandRate->currentText().toInt();
+  FDevice.SetBaudRate(FUi.cbbBandRate->currentText().toInt());
 }
 
-void TPortControls::seDelayChange() { FDevice.FSendDelay = FUi.seDelay->value(); }
+void TPortControls::seDelayChange() { FDevice.SetSendDelay(FUi.seDelay->value()); }
 
 // The window stays live while the test waits for the echo; nothing is
 // disabled meanwhile, so the operator may even close the port, and the test
 // then fails.
 void TPortControls::ActComTestExecute() {
   if (FRun.Active()) return;
-  if (FDevice.FPortState != serial::kPortOpen) {
+  if (!FDevice.PortOpen()) {
     Tell(kPromptTitle, QStringLiteral("端口未连接上，不能测试!"), TMsgIcon::Error);
     return;
   }

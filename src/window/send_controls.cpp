@@ -280,7 +280,7 @@ void TSendControls::ActSendFileExecute() {
   if (FGuard.Active()) return;  // the run before has not returned yet
   TRunGuard::TScope guard(FGuard);
   download::TRunSettings settings;
-  settings.PortOpen = FDevice.FPortState == serial::kPortOpen;
+  settings.PortOpen = FDevice.PortOpen();
   settings.LinkTested = FState & sfLinkTested;
   settings.WaitBack = FUi.chkWaitBack->isChecked();
   settings.SendLen = static_cast<std::int32_t>(std::ceil(FUi.SpeSendLen->value()));

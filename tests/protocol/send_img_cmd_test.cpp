@@ -260,7 +260,7 @@ TEST_F(SendImgTest, StopWakesAWriterBlockedOnALineThatStoppedReading) {
   EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::Stopped);
   EXPECT_LT(rest.size(), std::size_t{kLongDrainPacket - 1000}) << "the rest of the packet is given up";
   EXPECT_TRUE(FProgress.empty()) << "a packet given up is not counted, and no final report";
-  EXPECT_TRUE(FDevice.FStopFlag);
+  EXPECT_TRUE(FDevice.StopRequested());
 }
 
 TEST_F(SendImgTest, ALineThatAcceptsNothingFailsThePictureWithoutChecking) {

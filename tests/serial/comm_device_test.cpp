@@ -107,7 +107,7 @@ class CommDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(board_.ok());
-    device_.FBaudRate = 128000;
+    device_.SetBaudRate(128000);
   }
 
   // Writes an end mark and collects the board's stream up to it.
@@ -130,44 +130,44 @@ class CommDeviceTest : public ::testing::Test {
 };
 
 TEST_F(CommDeviceTest, PortStateFollowsOpenAndClose) {
-  EXPECT_EQ(device_.FPortState, kPortNeverUsed);
-  EXPECT_TRUE(device_.FStopFlag);
+  EXPECT_EQ(device_.PortState(), TPortState::NeverUsed);
+  EXPECT_TRUE(device_.StopRequested());
 
   EXPECT_FALSE(device_.OpenPort("/nonexistent/ttyUSB3"));
-  EXPECT_EQ(device_.FPortState, kPortOpenFailed);
+  EXPECT_EQ(device_.PortState(), TPortState::OpenFailed);
 
   EXPECT_TRUE(device_.OpenPort(board_.PortPath()));
-  EXPECT_EQ(device_.FPortState, kPortOpen);
+  EXPECT_EQ(device_.PortState(), TPortState::Open);
   EXPECT_NE(device_.GetComm()->ComHandle(), 0u);
 
   EXPECT_TRUE(device_.OpenPort("/dev/some-other-port")) << "already open: the name is ignored";
   EXPECT_EQ(device_.OpenName(), board_.PortPath());
 
   device_.ClosePort();
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.PortState(), TPortState::Closed);
   EXPECT_EQ(device_.GetComm()->ComHandle(), 0u);
 
   EXPECT_TRUE(device_.OpenPort("")) << "an empty name reopens the last one";
-  EXPECT_EQ(device_.FPortState, kPortOpen);
+  EXPECT_EQ(device_.PortState(), TPortState::Open);
 }
 
 TEST_F(CommDeviceTest, ConstructorNameIsUsedWhenOpenGetsNone) {
   TCommDevice device(board_.PortPath(), false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   EXPECT_TRUE(device.OpenPort(""));
-  EXPECT_EQ(device.FPortState, kPortOpen);
+  EXPECT_EQ(device.PortState(), TPortState::Open);
 }
 
 TEST_F(CommDeviceTest, ClosingANeverOpenedDeviceMakesTheComponent) {
   TCommDevice device("", false);
   device.ClosePort();
-  EXPECT_EQ(device.FPortState, kPortClosed);
+  EXPECT_EQ(device.PortState(), TPortState::Closed);
   EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
 }
 
 TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
   for (const std::int32_t rate : {128000, 921600}) {
-    device_.FBaudRate = rate;
+    device_.SetBaudRate(rate);
     ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
     TComm& comm = *device_.GetComm();
     EXPECT_FALSE(comm.Outx_CtsFlow());
@@ -193,7 +193,7 @@ TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
 
 TEST_F(CommDeviceTest, ChangedBaudRateReachesTheOpenLineAtTheNextGetComm) {
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
-  device_.FBaudRate = 512000;
+  device_.SetBaudRate(512000);
   std::uint32_t on_line = 0;
   ASSERT_TRUE(platform::ReadBaudRate(board_.MasterFd(), &on_line));
   EXPECT_EQ(on_line, 128000u) << "the device is not told of the change";
@@ -224,7 +224,7 @@ TEST_F(CommDeviceTest, SendBytesWritesPiecesOfAtMost512InOrder) {
     const auto pieces = Pieces(StreamUpToEnd());
     EXPECT_EQ(Sizes(pieces), c.pieces) << c.name;
     EXPECT_EQ(Joined(pieces), data) << c.name;
-    EXPECT_FALSE(device_.FStopFlag) << c.name;
+    EXPECT_FALSE(device_.StopRequested()) << c.name;
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(CommDeviceTest, SendBytesWithNothingToSendWritesNothing) {
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
   const std::vector<std::uint8_t> data = Pattern(10);
   EXPECT_TRUE(device_.SendBytes(data, 0));
-  EXPECT_FALSE(device_.FStopFlag);
+  EXPECT_FALSE(device_.StopRequested());
   EXPECT_TRUE(device_.SendBytes(data, -5));
   EXPECT_TRUE(Pieces(StreamUpToEnd()).empty());
 }
@@ -246,15 +246,15 @@ TEST_F(CommDeviceTest, SendBytesNeverReadsPastTheArray) {
 
 TEST_F(CommDeviceTest, SendBytesOpensAClosedPortFirst) {
   TCommDevice device(board_.PortPath(), false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   const std::vector<std::uint8_t> data = Pattern(20);
   EXPECT_TRUE(device.SendBytes(data, 20));
-  EXPECT_EQ(device.FPortState, kPortOpen);
+  EXPECT_EQ(device.PortState(), TPortState::Open);
   EXPECT_EQ(board_.Receive(20), data);
 
   TCommDevice nowhere("/nonexistent/ttyACM4", false);
   EXPECT_FALSE(nowhere.SendBytes(data, 20));
-  EXPECT_EQ(nowhere.FPortState, kPortOpenFailed);
+  EXPECT_EQ(nowhere.PortState(), TPortState::OpenFailed);
 }
 
 TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
@@ -287,7 +287,7 @@ TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
 
   EXPECT_TRUE(result);
   EXPECT_TRUE(stopped);
-  EXPECT_TRUE(device_.FStopFlag) << "stays set until the next SendBytes";
+  EXPECT_TRUE(device_.StopRequested()) << "stays set until the next SendBytes";
   std::vector<std::uint8_t> stream = received;
   const auto rest = StreamUpToEnd();
   stream.insert(stream.end(), rest.begin(), rest.end());
@@ -308,7 +308,7 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   device_.GetComm()->SetWriteQueueCapacity(2);
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
   TComm& comm = *device_.GetComm();
-  device_.FSendDelay = 1;
+  device_.SetSendDelay(1);
 
   // The board reads nothing: the writer blocks on a full line (a
   // pseudo-terminal buffers far less than one filler), and its queue fills
@@ -319,11 +319,12 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   const platform::Waitable line[] = {platform::Waitable{board_.MasterFd(), POLLIN}};
   ASSERT_EQ(platform::WaitForMultipleObjects(line, kGenerousMs), 0);
   std::size_t fillers = 1;
-  while (comm.WriteBlock(filler.data(), 65535)) {
+  TWriteStatus queued;
+  while ((queued = comm.WriteBlock(filler.data(), 65535))) {
     ++fillers;
     ASSERT_LT(fillers, 100u);
   }
-  ASSERT_EQ(platform::GetLastError(), platform::kErrorNotEnoughQuota);
+  ASSERT_EQ(queued.Kind, TWriteRefusal::QueueFull);
   const platform::ThreadId writer = comm.WriteThread()->Id();
   const std::size_t refusals_before = platform::QueueRefusals(writer);
 
@@ -346,9 +347,7 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   ASSERT_EQ(received.size(), expected);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), received.end() - data.size()))
       << "the refused piece was sent again, whole and in order";
-  ASSERT_FALSE(boxes.texts.empty());
-  EXPECT_EQ(boxes.texts.back(), "写请求未能交给写线程 (PostThreadMessage: the queue is full)")
-      << "the refusal in words, never a bare code";
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "a full queue is retried, never shown";
 }
 
 // SendBytes takes the component three times for a piece on an open port:
@@ -357,7 +356,7 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
 // never reached the line and must not count as written.
 TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
   WriterEndingDevice device("", false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   ASSERT_TRUE(device.OpenPort(board_.PortPath()));
   BoxRecorder boxes;
   device.board = &board_;
@@ -365,10 +364,10 @@ TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
   const std::vector<std::uint8_t> frame = Pattern(7);
   EXPECT_TRUE(device.SendBytes(frame, 7));
   ASSERT_EQ(device.calls_left, 0) << "the writer ended as the piece was queued";
-  EXPECT_EQ(device.LastDrain(), TDrainResult::Refused);
+  EXPECT_EQ(device.LastDrain().Kind, TDrainResult::Refused);
   // The writer ended with its line: the line's error, not "the thread has
   // ended", says why.
-  testing::ExpectLineGone(device.LastCause(), {"read", "write"});
+  testing::ExpectLineGone(device.LastDrain().Cause, {"read", "write"});
   EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "the writer had ended: no box";
 }
 
@@ -389,10 +388,10 @@ TEST_F(CommDeviceTest, ALineLostMidWriteEndsItWithTheSystemsReason) {
   ASSERT_TRUE(hung_up);
   // Found gone in a drain wait, or (when it ends just then) refusing the
   // next piece: the same reason either way.
-  EXPECT_TRUE(device_.LastDrain() == TDrainResult::WriterGone ||
-              device_.LastDrain() == TDrainResult::Refused)
-      << static_cast<int>(device_.LastDrain());
-  testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
+  EXPECT_TRUE(device_.LastDrain().Kind == TDrainResult::WriterGone ||
+              device_.LastDrain().Kind == TDrainResult::Refused)
+      << static_cast<int>(device_.LastDrain().Kind);
+  testing::ExpectLineGone(device_.LastDrain().Cause, {"read", "write"});
   EXPECT_TRUE(device_.PortLost());
   testing::ExpectLineGone(device_.LineError(), {"read", "write"});
 }
@@ -418,8 +417,8 @@ TEST_F(CommDeviceTest, APieceAWriterLeftUnwrittenAsItEndedIsNotDrained) {
   EXPECT_TRUE(device_.SendBytes(piece, 7));
   platform::SetProcessMessagesHook(std::move(previous));
   ASSERT_TRUE(hung_up);
-  EXPECT_EQ(device_.LastDrain(), TDrainResult::WriterGone);
-  testing::ExpectLineGone(device_.LastCause(), {"read", "write"});
+  EXPECT_EQ(device_.LastDrain().Kind, TDrainResult::WriterGone);
+  testing::ExpectLineGone(device_.LastDrain().Cause, {"read", "write"});
 }
 
 struct LineErrorCase {
@@ -464,10 +463,10 @@ TEST_F(CommDeviceTest, ReceivedBlocksGoToTheReplyHandler) {
 
 TEST_F(CommDeviceTest, CloseOnReplyClosesEvenWithoutAHandler) {
   TCommDevice device(board_.PortPath(), true);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   ASSERT_TRUE(device.OpenPort(""));
   board_.Send({0x99});
-  ASSERT_TRUE(PumpUntil([&] { return device.FPortState == kPortClosed; }));
+  ASSERT_TRUE(PumpUntil([&] { return device.PortState() == TPortState::Closed; }));
   EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
 }
 
@@ -476,7 +475,7 @@ TEST_F(CommDeviceTest, ALostLineClosesThePortAndNoWriteReachesARawBox) {
   BoxRecorder boxes;
   board_.Hangup();
   ASSERT_TRUE(PumpUntil([&] { return device_.PortLost(); }));
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.PortState(), TPortState::Closed);
   EXPECT_FALSE(device_.WriterAlive());
   const std::vector<std::uint8_t> data = Pattern(2000);
   EXPECT_FALSE(device_.SendBytes(data, static_cast<std::int32_t>(data.size())))
@@ -494,7 +493,7 @@ TEST_F(CommDeviceTest, ALineGoneBeforeItsNoticeIsHandledIsFoundAndReported) {
   EXPECT_FALSE(device_.PortLost()) << "no notice handled yet";
   EXPECT_TRUE(device_.LineWentAway());
   EXPECT_TRUE(device_.PortLost());
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.PortState(), TPortState::Closed);
 }
 
 TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
@@ -512,7 +511,7 @@ TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
   platform::SetProcessMessagesHook(std::move(previous));
   EXPECT_TRUE(result) << "the remaining pieces are refused and counted as written";
   EXPECT_TRUE(closed);
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.PortState(), TPortState::Closed);
   EXPECT_TRUE(boxes.texts.empty()) << "a refusal for want of a writer shows nothing";
 }
 

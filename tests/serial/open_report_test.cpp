@@ -35,7 +35,7 @@ class OpenReportTest : public ::testing::Test {
     folder_ = fs::temp_directory_path() / ("lcdpic-open-report-" + std::to_string(getpid()));
     fs::create_directories(folder_ / "a-folder");
     std::ofstream(folder_ / "plain-file") << "not a port\n";
-    device_.FBaudRate = 115200;
+    device_.SetBaudRate(115200);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -47,7 +47,7 @@ class OpenReportTest : public ::testing::Test {
 struct TFailureCase {
   const char* Name;
   std::string Path;
-  std::int32_t Code;
+  TOpenError Kind;
   TOpenProblem Problem;
   int Errno;
   const char* Call;
@@ -55,23 +55,23 @@ struct TFailureCase {
 
 TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
   const TFailureCase cases[] = {
-      {"missing path", (folder_ / "ttyUSB9").string(), kOpenFailed, TOpenProblem::kMissing, ENOENT, "open"},
-      {"regular file", (folder_ / "plain-file").string(), kOpenNotCharDevice, TOpenProblem::kNotTerminal,
+      {"missing path", (folder_ / "ttyUSB9").string(), TOpenError::CannotOpen, TOpenProblem::kMissing, ENOENT, "open"},
+      {"regular file", (folder_ / "plain-file").string(), TOpenError::NotCharDevice, TOpenProblem::kNotTerminal,
        ENOTTY, "tcgetattr"},
-      {"directory", (folder_ / "a-folder").string(), kOpenFailed, TOpenProblem::kNotTerminal, EISDIR, "open"},
-      {"null device", "/dev/null", kOpenNotCharDevice, TOpenProblem::kNotTerminal, ENOTTY, "tcgetattr"},
+      {"directory", (folder_ / "a-folder").string(), TOpenError::CannotOpen, TOpenProblem::kNotTerminal, EISDIR, "open"},
+      {"null device", "/dev/null", TOpenError::NotCharDevice, TOpenProblem::kNotTerminal, ENOTTY, "tcgetattr"},
   };
   for (const TFailureCase& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_FALSE(device_.OpenPort(c.Path));
-    EXPECT_EQ(device_.FPortState, kPortOpenFailed);
+    EXPECT_EQ(device_.PortState(), TPortState::OpenFailed);
     const TOpenReport& report = device_.LastOpen();
-    EXPECT_EQ(report.Code, c.Code);
+    EXPECT_EQ(report.Status.Kind, c.Kind);
     EXPECT_EQ(report.Problem, c.Problem);
     EXPECT_EQ(report.Path, c.Path);
-    EXPECT_EQ(report.Error.number, c.Errno) << report.Error.text;
-    EXPECT_EQ(report.Error.call, c.Call);
-    EXPECT_EQ(report.Error.text, std::strerror(c.Errno));
+    EXPECT_EQ(report.Status.Cause.number, c.Errno) << report.Status.Cause.text;
+    EXPECT_EQ(report.Status.Cause.call, c.Call);
+    EXPECT_EQ(report.Status.Cause.text, std::strerror(c.Errno));
   }
   EXPECT_TRUE(device_.OpenPort(board_.PortPath())) << "a failed open leaves the device usable";
   EXPECT_EQ(device_.LastOpen().Problem, TOpenProblem::kNone);
@@ -79,12 +79,12 @@ TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
 
 TEST_F(OpenReportTest, APortHeldByAnotherOpenNamesTheHolder) {
   TCommDevice holder("", false);
-  holder.FBaudRate = 115200;
+  holder.SetBaudRate(115200);
   ASSERT_TRUE(holder.OpenPort(board_.PortPath()));
 
   EXPECT_FALSE(device_.OpenPort(board_.PortPath()));
   const TOpenReport& report = device_.LastOpen();
-  EXPECT_EQ(report.Problem, TOpenProblem::kBusy) << report.Error.call << ": " << report.Error.text;
+  EXPECT_EQ(report.Problem, TOpenProblem::kBusy) << report.Status.Cause.call << ": " << report.Status.Cause.text;
   ASSERT_FALSE(report.Holders.empty()) << "this process holds the port and /proc says so";
   EXPECT_EQ(report.Holders[0].pid, getpid());
   EXPECT_FALSE(report.Holders[0].name.empty());
@@ -104,11 +104,11 @@ gid_t DeviceGroup() {
 void OpenAsNobody(const std::string& path, int out) {
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
   TCommDevice device("", false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   const bool opened = device.OpenPort(path);
   const TOpenReport& report = device.LastOpen();
   const std::string line = std::to_string(opened) + "|" + std::to_string(static_cast<int>(report.Problem)) +
-                           "|" + std::to_string(report.Error.number) + "|" + report.Group;
+                           "|" + std::to_string(report.Status.Cause.number) + "|" + report.Group;
   (void)!write(out, line.data(), line.size());
   _exit(0);
 }
@@ -149,7 +149,7 @@ TEST_F(OpenReportTest, TheRateInUseIsReportedWhenTheDeviceKeepsAnother) {
   device_.ClosePort();
 
   // A rate of 0 would hang the line up; the device keeps the one it had.
-  device_.FBaudRate = 0;
+  device_.SetBaudRate(0);
   ASSERT_TRUE(device_.OpenPort(board_.PortPath()));
   EXPECT_EQ(device_.LastOpen().RequestedRate, 0u);
   EXPECT_NE(device_.LastOpen().RateInUse, 0u);
@@ -165,7 +165,7 @@ TEST_F(OpenReportTest, ALostLineClosesThePortAndSaysSoWithoutABox) {
   board_.Hangup();
   ASSERT_TRUE(PumpUntil([&] { return lost > 0; }));
   EXPECT_TRUE(device_.PortLost());
-  EXPECT_EQ(device_.FPortState, kPortClosed);
+  EXPECT_EQ(device_.PortState(), TPortState::Closed);
   EXPECT_EQ(device_.GetComm()->ComHandle(), 0u);
   EXPECT_EQ(device_.GetComm()->ReadThread(), nullptr);
 
@@ -192,7 +192,7 @@ TEST_F(OpenReportTest, AnOpenAfterALostLineStartsAfresh) {
     got.insert(got.end(), buffer, buffer + length);
   };
   ASSERT_TRUE(PumpUntil([&] { return got.size() == 2; }));
-  EXPECT_EQ(device_.FPortState, kPortOpen) << "the new port stays open";
+  EXPECT_EQ(device_.PortState(), TPortState::Open) << "the new port stays open";
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ TEST_F(Desktop, SettingsComeBackInTheNextRun) {
   second.RememberSettings();
   const TFrmMainUi& u = second.Ui();
   EXPECT_EQ(u.cbbComPort->currentText(), board.QPath());
-  EXPECT_NE(second.CommDevice().FPortState, serial::kPortOpen) << "a remembered port is chosen, not opened";
+  EXPECT_NE(second.CommDevice().PortState(), serial::TPortState::Open) << "a remembered port is chosen, not opened";
   EXPECT_EQ(u.cbbBandRate->currentText(), QStringLiteral("921600"));
-  EXPECT_EQ(second.CommDevice().FBaudRate, 921600);
+  EXPECT_EQ(second.CommDevice().BaudRate(), 921600);
   EXPECT_EQ(u.cbbLcdSize->currentText(), QStringLiteral("480 X 272"));
   EXPECT_TRUE(second.State() & sfLcdSizeSet);
   EXPECT_TRUE(u.ActFileAdd->isEnabled());

@@ -270,9 +270,9 @@ TEST_F(MainWindow, StartsWithListEmptyPortClosedAndNothingToAddYet) {
   EXPECT_EQ(ui.cbbComPort->count(), 0) << "no port is registered in this test";
 
   serial::TCommDevice& device = window.CommDevice();
-  EXPECT_EQ(device.FBaudRate, 128000);
-  EXPECT_EQ(device.FSendDelay, 10);
-  EXPECT_NE(device.FPortState, serial::kPortOpen);
+  EXPECT_EQ(device.BaudRate(), 128000);
+  EXPECT_EQ(device.SendDelay(), 10);
+  EXPECT_NE(device.PortState(), serial::TPortState::Open);
   EXPECT_TRUE(device.PortName().empty());
   EXPECT_TRUE(dialogs.Messages.empty());
 }
@@ -308,7 +308,7 @@ TEST_F(MainWindow, WithExactlyOnePortItIsChosenButNotOpened) {
   const QString shown = static_cast<const TPortComboBox*>(ui.cbbComPort)->ShownText();
   EXPECT_TRUE(shown.endsWith(QStringLiteral("/only"))) << shown.toStdString();
   EXPECT_LT(shown.size(), board.QPath().size());
-  EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpen);
+  EXPECT_NE(window.CommDevice().PortState(), serial::TPortState::Open);
   EXPECT_FALSE(window.State() & sfPortOpen);
   EXPECT_EQ(ui.BtnComOpen->Action(), ui.ActComOpen);
 }
@@ -499,7 +499,7 @@ TEST_F(MainWindow, ClosingTheWindowClosesItsPort) {
     TFrmMain window(&dialogs, testing::VirtualPortsOnly());
     window.Ui().cbbComPort->setCurrentIndex(0);
     window.Ui().ActComOpen->trigger();
-    ASSERT_EQ(window.CommDevice().FPortState, serial::kPortOpen);
+    ASSERT_EQ(window.CommDevice().PortState(), serial::TPortState::Open);
     ASSERT_GT(testing::OpenDescriptors(board.Path()), 0);
   }
   EXPECT_EQ(testing::OpenDescriptors(board.Path()), 0) << "the port is closed with the window";

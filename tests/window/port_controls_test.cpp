@@ -60,7 +60,7 @@ class PortControls : public ::testing::Test {
   }
   void ExpectOpen(TFrmMain& window, bool open) {
     const TFrmMainUi& ui = window.Ui();
-    EXPECT_EQ(window.CommDevice().FPortState == serial::kPortOpen, open);
+    EXPECT_EQ(window.CommDevice().PortOpen(), open);
     EXPECT_EQ(bool(window.State() & sfPortOpen), open);
     EXPECT_EQ(ui.BtnComOpen->Action(), open ? ui.ActComClose : ui.ActComOpen);
     EXPECT_EQ(ui.BtnComOpen->text(), open ? QStringLiteral("关闭端口") : QStringLiteral("打开端口"));
@@ -93,7 +93,7 @@ TEST_F(PortControls, OpenCloseAndReopenNeedsANewLinkTest) {
 
   window.Ui().BtnComOpen->click();  // the button now carries the close action
   ExpectOpen(window, false);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_EQ(window.CommDevice().PortState(), serial::TPortState::Closed);
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
   EXPECT_FALSE(window.State() & sfLinkTested) << "closing clears the passed test";
 
@@ -135,7 +135,7 @@ TEST_F(PortControls, ChoosingAPortThatWillNotOpenSaysNothing) {
 
   ChoosePort(window, broken.QPath());
   ExpectOpen(window, false);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortOpenFailed);
+  EXPECT_EQ(window.CommDevice().PortState(), serial::TPortState::OpenFailed);
   EXPECT_FALSE(window.State() & sfLinkTested);
   EXPECT_EQ(OpenDescriptors(board.Path()), 0);
   EXPECT_TRUE(dialogs.Messages.empty());
@@ -157,7 +157,7 @@ TEST_F(PortControls, OpenWithoutAPortAsksForOne) {
   window.Ui().ActComOpen->trigger();
   ExpectOnlyMessage("提示", "请选择端口号!", TMsgIcon::Error);
   ExpectOpen(window, false);
-  EXPECT_NE(window.CommDevice().FPortState, serial::kPortOpenFailed) << "no open was tried";
+  EXPECT_NE(window.CommDevice().PortState(), serial::TPortState::OpenFailed) << "no open was tried";
 }
 
 TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
@@ -180,7 +180,7 @@ TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
 TEST_F(PortControls, OpenFailureOfABusyPortNamesItsHolder) {
   TBoardPort board("held");
   serial::TCommDevice holder("", false);
-  holder.FBaudRate = 115200;
+  holder.SetBaudRate(115200);
   ASSERT_TRUE(holder.OpenPort(board.Path()));
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   SelectPort(window, board.QPath());
@@ -208,7 +208,7 @@ TEST_F(PortControls, AnEmulatorKilledWhileIdleClosesThePort) {
   board.Vanish();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !(window.State() & sfPortOpen); }, 20000));
   ExpectOpen(window, false);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_EQ(window.CommDevice().PortState(), serial::TPortState::Closed);
   // The status bar's text, then the system's reason for the line's end.
   EXPECT_TRUE(LostWithReason(window.Ui().rspInfo->text(), QStringLiteral("端口已断开: ") + QString::fromStdString(path)))
       << window.Ui().rspInfo->text().toStdString();
@@ -313,7 +313,7 @@ TEST_P(LinkTestFailure, SaysWhyBesideItsBox) {
     // that the frame is what meets the held line.
     PassLinkTest(window);
     hold->Hold();
-    window.CommDevice().FStallLimitMs = kShortStallMs;
+    window.CommDevice().SetStallLimitMs(kShortStallMs);
   }
   // Runs inside the test's own waits, once the frame is on its way.
   if (vanish) QTimer::singleShot(50, &window, [&board] { board.Vanish(); });
@@ -348,7 +348,7 @@ TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   serial::TCommDevice& device = window.CommDevice();
   EXPECT_EQ(window.Ui().cbbBandRate->currentText(), QStringLiteral("128000"));
-  EXPECT_EQ(device.FBaudRate, 128000);
+  EXPECT_EQ(device.BaudRate(), 128000);
 
   window.Ui().ActComOpen->trigger();
   EXPECT_EQ(device.GetComm()->BaudRate(), 128000u);
@@ -358,9 +358,9 @@ TEST_F(PortControls, BaudRateStartsAt128000AndAChangeReachesThePort) {
   rates->setFocus();
   QTest::keyClick(rates, Qt::Key_End);  // the operator picks "921600"
   EXPECT_EQ(rates->currentText(), QStringLiteral("921600"));
-  EXPECT_EQ(device.FBaudRate, 921600);
+  EXPECT_EQ(device.BaudRate(), 921600);
   window.Ui().ActComOpen->trigger();
-  ASSERT_EQ(device.FPortState, serial::kPortOpen);
+  ASSERT_EQ(device.PortState(), serial::TPortState::Open);
   EXPECT_EQ(device.GetComm()->BaudRate(), 921600u);
 }
 
@@ -368,10 +368,10 @@ TEST_F(PortControls, HiddenSpinEditsFeedTheSendDelay) {
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   serial::TCommDevice& device = window.CommDevice();
   window.Ui().seDelay->setValue(25);
-  EXPECT_EQ(device.FSendDelay, 25);
-  device.FSendDelay = 0;
+  EXPECT_EQ(device.SendDelay(), 25);
+  device.SetSendDelay(0);
   window.Ui().SpeSendLen->setValue(512);
-  EXPECT_EQ(device.FSendDelay, 25) << "either spin edit re-reads the delay";
+  EXPECT_EQ(device.SendDelay(), 25) << "either spin edit re-reads the delay";
 }
 
 }  // namespace

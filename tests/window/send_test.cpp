@@ -323,7 +323,7 @@ TEST_F(SendRun, ABoardLostMidPictureEndsTheRunWithoutARetryQuestion) {
   EXPECT_EQ(Percent(1), 0);
   EXPECT_FALSE(window.State() & sfSending);
   EXPECT_FALSE(window.State() & sfPortOpen);
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortClosed);
+  EXPECT_EQ(window.CommDevice().PortState(), serial::TPortState::Closed);
   const QString info = ui.rspInfo->text();
   EXPECT_TRUE(testing::LostWithReason(info.section(QStringLiteral("；"), 0, 0), lost)) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("成功 0 张，失败 1 张"))) << info.toStdString();
@@ -433,7 +433,7 @@ TEST_F(SendRun, TheGuardHoldsWhileAStoppedTransferFinishes) {
   EXPECT_EQ(dialogs.FileRequests.size(), 1u) << "only the add before the run asked for files";
   EXPECT_EQ(list.Model().ProgressOutcome(0), TProgressOutcome::Stopped);
   ASSERT_EQ(list.RowCount(), 2) << "no row was removed under the run";
-  EXPECT_EQ(window.CommDevice().FPortState, serial::kPortOpen) << "the port stayed the run's";
+  EXPECT_EQ(window.CommDevice().PortState(), serial::TPortState::Open) << "the port stayed the run's";
   EXPECT_TRUE(window.isVisible()) << "the window waits for the run to return";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000))
       << "and closes once it has returned";
