@@ -86,8 +86,8 @@ void Transfer(benchmark::State& state) {
   if (bench.Port.empty()) return;
   const auto entry = Picture(bench.Dir, bench.Width, bench.Height);
   serial::TCommDevice device("", false);
-  device.FBaudRate = bench.PaceBaud;
-  device.FSendDelay = kSendDelayMs;
+  device.SetBaudRate(bench.PaceBaud);
+  device.SetSendDelay(kSendDelayMs);
   if (!device.OpenPort(bench.Port)) {
     state.SkipWithError("cannot open the board's port");
     return;

@@ -25,6 +25,7 @@
 #include "board/board_screen.h"
 #include "board/picture_files.h"
 #include "board/virtual_board.h"
+#include "platform/status.h"
 #include "protocol/lcd_size.h"
 #include "serial/line_profile.h"
 #include "serial/port_list.h"
@@ -35,6 +36,7 @@ namespace {
 
 namespace board = lcdpic::board;
 namespace board_app = lcdpic::board_app;
+namespace platform = lcdpic::platform;
 
 constexpr int kExitOk = 0;
 constexpr int kExitLineError = 1;
@@ -253,9 +255,10 @@ class TBoardProgram {
     if (!FSettings.Out.empty()) {
       const board::TFileResult written = board::WritePictureFiles(FSettings.Out, picture);
       files = written.Written;
-      if (!written.Ok) {
-        std::cerr << "lcdpic-board: " << written.Path << ": " << written.Text << '\n';
-        if (FLog) FLog->FileError(written.Path, written.Text);
+      if (!written.Ok()) {
+        const std::string words = platform::SystemWords(written.Cause);
+        std::cerr << "lcdpic-board: " << written.Path << ": " << words << '\n';
+        if (FLog) FLog->FileError(written.Path, words);
       }
     }
     if (FLog) FLog->Picture(picture, files);
@@ -277,8 +280,9 @@ class TBoardProgram {
       case board::TLineResult::TEnd::LineError:
         break;
     }
-    if (FLog) FLog->End("line_error", result.Text);
-    std::cerr << "lcdpic-board: " << result.Text << '\n';
+    const std::string words = platform::SystemWords(result.Cause);
+    if (FLog) FLog->End("line_error", words);
+    std::cerr << "lcdpic-board: " << words << '\n';
     return kExitLineError;
   }
 

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "platform/message_box.h"
 #include "protocol/lcd_size.h"
 #include "serial/comm_device.h"
 #include "serial/open_hint.h"
@@ -44,8 +43,8 @@ CLI::Validator LcdSizeTransformer() {
 
 std::string OpenFailureText(const serial::TOpenReport& report) {
   std::string text = "cannot open " + report.Path;
-  if (report.Error) {
-    text += ": " + report.Error.text + " (" + report.Error.call + ")";
+  if (report.Status.Cause) {
+    text += ": " + report.Status.Cause.text + " (" + report.Status.Cause.call + ")";
   }
   // What a person can do about it, where the system tells us enough.
   if (const std::string hint = serial::OpenFailureHint(report, serial::THintLanguage::CommandLine); !hint.empty()) {
@@ -85,17 +84,6 @@ void TellLineError(std::uint32_t errors, std::ostream& err) {
   static std::set<std::string, std::less<>> told;
   const std::string text = serial::ReceiveErrorText(errors);
   if (told.insert(text).second) err << "lcdpic: " << text << '\n';
-}
-
-void InstallMessageBoxes() {
-  platform::SetMessageBoxHandler([](std::string_view text) {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> shown;
-    std::lock_guard lock(mutex);
-    if (shown.insert(std::string(text)).second) {
-      std::cerr << "lcdpic: " << text << '\n';
-    }
-  });
 }
 
 CLI::Validator BaudRateValidator() {

@@ -57,10 +57,6 @@ std::string LinkFailedText(const download::TSessionEvent& tested, const std::str
 // text once per run.
 void TellLineError(std::uint32_t errors, std::ostream& err);
 
-// The serial layer's message boxes as lines on standard error, each
-// distinct text once per run.
-void InstallMessageBoxes();
-
 // Accepts whole numbers from kMinBaudRate to kMaxBaudRate.
 CLI::Validator BaudRateValidator();
 

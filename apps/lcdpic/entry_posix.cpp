@@ -9,6 +9,5 @@
 int main(int argc, char** argv) {
   // Size texts use the decimal separator of the user's locale.
   std::setlocale(LC_ALL, "");
-  lcdpic::cli::InstallMessageBoxes();
   return lcdpic::cli::Run(std::vector<std::string>(argv, argv + argc));
 }

@@ -45,7 +45,6 @@ int ShowUsageUntilAKey(const std::string& program) {
 int wmain(int argc, wchar_t** argv) {
   std::setlocale(LC_NUMERIC, "");
   lcdpic::cli::ShowStandardStreamsOnConsole();
-  lcdpic::cli::InstallMessageBoxes();
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(lcdpic::platform::Utf8FromWide(argv[i]));
   if (arguments.size() == 1 && AloneInItsConsole()) return ShowUsageUntilAKey(arguments.front());

@@ -26,14 +26,14 @@
 #include <vector>
 
 #include "board/board.h"
+#include "platform/os_error.h"
 
 namespace lcdpic::board {
 
 struct TLineResult {
   enum class TEnd { Stopped, HungUp, LineError };
   TEnd End = TEnd::Stopped;
-  int Errno = 0;     // for LineError: the failing call's errno
-  std::string Text;  // for LineError: the call and the system's text
+  platform::OsError Cause;  // for LineError: the failing call and the system's text
 };
 
 class TBoardLine {

@@ -31,8 +31,7 @@ TLineResult LineError(const char* call, int error) {
   char text[256];
   TLineResult result;
   result.End = TLineResult::TEnd::LineError;
-  result.Errno = error;
-  result.Text = std::string(call) + ": " + strerror_r(error, text, sizeof text);
+  result.Cause = platform::OsError{error, call, strerror_r(error, text, sizeof text)};
   return result;
 }
 
@@ -168,7 +167,7 @@ bool TBoardLine::ReadAvailable(TLineResult& result, TClock::time_point now, TClo
   }
   if (count == 0) {
     result = LineError("read", EPIPE);
-    result.Text = "read: the line was closed";
+    result.Cause.text = "the line was closed";
     return false;
   }
   gotBytes = true;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "board/board_log.h"
+#include "platform/status.h"
 #include "protocol/constants.h"
 #include "protocol/wire.h"
 
@@ -35,7 +36,7 @@ std::string EndText(const TLineResult& result) {
     case TLineResult::TEnd::LineError:
       break;
   }
-  return "line error: " + result.Text;
+  return "line error: " + platform::SystemWords(result.Cause);
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ namespace lcdpic::board {
 
 namespace {
 
-void Fail(TFileResult& result, const std::string& path, int error, std::string text) {
-  result.Ok = false;
+// The cause names no call: the operator reads the file and the system's
+// words, as a copy that failed would tell them.
+void Fail(TFileResult& result, const std::string& path, TFileFailure kind, int error, std::string text) {
+  result.Kind = kind;
   result.Path = path;
-  result.Errno = error;
-  result.Text = std::move(text);
+  result.Cause = platform::OsError{error, "", std::move(text)};
 }
 
 std::string ErrnoText(int error) {
@@ -28,7 +29,7 @@ std::string ErrnoText(int error) {
 bool WriteRaw(const std::string& path, const std::vector<std::uint8_t>& bytes, TFileResult& result) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    Fail(result, path, errno, ErrnoText(errno));
+    Fail(result, path, TFileFailure::System, errno, ErrnoText(errno));
     return false;
   }
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -36,7 +37,7 @@ bool WriteRaw(const std::string& path, const std::vector<std::uint8_t>& bytes, T
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     const int error = written ? errno : writeError;
-    Fail(result, path, error, ErrnoText(error));
+    Fail(result, path, TFileFailure::System, error, ErrnoText(error));
     return false;
   }
   return true;
@@ -52,7 +53,7 @@ bool WritePng(const std::string& path, const TBoardPicture& picture, TFileResult
   image.format = PNG_FORMAT_RGB;
   errno = 0;
   if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-    Fail(result, path, errno, image.message);
+    Fail(result, path, TFileFailure::Encoder, errno, image.message);
     png_image_free(&image);
     return false;
   }
@@ -61,7 +62,7 @@ bool WritePng(const std::string& path, const TBoardPicture& picture, TFileResult
 
 bool Publish(const std::string& temporary, const std::string& path, TFileResult& result) {
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    Fail(result, path, errno, ErrnoText(errno));
+    Fail(result, path, TFileFailure::System, errno, ErrnoText(errno));
     std::remove(temporary.c_str());
     return false;
   }

@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "board/board.h"
+#include "platform/status.h"
 
 namespace lcdpic::board {
 
-struct TFileResult {
-  bool Ok = true;
-  std::string Path;   // the file that failed
-  int Errno = 0;      // 0 when the PNG encoder, not the system, refused
-  std::string Text;   // the system's or the encoder's message
+enum class TFileFailure : std::uint8_t {
+  None,
+  System,   // a file call failed; the cause holds its errno and text
+  Encoder,  // the PNG encoder refused; the cause holds its message
+};
+
+struct TFileResult : platform::TStatus<TFileFailure> {
+  std::string Path;  // the file that failed
   std::vector<std::string> Written;
 };
 

@@ -413,9 +413,9 @@ void TBoardSession::TState::Do(TSessionCommand& command) {
 
 void TBoardSession::TState::OpenPort(const TSessionCommand& command) {
   TSessionEvent opened = EventOf(TSessionEventKind::Opened);
-  if (Device->FPortState != serial::kPortOpen) {
-    Device->FBaudRate = command.Baud;
-    Device->FSendDelay = command.SendDelayMs;
+  if (!Device->PortOpen()) {
+    Device->SetBaudRate(command.Baud);
+    Device->SetSendDelay(command.SendDelayMs);
     Device->SetPortName(command.Port);
   }
   opened.Ok = Device->OpenPort(command.Port);
@@ -443,7 +443,7 @@ void TBoardSession::TState::RunDownload(const TRunRequest& request) {
   Run = &run;
   ActOnWaitingHead();
   TRunSettings settings;
-  settings.PortOpen = Device->FPortState == serial::kPortOpen;
+  settings.PortOpen = Device->PortOpen();
   settings.LinkTested = request.LinkTested;
   settings.WaitBack = request.WaitBack;
   settings.SendLen = request.PacketBytes;
@@ -474,8 +474,8 @@ void TBoardSession::TState::Body(std::promise<void>& ready) {
   Device = std::make_unique<serial::TCommDevice>(std::string(), false);
   // Made now, so that its notices are this thread's.
   (void)Device->GetComm();
-  if (Limits.StallMs != 0) Device->FStallLimitMs = Limits.StallMs;
-  if (Limits.HangupSettleMs != 0) Device->FHangupSettleMs = Limits.HangupSettleMs;
+  if (Limits.StallMs != 0) Device->SetStallLimitMs(Limits.StallMs);
+  if (Limits.HangupSettleMs != 0) Device->SetHangupSettleMs(Limits.HangupSettleMs);
   Device->OnPortLost = [this] { Emit(LostEvent(TSessionEventKind::PortLost)); };
   Device->OnLineError = [this](std::uint32_t errors) {
     TSessionEvent event = EventOf(TSessionEventKind::LineError);

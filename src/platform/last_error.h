@@ -1,8 +1,10 @@
-// The thread's last error, in the numbering the serial component's callers
-// test for (a full writer queue is 1816, a port closed under a thread is 6).
-// Every thread has its own value; platform calls that fail set it, and beside
-// it the failure in full (the call, the system's code and its text), so the
-// reason survives where a caller's interface keeps only the code.
+// The thread's last error, in the system's numbering on Windows and the same
+// numbering on POSIX (a full thread queue is 1816, a closed handle 6). Every
+// thread has its own value; platform calls that fail set it, and beside it
+// the failure in full (the call, the system's code and its text), so the
+// reason survives where a call's interface keeps only a boolean. The layers
+// above read it for a reason at most, never to decide what to do: a call
+// whose refusal matters returns it (TryPostThreadMessage, ClearError).
 #pragma once
 
 #include <cstdint>

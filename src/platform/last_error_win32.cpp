@@ -1,5 +1,5 @@
 // The thread's last error on Windows is the system's own, so the codes the
-// callers test for (1816 for a full queue, 6 for a closed handle) are the
+// platform tests for (1816 for a full queue, 6 for a closed handle) are the
 // ones the system sets.
 #include "platform/last_error.h"
 

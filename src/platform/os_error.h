@@ -22,4 +22,8 @@ OsError CaptureErrno(const char* call);
 // captured errno so callers can map it further.
 int CaptureErrnoTo(OsError* error, const char* call);
 
+// True when `error` says the handle was closed under the call (EBADF, the
+// invalid handle of Windows): the closing side ended it on purpose.
+bool HandleWasClosed(const OsError& error);
+
 }  // namespace lcdpic::platform

@@ -21,4 +21,6 @@ int CaptureErrnoTo(OsError* error, const char* call) {
   return number;
 }
 
+bool HandleWasClosed(const OsError& error) { return error.number == EBADF; }
+
 }  // namespace lcdpic::platform

@@ -40,6 +40,10 @@ std::string SystemErrorText(std::uint32_t code) {
   return Utf8FromWide(wide);
 }
 
+bool HandleWasClosed(const OsError& error) {
+  return static_cast<DWORD>(error.number) == ERROR_INVALID_HANDLE;
+}
+
 OsError CaptureLastError(const char* call) {
   const DWORD code = ::GetLastError();
   return OsError{static_cast<int>(code), call, SystemErrorText(code)};

@@ -166,8 +166,9 @@ class SerialDevice {
   // returns as soon as a watched comm event happens.
   ReadResult ReadOrWaitEvent(std::span<std::uint8_t> buffer, const Event& close);
 
-  // Reader: the line errors since the last call (kCe* bits).
-  bool ClearError(std::uint32_t* errors);
+  // Reader: the line errors since the last call (kCe* bits). False when
+  // the device would not say; *why then tells the system's reason.
+  bool ClearError(std::uint32_t* errors, OsError* why);
 
   // Writer: writes all of `data`, waiting for room as needed; cancellable.
   // When the line has no room and `abort` is signalled, gives up with

@@ -558,13 +558,13 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
   return result;
 }
 
-bool SerialDevice::ClearError(std::uint32_t* errors) {
+bool SerialDevice::ClearError(std::uint32_t* errors, OsError* why) {
   *errors = 0;
   serial_icounter_struct now{};
   if (ioctl(FBackend->fd, TIOCGICOUNT, &now) != 0) {
     // A line without error counters (a pseudo-terminal) has none to clear.
     if (errno == ENOTTY || errno == EINVAL) return true;
-    (void)Failure("ioctl(TIOCGICOUNT)");
+    *why = Failure("ioctl(TIOCGICOUNT)");
     return false;
   }
   const serial_icounter_struct& was = FBackend->errors_base;

@@ -401,12 +401,14 @@ ReadResult SerialDevice::ReadOrWaitEvent(std::span<std::uint8_t> buffer, const E
   return result;
 }
 
-bool SerialDevice::ClearError(std::uint32_t* errors) {
+bool SerialDevice::ClearError(std::uint32_t* errors, OsError* why) {
   DWORD found = 0;
   COMSTAT status{};
   if (!ClearCommError(FBackend->port, &found, &status)) {
     *errors = 0;
-    return KeepLastError("ClearCommError");
+    *why = CaptureLastError("ClearCommError");
+    SetLastError(static_cast<std::uint32_t>(why->number), *why);
+    return false;
   }
   *errors = found & (kCeRxOver | kCeOverrun | kCeRxParity | kCeFrame | kCeBreak);
   return true;

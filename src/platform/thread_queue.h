@@ -14,6 +14,7 @@
 #include <span>
 
 #include "platform/message.h"
+#include "platform/os_error.h"
 #include "platform/wait.h"
 
 namespace lcdpic::platform {
@@ -27,6 +28,13 @@ inline constexpr std::size_t kDefaultQueueCapacity = 10000;
 bool PostThreadMessage(ThreadId id, Message message);
 bool PostThreadMessage(ThreadId id, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam, Block block = {});
+
+// The same, with the refusal as its result rather than in the last error:
+// empty when posted, else the code (kErrorNotEnoughQuota: the queue is full,
+// post again later; kErrorInvalidThreadId: the thread has no queue) with
+// its call and words.
+OsError TryPostThreadMessage(ThreadId id, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam, Block block = {});
 
 // Id of the calling thread (registers a queue for it on first use).
 ThreadId CurrentThreadId();

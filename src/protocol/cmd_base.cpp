@@ -49,32 +49,32 @@ TFailure TCmdBase::PortLost(const platform::OsError& fallback) const {
 
 TFailure TCmdBase::NotOpen() const {
   TFailure failure{TFailureKind::NotOpen};
-  failure.Cause = FDevice.LastOpen().Error;
+  failure.Cause = FDevice.LastOpen().Status.Cause;
   return failure;
 }
 
-TFailure TCmdBase::DrainFailure(serial::TDrainResult drain) const {
-  switch (drain) {
+TFailure TCmdBase::DrainFailure(const serial::TDrainStatus& drain) const {
+  switch (drain.Kind) {
     case serial::TDrainResult::Drained:
       return {};
     case serial::TDrainResult::Stopped:
       return {TFailureKind::Stopped};
     case serial::TDrainResult::Stalled: {
       TFailure stalled{TFailureKind::LineStalled};
-      stalled.LimitMs = FDevice.FStallLimitMs;
+      stalled.LimitMs = FDevice.StallLimitMs();
       return stalled;
     }
     case serial::TDrainResult::NotLeft: {
       TFailure left{TFailureKind::NotLeft};
       left.Unsent = FDevice.LastUnsent();
       left.LimitMs = FDevice.LastLeaveLimitMs();
-      left.Cause = FDevice.LastCause();
+      left.Cause = drain.Cause;
       return left;
     }
     case serial::TDrainResult::WriterGone:
     case serial::TDrainResult::Refused:
       // The refusal's reason matters only when the line has none.
-      return PortLost(FDevice.LastCause());
+      return PortLost(drain.Cause);
   }
   return {};
 }

@@ -16,11 +16,11 @@
 
 #include "protocol/constants.h"
 #include "protocol/failure.h"
+#include "serial/comm_device.h"
 
 namespace lcdpic::serial {
 class TComm;
 class TCommDevice;
-enum class TDrainResult : std::uint8_t;
 }  // namespace lcdpic::serial
 
 namespace lcdpic::protocol {
@@ -63,7 +63,7 @@ class TCmdBase {
   // What a write's end means: Kind None when it drained, Stopped for the
   // operator's stop, else why the write failed with the system's reason
   // where there is one (a refused piece, a line that went away).
-  TFailure DrainFailure(serial::TDrainResult drain) const;
+  TFailure DrainFailure(const serial::TDrainStatus& drain) const;
   // The port was lost: with the line's own reason (the failed read or
   // write) when the device knows it, else with `fallback`.
   TFailure PortLost(const platform::OsError& fallback = {}) const;

@@ -26,7 +26,7 @@ bool TComTestCmd::Execute() {
     return Fail(drain);
   }
   (void)platform::WaitUntil(
-      [this] { return FEchoCode != -1 || FDevice.FStopFlag || !FDevice.WriterAlive(); },
+      [this] { return FEchoCode != -1 || FDevice.StopRequested() || !FDevice.WriterAlive(); },
       FEchoLimitMs);
   if (FEchoCode == FLcdSizeCode) return true;
   if (FEchoCode != -1) {
@@ -35,7 +35,7 @@ bool TComTestCmd::Execute() {
     wrong.Expected = FLcdSizeCode;
     return Fail(wrong);
   }
-  if (FDevice.FStopFlag) return Fail({TFailureKind::Stopped});
+  if (FDevice.StopRequested()) return Fail({TFailureKind::Stopped});
   if (FDevice.LineWentAway()) return Fail(PortLost());
   TFailure none{TFailureKind::NoEcho};
   none.LimitMs = FEchoLimitMs;

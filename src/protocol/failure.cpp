@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace lcdpic::protocol {
 namespace {
 
@@ -22,17 +21,11 @@ std::string HexList(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-std::string CauseText(const platform::OsError& cause) {
-  if (!cause) return "";
-  std::string text = cause.call.empty() ? cause.text : cause.call + ": " + cause.text;
-  return text.empty() ? "" : " (" + text + ")";
-}
-
 }  // namespace
 
 std::string TFailure::Text() const {
   if (Kind == TFailureKind::None) return "";
-  return KindText() + CauseText(Cause);
+  return platform::Describe(KindText(), Cause);
 }
 
 std::string TFailure::KindText() const {

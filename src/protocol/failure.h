@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os_error.h"
+#include "platform/status.h"
 
 namespace lcdpic::protocol {
 
@@ -26,12 +26,12 @@ enum class TFailureKind : std::uint8_t {
   Stopped,       // the operator's stop ended the command
 };
 
-struct TFailure {
-  TFailure() = default;
-  // A failure of a kind, its details filled in after: {TFailureKind::NoEcho}.
-  TFailure(TFailureKind kind) : Kind(kind) {}  // NOLINT(google-explicit-constructor)
+// The core's status (the kind, and in Cause the system's failure behind it
+// when there was one: a read or write that failed as the line went away, a
+// refused write, a port that would not open), with what the kind needs told.
+struct TFailure : platform::TStatus<TFailureKind> {
+  using TStatus::TStatus;
 
-  TFailureKind Kind = TFailureKind::None;
   std::int32_t Sent = 0;   // NoAck, StrayByte, ExtraAck: payload bytes out when the wait began
   std::int32_t Total = 0;  // NoAck, StrayByte, ExtraAck: payload length
   std::uint8_t Byte = 0;   // StrayByte: the first other byte; WrongEcho: the code echoed
@@ -41,10 +41,6 @@ struct TFailure {
   std::uint8_t Expected = 0;  // WrongEcho: the code sent
   std::uint32_t LimitMs = 0;  // NoAck, LineStalled, NotLeft, NoEcho: the limit that ran out
   std::uint32_t Unsent = 0;   // NotLeft: the bytes that had not left
-  // The system's failure behind the kind, when there was one (a read or
-  // write that failed as the line went away, a line error, a refused
-  // write): the call, its code and the system's own text.
-  platform::OsError Cause;
 
   // English, one line, without a final stop, e.g. "no acknowledgement
   // within 2000 ms after byte 1024 of 153600", or "the port was lost

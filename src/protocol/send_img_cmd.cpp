@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "pictures/file_info.h"
-#include "platform/last_error.h"
 #include "platform/wait_until.h"
 #include "protocol/wire.h"
 #include "serial/comm.h"
@@ -140,16 +139,16 @@ void TSendImgCmd::ClearAcks() {
 
 TSendImgCmd::TAckResult TSendImgCmd::WaitForAck() {
   const bool ended = platform::WaitUntil(
-      [this] { return FAcksHeard >= FAcksOwed || FDevice.FStopFlag || !FDevice.WriterAlive(); }, FAckLimitMs);
+      [this] { return FAcksHeard >= FAcksOwed || FDevice.StopRequested() || !FDevice.WriterAlive(); }, FAckLimitMs);
   if (FAcksHeard > FAcksOwed) return TAckResult::Slipped;
   if (FAcksHeard == FAcksOwed) return TAckResult::Acked;
-  if (FDevice.FStopFlag) return TAckResult::Stopped;
+  if (FDevice.StopRequested()) return TAckResult::Stopped;
   if (ended || FDevice.LineWentAway()) return TAckResult::PortLost;
   return TAckResult::TimedOut;
 }
 
 std::uint32_t TSendImgCmd::SettleMs() const {
-  return FSettleLatencyMs + serial::LineTimeMs(kSettleCharacters, static_cast<std::uint32_t>(std::max(FDevice.FBaudRate, 1)));
+  return FSettleLatencyMs + serial::LineTimeMs(kSettleCharacters, static_cast<std::uint32_t>(std::max(FDevice.BaudRate(), 1)));
 }
 
 void TSendImgCmd::BeginFinalReplies() {
@@ -167,16 +166,16 @@ TFailure TSendImgCmd::Slipped(std::int32_t sent, std::int32_t total) const {
 
 TFailureKind TSendImgCmd::Settle() {
   (void)platform::WaitUntil(
-      [this] { return FAcksHeard > FAcksOwed || FDevice.FStopFlag || !FDevice.WriterAlive(); }, SettleMs());
+      [this] { return FAcksHeard > FAcksOwed || FDevice.StopRequested() || !FDevice.WriterAlive(); }, SettleMs());
   if (FAcksHeard > FAcksOwed) return TFailureKind::ExtraAck;
-  if (FDevice.FStopFlag) return TFailureKind::Stopped;
+  if (FDevice.StopRequested()) return TFailureKind::Stopped;
   if (!FDevice.WriterAlive() || FDevice.LineWentAway()) return TFailureKind::PortLost;
   return TFailureKind::None;
 }
 
 // Records why a drain that did not finish ends the picture; false when it
 // was a stop, which ends the transfer without failing it.
-bool TSendImgCmd::DrainFailed(serial::TDrainResult drain) {
+bool TSendImgCmd::DrainFailed(const serial::TDrainStatus& drain) {
   const TFailure failure = DrainFailure(drain);
   if (failure.Kind == TFailureKind::None || failure.Kind == TFailureKind::Stopped) return false;
   FFailure = failure;
@@ -216,7 +215,7 @@ bool TSendImgCmd::Execute() {
   std::int32_t sent = 0;
   serial::TComm* comm = FDevice.GetComm();
 
-  while (sent <= total && !FDevice.FStopFlag) {
+  while (sent <= total && !FDevice.StopRequested()) {
     if (FWaitBack && (sent % kAckBlockBytes == 0 || sent == total)) {
       const TAckResult ack = WaitForAck();
       if (ack == TAckResult::Stopped) break;
@@ -242,7 +241,7 @@ bool TSendImgCmd::Execute() {
       // Without acknowledgements only the line can say the picture went
       // out: it counts as sent once its last byte has left the port.
       if (!FWaitBack) {
-        const serial::TDrainResult left = FDevice.WaitUntilOutputLeft();
+        const serial::TDrainStatus left = FDevice.WaitUntilOutputLeft();
         if (DrainFailed(left)) return false;
         break;
       }
@@ -262,31 +261,28 @@ bool TSendImgCmd::Execute() {
     // A writer that ended with the line is not posted to: the refusal would
     // show the raw post error to the operator.
     if (!FDevice.WriterAlive()) return Fail(PortLost());
-    // A stale 1816 left by an earlier refusal must not make a refusal for
-    // another reason (no writer at all) look like a full queue.
-    platform::SetLastError(platform::kErrorSuccess);
-    if (!comm->WriteBlock(payload.data() + sent, static_cast<std::uint16_t>(length))) {
-      if (platform::GetLastError() == platform::kErrorNotEnoughQuota) {
-        // An acknowledgement already counted still counts on the retry.
-        (void)platform::WaitUntil([this] { return FDevice.FStopFlag; }, kQueueFullRetryMs);
-        continue;
-      }
-      // The writer is gone: the packet will never reach the line.
-      return Fail(PortLost(platform::LastOsError()));
+    const serial::TWriteStatus queued = comm->WriteBlock(payload.data() + sent, static_cast<std::uint16_t>(length));
+    if (queued.Kind == serial::TWriteRefusal::QueueFull) {
+      // An acknowledgement already counted still counts on the retry.
+      (void)platform::WaitUntil([this] { return FDevice.StopRequested(); }, kQueueFullRetryMs);
+      continue;
     }
+    // Any other refusal: the writer is gone, and the packet will never reach
+    // the line.
+    if (!queued) return Fail(PortLost(queued.Cause));
     // From now on the board owes the acknowledgements this packet brings;
     // after the last one, the final acknowledgement among them.
     FAcksOwed = AcksOwed(sent + length, total);
     if (sent + length == total) BeginFinalReplies();
     FStep = kStepWaiting;
-    const serial::TDrainResult drain = FDevice.WaitUntilDrained();
+    const serial::TDrainStatus drain = FDevice.WaitUntilDrained();
     if (DrainFailed(drain)) return false;
     // A stop gives up the rest of the packet in the writer: not counted.
-    if (drain == serial::TDrainResult::Stopped) break;
+    if (drain.Kind == serial::TDrainResult::Stopped) break;
     sent += length;
     if (sent % kProgressStepBytes == 0) Report(sent, total);
   }
-  if (FDevice.FStopFlag) {
+  if (FDevice.StopRequested()) {
     FFailure = {TFailureKind::Stopped};
     return true;
   }

@@ -106,7 +106,7 @@ class TSendImgCmd : public TCmdBase {
   void CountAck(std::uint8_t ack);
   void NoteStrays(std::span<const std::uint8_t> bytes);
   TFailure Slipped(std::int32_t sent, std::int32_t total) const;
-  bool DrainFailed(serial::TDrainResult drain);
+  bool DrainFailed(const serial::TDrainStatus& drain);
   void Report(std::int32_t Sent, std::int32_t Total);
 
   // How many stray or unexpected bytes a failure names.

@@ -21,10 +21,10 @@ std::string SendPictureFile(const std::string& port, const std::string& file, st
   const auto* picture = dynamic_cast<const pictures::TImgFile*>(entry.get());
   if (picture == nullptr) return file + ": not a picture the board can show";
   serial::TCommDevice device("", false);
-  device.FBaudRate = serial::kDefaultBaudRate;
+  device.SetBaudRate(serial::kDefaultBaudRate);
   if (!device.OpenPort(port)) {
     const auto& report = device.LastOpen();
-    return "cannot open " + port + (report.Error ? ": " + report.Error.text : std::string());
+    return "cannot open " + port + (report.Status.Cause ? ": " + report.Status.Cause.text : std::string());
   }
   TSendImgCmd command(device);
   command.FWaitBack = true;

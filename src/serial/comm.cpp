@@ -6,7 +6,6 @@
 
 #include "platform/event.h"
 #include "platform/last_error.h"
-#include "platform/message_box.h"
 #include "platform/serial_device.h"
 #include "platform/thread_queue.h"
 #include "platform/ticks.h"
@@ -27,17 +26,6 @@ constexpr std::uint32_t kOutputQueueSize = 1024;
 
 // How often a close looks whether the output queue has emptied.
 constexpr std::uint32_t kOutputPollMs = 2;
-
-constexpr const char* kTextAlreadyOpen = "端口已被打开!";
-constexpr const char* kTextOpenFailed = "端口打开失败!";
-constexpr const char* kTextNotCharDevice = "文件句柄不是通讯句柄!";
-constexpr const char* kTextNoBuffers = "不能够安装通讯缓存!";
-constexpr const char* kTextNoEvent = "不能产生事件!";
-constexpr const char* kTextNoReader = "不能产生读进程!";
-constexpr const char* kTextNoWriter = "不能产生写进程!";
-constexpr const char* kTextBadSettings = "不能设置端口参数!";
-// A write request the writer's queue refused; the refusal's reason follows.
-constexpr const char* kTextPostFailed = "写请求未能交给写线程";
 
 std::uint32_t DtrBits(TDtrControl value) {
   switch (value) {
@@ -83,57 +71,50 @@ std::uint32_t TComm::ComHandle() const { return FPortHandle ? FPortHandle->Handl
 
 std::uint64_t TComm::BytesWritten() const { return FPortHandle ? FPortHandle->BytesWritten() : 0; }
 
-std::int32_t TComm::FailOpen(std::int32_t code, std::string& ErrorText) {
-  switch (code) {
-    case kOpenFailed:
-      ErrorText = kTextOpenFailed;
-      break;
-    case kOpenNotCharDevice:
-      ErrorText = kTextNotCharDevice;
-      break;
-    case kOpenNoBuffers:
-      ErrorText = kTextNoBuffers;
-      break;
-    case kOpenNoEvent:
-      ErrorText = kTextNoEvent;
-      break;
-    case kOpenNoReader:
-      ErrorText = kTextNoReader;
-      break;
-    case kOpenNoWriter:
-      ErrorText = kTextNoWriter;
-      break;
-    case kOpenBadSettings:
-      ErrorText = kTextBadSettings;
-      break;
-    default:
-      ErrorText = kTextAlreadyOpen;
-      break;
+const char* OpenErrorText(TOpenError error) {
+  switch (error) {
+    case TOpenError::None:
+      return "";
+    case TOpenError::AlreadyOpen:
+      return "端口已被打开!";
+    case TOpenError::CannotOpen:
+      return "端口打开失败!";
+    case TOpenError::NotCharDevice:
+      return "文件句柄不是通讯句柄!";
+    case TOpenError::NoBuffers:
+      return "不能够安装通讯缓存!";
+    case TOpenError::NoEvent:
+      return "不能产生事件!";
+    case TOpenError::NoReader:
+      return "不能产生读进程!";
+    case TOpenError::NoWriter:
+      return "不能产生写进程!";
+    case TOpenError::BadSettings:
+      return "不能设置端口参数!";
   }
-  return code;
+  return "";
 }
 
-std::int32_t TComm::OpenComm(std::string& ErrorText) {
+TOpenStatus TComm::OpenComm() {
   if (FPortHandle) {
-    FOpenError = {};
-    return FailOpen(kOpenAlreadyOpen, ErrorText);
+    return {TOpenError::AlreadyOpen};
   }
-  FOpenError = {};
+  TOpenStatus failed;
   // A virtual port whose emulator has ended could lead anywhere by now.
-  if (!CheckVirtualPortAlive(DevicePath(FCommName), &FOpenError)) {
-    return FailOpen(kOpenFailed, ErrorText);
+  if (!CheckVirtualPortAlive(DevicePath(FCommName), &failed.Cause)) {
+    failed.Kind = TOpenError::CannotOpen;
+    return failed;
   }
-  auto port = platform::SerialDevice::Open(DevicePath(FCommName), &FOpenError);
+  auto port = platform::SerialDevice::Open(DevicePath(FCommName), &failed.Cause);
   if (!port) {
-    return FailOpen(kOpenFailed, ErrorText);
+    failed.Kind = TOpenError::CannotOpen;
+    return failed;
   }
   if (!port->IsCharacterDevice()) {
-    FOpenError = port->NotTerminalError();
-    return FailOpen(kOpenNotCharDevice, ErrorText);
+    return {TOpenError::NotCharDevice, port->NotTerminalError()};
   }
   if (!port->Setup(kInputQueueSize, kOutputQueueSize)) {
-    FOpenError = platform::LastOsError();
-    return FailOpen(kOpenNoBuffers, ErrorText);
+    return {TOpenError::NoBuffers, platform::LastOsError()};
   }
   FPortHandle = std::move(port);
   FPortHandle->Purge(platform::kPurgeTxAbort | platform::kPurgeRxAbort | platform::kPurgeTxClear |
@@ -143,49 +124,57 @@ std::int32_t TComm::OpenComm(std::string& ErrorText) {
   // A line the device will not configure would carry garbage; a rate it
   // cannot run at is taken as the one it does run at, which LineBaudRate()
   // tells the operator.
-  if (!ApplyLineSettings(&FOpenError) && FOpenError) {
+  if (!ApplyLineSettings(&failed.Cause) && failed.Cause) {
     FPortHandle.reset();
-    return FailOpen(kOpenBadSettings, ErrorText);
+    failed.Kind = TOpenError::BadSettings;
+    return failed;
   }
   ReadBackLineRate();
+  return StartThreads();
+}
 
-  FCloseEvent = platform::Event::Create(false, &FOpenError);
-  FAbortEvent = platform::Event::Create(false, &FOpenError);
+// The events and both threads of a port just opened; on failure the port is
+// closed again with everything taken released.
+TOpenStatus TComm::StartThreads() {
+  TOpenStatus failed;
+  FCloseEvent = platform::Event::Create(false, &failed.Cause);
+  FAbortEvent = platform::Event::Create(false, &failed.Cause);
   if (!FCloseEvent || !FAbortEvent) {
     FCloseEvent.reset();
     FAbortEvent.reset();
     FPortHandle.reset();
-    return FailOpen(kOpenNoEvent, ErrorText);
+    failed.Kind = TOpenError::NoEvent;
+    return failed;
   }
   FLineLost = false;
   FLineError = {};
   FDiscardOutput = false;
   FReadThread = std::make_unique<TReadThread>(*FPortHandle, *FCloseEvent, FNotifyWnd->Handle());
   if (!FReadThread->Create()) {
-    FOpenError = platform::LastOsError();
+    failed = {TOpenError::NoReader, platform::LastOsError()};
     FReadThread.reset();
     FCloseEvent.reset();
     FAbortEvent.reset();
     FPortHandle.reset();
-    return FailOpen(kOpenNoReader, ErrorText);
+    return failed;
   }
   FReadThread->SetPriority(platform::ThreadPriority::Highest);
   FWriteThread = std::make_unique<TWriteThread>(*FPortHandle, *FCloseEvent, *FAbortEvent,
                                                 FNotifyWnd->Handle(), FSendEmpty, FSendEmptyLock);
   if (!FWriteThread->Create()) {
-    FOpenError = platform::LastOsError();
+    failed = {TOpenError::NoWriter, platform::LastOsError()};
     StopReader();
     FWriteThread.reset();
     FCloseEvent.reset();
     FAbortEvent.reset();
     FPortHandle.reset();
-    return FailOpen(kOpenNoWriter, ErrorText);
+    return failed;
   }
   FWriteThread->SetPriority(platform::ThreadPriority::AboveNormal);
   FWriteThread->SetQueueCapacity(FWriteQueueCapacity);
   FReadThread->Resume();
   FWriteThread->Resume();
-  return 0;
+  return {};
 }
 
 void TComm::CloseComm() {
@@ -252,53 +241,41 @@ std::uint32_t TComm::OutputQueued() const {
   return queued;
 }
 
-bool TComm::FinishOutput() {
+bool TComm::FinishOutput(platform::OsError* why) {
   if (!FPortHandle) {
-    platform::SetLastError(platform::kErrorInvalidHandle);
+    const auto closed = platform::kErrorInvalidHandle;
+    *why = {static_cast<int>(closed), "", platform::LastErrorText(closed)};
     return false;
   }
-  return FPortHandle->FinishOutput();
+  if (FPortHandle->FinishOutput()) return true;
+  *why = platform::LastOsError();
+  return false;
 }
 
-bool TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
-  // The refusals set a last error of their own, so that a caller that
-  // retries on a full queue does not read a stale one and retry forever.
+TWriteStatus TComm::WriteBlock(const std::uint8_t* Data, std::uint16_t Length) {
   if (!FWriteThread) {
-    platform::SetLastError(platform::kErrorInvalidHandle);
-    return false;
+    return {TWriteRefusal::NoWriter};
   }
   if (Length == 0) {
-    platform::SetLastError(platform::kErrorInvalidParameter);
-    return false;
+    return {TWriteRefusal::NothingToWrite};
   }
   platform::Block block(static_cast<std::size_t>(Length) + 1, 0);
   std::memcpy(block.data(), Data, Length);
-  std::uint32_t code = 0;
-  platform::OsError why;
-  {
-    const std::lock_guard<std::mutex> queueing(FSendEmptyLock);
-    const bool was_empty = FSendEmpty.exchange(false);
-    if (platform::PostThreadMessage(FWriteThread->Id(), UM_WRITE_BLOCK, Length, 0,
-                                    std::move(block))) {
-      FDiscardOutput = false;
-      return true;
-    }
-    code = platform::GetLastError();
-    why = platform::LastOsError();
-    // The copy is gone with the failed post: give back the flag it cleared so
-    // that nobody waits for a block the writer will never see.
-    if (was_empty) {
-      FSendEmpty.store(true);
-    }
+  const std::lock_guard<std::mutex> queueing(FSendEmptyLock);
+  const bool was_empty = FSendEmpty.exchange(false);
+  platform::OsError refusal =
+      platform::TryPostThreadMessage(FWriteThread->Id(), UM_WRITE_BLOCK, Length, 0, std::move(block));
+  if (!refusal) {
+    FDiscardOutput = false;
+    return {};
   }
-  // A writer that ended on a failure has already said so with
-  // UM_REQUEST_HANGUP (the line went away); the post's code would only read
-  // as a crash to the operator.
-  if (!FWriteThread->Finished()) {
-    platform::ShowMessageBox(std::string(kTextPostFailed) + " (" + why.call + ": " + why.text + ")");
+  // The copy is gone with the failed post: give back the flag it cleared so
+  // that nobody waits for a block the writer will never see.
+  if (was_empty) {
+    FSendEmpty.store(true);
   }
-  platform::SetLastError(code, why);
-  return false;
+  const bool full = static_cast<std::uint32_t>(refusal.number) == platform::kErrorNotEnoughQuota;
+  return {full ? TWriteRefusal::QueueFull : TWriteRefusal::NotTaken, std::move(refusal)};
 }
 
 bool TComm::LineHungUp() const { return FPortHandle && FPortHandle->HungUp(); }

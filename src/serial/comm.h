@@ -29,6 +29,7 @@
 #include "platform/message.h"
 #include "platform/notify_target.h"
 #include "platform/os_error.h"
+#include "platform/status.h"
 
 namespace lcdpic::platform {
 class Event;
@@ -58,16 +59,34 @@ inline constexpr std::uint32_t UM_SEND_EMPTY = platform::kWmUser + 5;
 inline constexpr std::uint32_t UM_WRITE_BLOCK = platform::kWmUser + 1;
 inline constexpr std::uint32_t UM_ABORT_WRITE = platform::kWmUser + 2;
 
-// OpenComm results.
-inline constexpr std::int32_t kOpenAlreadyOpen = -1003;
-inline constexpr std::int32_t kOpenFailed = -1004;
-inline constexpr std::int32_t kOpenNotCharDevice = -1005;
-inline constexpr std::int32_t kOpenNoBuffers = -1006;
-inline constexpr std::int32_t kOpenNoEvent = -1007;
-inline constexpr std::int32_t kOpenNoReader = -1008;
-inline constexpr std::int32_t kOpenNoWriter = -1009;
-// The device refused the line settings (tcsetattr failed).
-inline constexpr std::int32_t kOpenBadSettings = -1010;
+// Why OpenComm failed. The port stays closed, with everything the open took
+// released, except for AlreadyOpen, which leaves the open port as it was.
+enum class TOpenError : std::uint8_t {
+  None,
+  AlreadyOpen,    // the component has the port open already
+  CannotOpen,     // the device would not open (missing, forbidden, busy, ...)
+  NotCharDevice,  // it opened but is no serial line
+  NoBuffers,      // the driver refused the queue sizes
+  NoEvent,        // the close or abort event could not be made
+  NoReader,       // the reader thread could not be made
+  NoWriter,       // the writer thread could not be made
+  BadSettings,    // the device refused the line settings
+};
+using TOpenStatus = platform::TStatus<TOpenError>;
+
+// The component's own words for an open failure, as its callers have always
+// shown them ("端口打开失败!"); empty for None.
+const char* OpenErrorText(TOpenError error);
+
+// Why WriteBlock did not queue a block; nothing was queued then.
+enum class TWriteRefusal : std::uint8_t {
+  None,
+  NoWriter,        // the port is closed
+  NothingToWrite,  // a block of 0 bytes
+  QueueFull,       // the writer's queue is full: retry the same block
+  NotTaken,        // the writer takes no more (it ended); the cause says why
+};
+using TWriteStatus = platform::TStatus<TWriteRefusal>;
 
 // Modem event values of OnModemStateChange.
 inline constexpr std::uint32_t kModemCarrierDetect = 8;
@@ -89,11 +108,10 @@ class TComm {
   TComm(const TComm&) = delete;
   TComm& operator=(const TComm&) = delete;
 
-  // 0 on success (ErrorText untouched), else one of kOpen* with its text;
-  // LastOpenError() then holds the system's error at the failing call (none
-  // for kOpenAlreadyOpen).
-  std::int32_t OpenComm(std::string& ErrorText);
-  const platform::OsError& LastOpenError() const { return FOpenError; }
+  // Opens CommName, configures it and starts both threads. On failure the
+  // status says which step failed and carries the system's error at the
+  // failing call (none for AlreadyOpen).
+  TOpenStatus OpenComm();
   // The rate the open line runs at, read back from the device; it differs
   // from BaudRate() when the device cannot run at that rate. 0 while closed.
   std::uint32_t LineBaudRate() const { return FLineBaudRate; }
@@ -107,14 +125,13 @@ class TComm {
   // that time runs out.
   void CloseComm();
 
-  // Queues a copy of Length bytes for the writer. False when there is no
-  // writer or Length is 0 (nothing else happens), or when the post failed:
-  // then the last error is the post's (kErrorNotEnoughQuota: queue full,
-  // retry the same block) and LastOsError() its reason in words, the refusal
-  // box was shown with that reason unless the writer had ended, the copy is
-  // released and FSendEmpty is true again, so a caller that waits for it
-  // does not wait forever.
-  bool WriteBlock(const std::uint8_t* Data, std::uint16_t Length);
+  // Queues a copy of Length bytes for the writer. Refused, with nothing
+  // else done, when there is no writer or Length is 0; refused when the
+  // post failed (QueueFull: retry the same block; NotTaken: the writer is
+  // gone, the post's reason in the cause): the copy is then released and
+  // SendEmpty() is true again, so a caller that waits for it does not wait
+  // forever.
+  TWriteStatus WriteBlock(const std::uint8_t* Data, std::uint16_t Length);
   // Queues a stop request for the writer, and makes a writer that is waiting
   // for room on the line give up the rest of its block at once; does
   // nothing without a writer. The output queue is then thrown away when
@@ -126,8 +143,8 @@ class TComm {
   std::uint32_t OutputQueued() const;
   // Once OutputQueued() is 0: waits the few character times until the last
   // of them has left the transmitter. False while closed or when the
-  // device failed (LastOsError() says why).
-  bool FinishOutput();
+  // device failed, *why then telling the system's reason.
+  bool FinishOutput(platform::OsError* why);
 
   // False when the device refused the settings (*error says why) or runs at
   // another rate than BaudRate() (*error untouched).
@@ -222,13 +239,8 @@ class TComm {
   // Capacity of the writer's request queue for the next OpenComm.
   void SetWriteQueueCapacity(std::size_t capacity) { FWriteQueueCapacity = capacity; }
 
-  // True when the writer has no unwritten block.
-  std::atomic<bool> FSendEmpty{true};
-  // Held while a block is queued with the flag cleared, and while the writer
-  // finds its queue empty and sets the flag: without it the writer could set
-  // the flag just after a block was queued, and a drain wait would end with
-  // the block unwritten.
-  std::mutex FSendEmptyLock;
+  // True when the writer has no unwritten block; any thread.
+  bool SendEmpty() const { return FSendEmpty.load(); }
 
   TReceiveDataEvent OnReceiveData;
   TNotifyEvent OnRequestHangup;
@@ -244,8 +256,16 @@ class TComm {
   void StopWriter();
   bool DiscardsOutput() const { return FDiscardOutput || FLineLost; }
   bool LetOutputLeave();
-  std::int32_t FailOpen(std::int32_t code, std::string& ErrorText);
+  TOpenStatus StartThreads();
   void ReadBackLineRate();
+
+  // Cleared by WriteBlock, set by the writer, OpenComm and CloseComm.
+  std::atomic<bool> FSendEmpty{true};
+  // Held while a block is queued with the flag cleared, and while the writer
+  // finds its queue empty and sets the flag: without it the writer could set
+  // the flag just after a block was queued, and a drain wait would end with
+  // the block unwritten.
+  std::mutex FSendEmptyLock;
 
   std::unique_ptr<TReadThread> FReadThread;
   std::unique_ptr<TWriteThread> FWriteThread;
@@ -257,7 +277,6 @@ class TComm {
   bool FDiscardOutput = false;  // a stop came after the last block written
   platform::OsError FLineError;
   std::size_t FWriteQueueCapacity;
-  platform::OsError FOpenError;
   std::uint32_t FLineBaudRate = 0;
 
   std::string FCommName = "COM2";

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/last_error.h"
 #include "platform/process_messages.h"
 #include "platform/serial_device.h"
 #include "platform/ticks.h"
@@ -85,21 +84,21 @@ void TCommDevice::ApplyDeviceSettings(TComm& comm, const std::string& name) {
 }
 
 bool TCommDevice::OpenPort(const std::string& Name) {
-  if (FPortState == kPortOpen) {
+  if (FPortState == TPortState::Open) {
     return true;
   }
   if (!Name.empty()) {
     FOpenName = Name;
   }
   ApplyDeviceSettings(*GetComm(), FOpenName);
-  std::string error_text;
   TComm& comm = *GetComm();
-  const std::int32_t result = comm.OpenComm(error_text);
-  FPortState = result < 0 ? kPortOpenFailed : kPortOpen;
-  if (result < 0) {
-    FLastOpen = DescribeOpenFailure(result, DevicePath(FOpenName), comm.LastOpenError());
+  const TOpenStatus opened = comm.OpenComm();
+  if (!opened) {
+    FPortState = TPortState::OpenFailed;
+    FLastOpen = DescribeOpenFailure(opened, DevicePath(FOpenName));
     return false;
   }
+  FPortState = TPortState::Open;
   FPortLost = false;
   FLastOpen = TOpenReport{};
   FLastOpen.Path = DevicePath(FOpenName);
@@ -109,7 +108,7 @@ bool TCommDevice::OpenPort(const std::string& Name) {
 }
 
 void TCommDevice::ClosePort() {
-  FPortState = kPortClosed;
+  FPortState = TPortState::Closed;
   GetComm()->CloseComm();
 }
 
@@ -122,7 +121,7 @@ bool TCommDevice::WriterAlive() {
 bool TCommDevice::LineWentAway() {
   if (WriterAlive() && !GetComm()->LineHungUp()) return false;
   // The threads' hang-up notice closes the port and reports it.
-  (void)platform::WaitUntil([this] { return FPortState != kPortOpen; }, FHangupSettleMs);
+  (void)platform::WaitUntil([this] { return FPortState != TPortState::Open; }, FHangupSettleMs);
   return true;
 }
 
@@ -135,12 +134,12 @@ platform::OsError TCommDevice::LostLineError() {
   return LineError();
 }
 
-bool TCommDevice::LineLost() { return FPortLost || FPortState != kPortOpen || LineWentAway(); }
+bool TCommDevice::LineLost() { return FPortLost || FPortState != TPortState::Open || LineWentAway(); }
 
 // Woken by the writer's idle notice, a reply or the hang-up notice; a line
 // that takes bytes, however slowly, is waited for, one that takes none for
 // FStallLimitMs is not.
-TDrainResult TCommDevice::WaitUntilDrained() {
+TDrainStatus TCommDevice::WaitUntilDrained() {
   TComm* comm = GetComm();
   std::uint64_t written = comm->BytesWritten();
   std::uint32_t progress_at = platform::GetTickCount();
@@ -148,7 +147,7 @@ TDrainResult TCommDevice::WaitUntilDrained() {
     const std::uint32_t quiet = platform::TickDiff(platform::GetTickCount(), progress_at);
     if (quiet < FStallLimitMs) {
       (void)platform::WaitUntil(
-          [&] { return GetComm()->FSendEmpty.load() || FStopFlag || !WriterAlive(); },
+          [&] { return GetComm()->SendEmpty() || FStopFlag || !WriterAlive(); },
           FStallLimitMs - quiet);
     }
     comm = GetComm();
@@ -156,15 +155,15 @@ TDrainResult TCommDevice::WaitUntilDrained() {
     // which is no sign that the block went out.
     if (FStopFlag) return TDrainResult::Stopped;
     // A writer that ended leaves the flag true with its blocks unwritten.
-    if (!WriterAlive()) return TDrainResult::WriterGone;
-    if (comm->FSendEmpty.load()) return TDrainResult::Drained;
+    if (!WriterAlive()) return {TDrainResult::WriterGone, LostLineError()};
+    if (comm->SendEmpty()) return {};
     if (comm->BytesWritten() == written) return TDrainResult::Stalled;
     written = comm->BytesWritten();
     progress_at = platform::GetTickCount();
   }
 }
 
-TDrainResult TCommDevice::WaitUntilOutputLeft() {
+TDrainStatus TCommDevice::WaitUntilOutputLeft() {
   FLastUnsent = GetComm()->OutputQueued();
   FLastLeaveLimitMs = LineTimeMs(FLastUnsent, GetComm()->LineBaudRate()) + kOutputLeaveMarginMs;
   const std::uint32_t started = platform::GetTickCount();
@@ -172,26 +171,18 @@ TDrainResult TCommDevice::WaitUntilOutputLeft() {
     // The queue gives no notice as it empties: it is looked at every step.
     (void)platform::WaitUntil([this] { return FStopFlag || !WriterAlive(); }, kOutputLeavePollMs);
     if (FStopFlag) return TDrainResult::Stopped;
-    if (!WriterAlive()) {
-      FLastCause = LostLineError();
-      return TDrainResult::WriterGone;
-    }
+    if (!WriterAlive()) return {TDrainResult::WriterGone, LostLineError()};
     FLastUnsent = GetComm()->OutputQueued();
     if (FLastUnsent == 0) break;
     if (platform::TickDiff(platform::GetTickCount(), started) >= FLastLeaveLimitMs) {
       return TDrainResult::NotLeft;
     }
   }
-  if (!GetComm()->FinishOutput()) {
-    const platform::OsError failed = platform::LastOsError();
-    if (LineWentAway()) {
-      FLastCause = LineError();
-      return TDrainResult::WriterGone;
-    }
-    FLastCause = failed;
-    return TDrainResult::NotLeft;
+  if (platform::OsError failed; !GetComm()->FinishOutput(&failed)) {
+    if (LineWentAway()) return {TDrainResult::WriterGone, LineError()};
+    return {TDrainResult::NotLeft, failed};
   }
-  return TDrainResult::Drained;
+  return {};
 }
 
 // The operator's pause after each piece; a stop cuts it short.
@@ -208,8 +199,7 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     return false;
   }
   FStopFlag = false;
-  FLastDrain = TDrainResult::Drained;
-  FLastCause = {};
+  FLastDrain = {};
   const auto available = static_cast<std::int64_t>(Bytes.size());
   std::int64_t remaining = std::clamp<std::int64_t>(Count, 0, available);
   std::size_t offset = 0;
@@ -217,23 +207,20 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     // A writer that ended with the line is not posted to: its refusal would
     // only say that the writer has ended, where the line's error says why.
     if (!WriterAlive()) {
-      FLastDrain = TDrainResult::WriterGone;
-      FLastCause = LostLineError();
+      FLastDrain = {TDrainResult::WriterGone, LostLineError()};
       break;
     }
     const auto piece = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, kSendPieceSize));
-    if (!GetComm()->WriteBlock(Bytes.data() + offset, piece)) {
-      if (platform::GetLastError() == platform::kErrorNotEnoughQuota) {
+    if (const TWriteStatus queued = GetComm()->WriteBlock(Bytes.data() + offset, piece); !queued) {
+      if (queued.Kind == TWriteRefusal::QueueFull) {
         Pause(FSendDelay);
         continue;
       }
       // The piece never reaches the line: it is not counted, and nothing
       // after it may go either. A writer that ended with its line refused
       // it for that reason, which the line's error tells.
-      FLastDrain = TDrainResult::Refused;
-      const platform::OsError refusal = platform::LastOsError();
       const platform::OsError line = LostLineError();
-      FLastCause = line ? line : refusal;
+      FLastDrain = {TDrainResult::Refused, line ? line : queued.Cause};
       break;
     }
     offset += piece;
@@ -241,8 +228,7 @@ bool TCommDevice::SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t
     // A stuck line or a lost writer ends the write here; the caller finds
     // the writer not drained and says why.
     FLastDrain = WaitUntilDrained();
-    if (FLastDrain == TDrainResult::WriterGone) FLastCause = LostLineError();
-    if (FLastDrain != TDrainResult::Drained) break;
+    if (!FLastDrain) break;
     Pause(FSendDelay);
   }
   return true;
@@ -287,7 +273,7 @@ bool ThreadsEnding(TComm& comm, std::uint32_t settleMs) {
 }  // namespace
 
 void TCommDevice::CommRequestHangup(TComm* /*Sender*/) {
-  if (FPortState != kPortOpen || !ThreadsEnding(*GetComm(), FHangupSettleMs)) {
+  if (FPortState != TPortState::Open || !ThreadsEnding(*GetComm(), FHangupSettleMs)) {
     return;
   }
   ClosePort();

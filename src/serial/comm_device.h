@@ -28,11 +28,13 @@ inline constexpr std::int32_t kSendPieceSize = 512;
 // thread posts the notice just before it ends.
 inline constexpr std::uint32_t kHangupSettleMs = 1000;
 
-// FPortState values.
-inline constexpr std::uint8_t kPortClosed = 0;
-inline constexpr std::uint8_t kPortOpenFailed = 2;
-inline constexpr std::uint8_t kPortOpen = 3;
-inline constexpr std::uint8_t kPortNeverUsed = 6;
+// Where the device's port stands, as the last open or close left it.
+enum class TPortState : std::uint8_t {
+  NeverUsed,   // neither opened nor closed yet
+  Closed,      // closed by ClosePort (also after a lost line)
+  OpenFailed,  // the last open failed; LastOpen() says why
+  Open,
+};
 
 // How a wait for the writer to drain ended.
 enum class TDrainResult : std::uint8_t {
@@ -43,6 +45,10 @@ enum class TDrainResult : std::uint8_t {
   Refused,     // the writer refused a piece (not for a full queue): not sent
   NotLeft,     // bytes were still in the port's output queue when their time ran out
 };
+// How a write or a wait for it ended, with the system's reason where there
+// was one: the line's error when the line went away (WriterGone, Refused),
+// else a refusal's own (Refused) or the failed wait's (NotLeft).
+using TDrainStatus = platform::TStatus<TDrainResult>;
 
 inline constexpr const char* kReceiveErrorText = "This is Receive Error";
 
@@ -61,8 +67,9 @@ class TCommDevice {
   virtual TComm* GetComm();
 
   // Opens under Name, or under the last name used when Name is empty; true
-  // at once when already open. LastOpen() says why an open failed, and after
-  // a good one the rate the line actually runs at.
+  // at once when already open. LastOpen() says why an open failed (its
+  // Status: the step and the system's error), and after a good one the rate
+  // the line actually runs at.
   bool OpenPort(const std::string& Name);
   void ClosePort();
   const TOpenReport& LastOpen() const { return FLastOpen; }
@@ -80,21 +87,21 @@ class TCommDevice {
   // Writes the first Count bytes of Bytes (Count is clamped to the array),
   // opening the port first when it is closed. False only when that open
   // failed; a stop, a stuck line, a lost writer or a refused piece ends it
-  // early with true, LastDrain() then says which and LastCause() why. A
+  // early with true, LastDrain() then says which and why. A
   // piece the writer refused for any reason but a full queue (which is
   // retried) is not counted: the write ends there.
   bool SendBytes(const std::vector<std::uint8_t>& Bytes, std::int32_t Count);
   void StopSending();
 
   // Waits, handling the thread's notices, until the writer has nothing
-  // left, a stop, a stuck line or a writer that is gone.
-  TDrainResult WaitUntilDrained();
+  // left, a stop, a stuck line or a writer that is gone (and why).
+  TDrainStatus WaitUntilDrained();
   // Once the writer has drained: waits, handling the thread's notices,
   // until the port's output queue is empty and its last bytes have left,
   // for as long as they need at the line's rate plus kOutputLeaveMarginMs.
-  // Drained then; Stopped, WriterGone (LastCause() says why), or NotLeft
-  // with LastUnsent() the bytes still queued, otherwise.
-  TDrainResult WaitUntilOutputLeft();
+  // Drained then; Stopped, WriterGone (and why), or NotLeft with
+  // LastUnsent() the bytes still queued, otherwise.
+  TDrainStatus WaitUntilOutputLeft();
   std::uint32_t LastUnsent() const { return FLastUnsent; }
   std::uint32_t LastLeaveLimitMs() const { return FLastLeaveLimitMs; }
 
@@ -110,12 +117,8 @@ class TCommDevice {
   // notice then waited for, as LineWentAway does).
   bool LineLost();
   // How the last SendBytes ended its last drain wait (Drained when it had
-  // nothing to write).
-  TDrainResult LastDrain() const { return FLastDrain; }
-  // The system's reason behind LastDrain(): the line's error when the line
-  // went away (WriterGone, Refused), else the refusal's own (Refused);
-  // empty otherwise.
-  const platform::OsError& LastCause() const { return FLastCause; }
+  // nothing to write), and why.
+  const TDrainStatus& LastDrain() const { return FLastDrain; }
   // Why the line went away (the failed read's or write's error), as the
   // first hang-up notice of the port's last open said; empty when nothing
   // was lost or nothing said why.
@@ -136,13 +139,24 @@ class TCommDevice {
   const std::string& PortName() const { return FPortName; }
   const std::string& OpenName() const { return FOpenName; }
 
-  std::int32_t FBaudRate = 0;
-  bool FStopFlag = true;
-  std::uint8_t FPortState = kPortNeverUsed;
-  std::int32_t FSendDelay = 0;
-  // The tool's limits; tests shorten them.
-  std::uint32_t FStallLimitMs = kLineStallLimitMs;
-  std::uint32_t FHangupSettleMs = kHangupSettleMs;
+  TPortState PortState() const { return FPortState; }
+  bool PortOpen() const { return FPortState == TPortState::Open; }
+
+  // The rate the component gets on every GetComm, so a change reaches an
+  // open line at the next call; 0 until the owner sets one.
+  std::int32_t BaudRate() const { return FBaudRate; }
+  void SetBaudRate(std::int32_t Rate) { FBaudRate = Rate; }
+  // The pause after each written piece, in ms.
+  std::int32_t SendDelay() const { return FSendDelay; }
+  void SetSendDelay(std::int32_t Ms) { FSendDelay = Ms; }
+  // True from construction and from StopSending until the next SendBytes.
+  bool StopRequested() const { return FStopFlag; }
+  // How long a line may accept nothing before a write gives up, and how
+  // long a hang-up notice waits for its thread to end; tests shorten them.
+  std::uint32_t StallLimitMs() const { return FStallLimitMs; }
+  void SetStallLimitMs(std::uint32_t Ms) { FStallLimitMs = Ms; }
+  void SetHangupSettleMs(std::uint32_t Ms) { FHangupSettleMs = Ms; }
+
   TReceiveDataEvent OnReply;
 
  private:
@@ -154,10 +168,15 @@ class TCommDevice {
   std::string FOpenName;
   std::unique_ptr<TComm> FComm;
   bool FCloseOnReply;
-  TDrainResult FLastDrain = TDrainResult::Drained;
+  std::int32_t FBaudRate = 0;
+  bool FStopFlag = true;
+  TPortState FPortState = TPortState::NeverUsed;
+  std::int32_t FSendDelay = 0;
+  std::uint32_t FStallLimitMs = kLineStallLimitMs;
+  std::uint32_t FHangupSettleMs = kHangupSettleMs;
+  TDrainStatus FLastDrain;
   std::uint32_t FLastUnsent = 0;
   std::uint32_t FLastLeaveLimitMs = 0;
-  platform::OsError FLastCause;
   TOpenReport FLastOpen;
   bool FPortLost = false;
 };

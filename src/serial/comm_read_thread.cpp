@@ -1,5 +1,4 @@
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -43,7 +42,7 @@ void TReadThread::Execute() {
           break;
         case IoStatus::Failed:
           // A port closed under the thread ends it quietly.
-          if (read.error.number != EBADF) {
+          if (!platform::HandleWasClosed(read.error)) {
             PostHangup(read.error);
           }
           break;
@@ -73,9 +72,10 @@ bool TReadThread::HandleEvent(std::uint32_t mask) {
   bool result = false;
   if ((mask & platform::kEvErr) != 0) {
     std::uint32_t errors = 0;
-    if (!FPortHandle.ClearError(&errors)) {
-      if (platform::GetLastError() != platform::kErrorInvalidHandle) {
-        PostHangup(platform::LastOsError());
+    platform::OsError why;
+    if (!FPortHandle.ClearError(&errors, &why)) {
+      if (!platform::HandleWasClosed(why)) {
+        PostHangup(std::move(why));
       }
       return false;
     }

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <string>
 #include <utility>
@@ -125,7 +124,7 @@ bool TWriteThread::WriteOut(const platform::Block& block, std::size_t length) {
       PostHangup(written.error);
       return false;
     case IoStatus::Failed:
-      if (written.error.number != EBADF) {
+      if (!platform::HandleWasClosed(written.error)) {
         PostHangup(written.error);
       }
       return false;

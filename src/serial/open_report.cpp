@@ -6,29 +6,27 @@
 namespace lcdpic::serial {
 namespace {
 
-TOpenProblem Classify(std::int32_t code, const platform::OsError& error) {
-  switch (code) {
-    case kOpenAlreadyOpen:
+TOpenProblem Classify(const TOpenStatus& status) {
+  switch (status.Kind) {
+    case TOpenError::AlreadyOpen:
       return TOpenProblem::kAlreadyOpen;
-    case kOpenNotCharDevice:
+    case TOpenError::NotCharDevice:
       return TOpenProblem::kNotTerminal;
-    case kOpenBadSettings:
+    case TOpenError::BadSettings:
       return TOpenProblem::kSettings;
     default:
       break;
   }
-  return ProblemOfSystemError(error);
+  return ProblemOfSystemError(status.Cause);
 }
 
 }  // namespace
 
-TOpenReport DescribeOpenFailure(std::int32_t code, const std::string& path,
-                                const platform::OsError& error) {
+TOpenReport DescribeOpenFailure(const TOpenStatus& status, const std::string& path) {
   TOpenReport report;
-  report.Code = code;
+  report.Status = status;
   report.Path = path;
-  report.Error = error;
-  report.Problem = Classify(code, error);
+  report.Problem = Classify(status);
   if (report.Problem == TOpenProblem::kNoPermission) {
     report.Group = platform::GroupNotJoined(path).value_or("");
   } else if (report.Problem == TOpenProblem::kBusy) {

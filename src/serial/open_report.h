@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/device_access.h"
-#include "platform/os_error.h"
+#include "serial/comm.h"
 
 namespace lcdpic::serial {
 
@@ -25,9 +25,8 @@ enum class TOpenProblem : std::uint8_t {
 };
 
 struct TOpenReport {
-  std::int32_t Code = 0;        // 0, or the component's kOpen* code
+  TOpenStatus Status;           // which step failed, and the system's error at it
   std::string Path;             // the device path that was opened
-  platform::OsError Error;      // the system's error at the failing call
   TOpenProblem Problem = TOpenProblem::kNone;
   std::string Group;            // kNoPermission: the owning group we are not in
   std::vector<platform::DeviceHolder> Holders;  // kBusy: who holds the device
@@ -35,9 +34,8 @@ struct TOpenReport {
   std::uint32_t RateInUse = 0;      // and the rate the line runs at
 };
 
-// The report of a failed open of `path` with the component's code and error;
-// looks up the group or the holders where they help.
-TOpenReport DescribeOpenFailure(std::int32_t code, const std::string& path,
-                                const platform::OsError& error);
+// The report of a failed open of `path`; looks up the group or the holders
+// where they help.
+TOpenReport DescribeOpenFailure(const TOpenStatus& status, const std::string& path);
 
 }  // namespace lcdpic::serial

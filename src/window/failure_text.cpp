@@ -1,5 +1,6 @@
 #include "window/failure_text.h"
 
+#include "platform/status.h"
 #include "window/port_controls_text.h"
 
 namespace lcdpic::window {
@@ -45,10 +46,7 @@ QString KindWords(const protocol::TFailure& failure) {
 }  // namespace
 
 QString CauseWords(const platform::OsError& cause) {
-  if (!cause) return {};
-  const QString text = QString::fromLocal8Bit(cause.text.c_str());
-  if (cause.call.empty()) return text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(text);
-  return QStringLiteral(" (%1: %2)").arg(QString::fromStdString(cause.call), text);
+  return QString::fromLocal8Bit(platform::Describe({}, cause).c_str());
 }
 
 QString FailureReason(const protocol::TFailure& failure) {

@@ -67,7 +67,6 @@ TFrmMain::~TFrmMain() {
   // The session stops, closes its port and ends before the parts its events
   // would reach.
   FSession.reset();
-  platform::SetMessageBoxHandler(std::move(FPreviousMessageBox));
 }
 
 void TFrmMain::PlaceOnDesktop() {
@@ -85,10 +84,6 @@ void TFrmMain::StartUp(TPortLister ports, download::TSessionLimits limits) {
   FSession = std::make_unique<TSessionBridge>(
       [this](const download::TSessionEvent& event) { OnSessionEvent(event); }, limits);
   download::TBoardSession& session = FSession->Session();
-  FPreviousMessageBox = platform::SetMessageBoxHandler([this](std::string_view text) {
-    FDialogs->ShowMessage({ApplicationTitle(), QString::fromUtf8(text.data(), qsizetype(text.size())),
-                           TMsgIcon::None, TMsgButtons::Ok});
-  });
   const auto setState = [this](TState state) { SetState(state); };
   FPortControls =
       std::make_unique<TPortControls>(FUi, FModel, session, *FDialogs, FState, setState, std::move(ports));

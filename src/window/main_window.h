@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "platform/message_box.h"
 #include "window/frm_main_layout.h"
 #include "window/lcd_size_controls.h"
 #include "window/list_file_actions.h"
@@ -114,7 +113,6 @@ class TFrmMain : public QMainWindow {
   std::unique_ptr<TLcdSizeControls> FLcdSizeControls;
   std::unique_ptr<TListFileActions> FListFileActions;
   std::unique_ptr<TSendControls> FSendControls;
-  platform::MessageBoxHandler FPreviousMessageBox;
 };
 
 }  // namespace lcdpic::window

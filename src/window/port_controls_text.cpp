@@ -11,10 +11,10 @@ QString Hint(const serial::TOpenReport& report) {
 
 QString SystemWords(const serial::TOpenReport& report) {
   QString text = QString::fromStdString(report.Path);
-  if (report.Error) {
+  if (report.Status.Cause) {
     text += QStringLiteral(": %1 (%2)")
-                .arg(QString::fromLocal8Bit(report.Error.text.c_str()),
-                     QString::fromStdString(report.Error.call));
+                .arg(QString::fromLocal8Bit(report.Status.Cause.text.c_str()),
+                     QString::fromStdString(report.Status.Cause.call));
   }
   return text;
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/pty.h"
+#include "platform/status.h"
 
 namespace lcdpic::board {
 namespace {
@@ -107,7 +108,7 @@ class LinePasses : public ::testing::Test {
 
   void Serve(TClock::time_point now) {
     TLineResult result;
-    ASSERT_TRUE(FLine->Serve(now, result)) << result.Text;
+    ASSERT_TRUE(FLine->Serve(now, result)) << platform::SystemWords(result.Cause);
   }
 
   // True when a pass planned at `now` wakes no later than `due`.

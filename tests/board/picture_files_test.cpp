@@ -65,7 +65,7 @@ TBoardPicture FourColours() {
 
 TEST_F(PictureFilesTest, WritesRawAndAPngThatDecodesToThePanelColours) {
   const TFileResult result = WritePictureFiles(FDir, FourColours());
-  ASSERT_TRUE(result.Ok) << result.Path << ": " << result.Text;
+  ASSERT_TRUE(result.Ok()) << result.Path << ": " << result.Cause.text;
   EXPECT_EQ(result.Written, (std::vector<std::string>{(FDir / "007.rgb565").string(),
                                                       (FDir / "007.png").string()}));
   EXPECT_EQ(ReadAll(FDir / "007.rgb565"), FourColours().Payload);
@@ -88,7 +88,7 @@ TEST_F(PictureFilesTest, WritesRawAndAPngThatDecodesToThePanelColours) {
 
 TEST_F(PictureFilesTest, APictureWithoutPixelsGetsOnlyItsEmptyRawFile) {
   const TFileResult result = WritePictureFiles(FDir, {12, 0, 5, {}});
-  ASSERT_TRUE(result.Ok) << result.Text;
+  ASSERT_TRUE(result.Ok()) << result.Cause.text;
   EXPECT_TRUE(fs::exists(FDir / "012.rgb565"));
   EXPECT_EQ(fs::file_size(FDir / "012.rgb565"), 0u);
   EXPECT_FALSE(fs::exists(FDir / "012.png"));
@@ -96,10 +96,10 @@ TEST_F(PictureFilesTest, APictureWithoutPixelsGetsOnlyItsEmptyRawFile) {
 
 TEST_F(PictureFilesTest, AMissingFolderIsReportedWithTheSystemError) {
   const TFileResult result = WritePictureFiles(FDir / "absent", FourColours());
-  EXPECT_FALSE(result.Ok);
-  EXPECT_EQ(result.Errno, ENOENT);
+  EXPECT_EQ(result.Kind, TFileFailure::System);
+  EXPECT_EQ(result.Cause.number, ENOENT);
   EXPECT_NE(result.Path.find("007.rgb565"), std::string::npos);
-  EXPECT_EQ(result.Text, std::strerror(ENOENT));
+  EXPECT_EQ(result.Cause.text, std::strerror(ENOENT));
   EXPECT_TRUE(result.Written.empty());
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/last_error.h"
-#include "platform/message_box.h"
 #include "platform/process_messages.h"
 #include "platform/wait.h"
 #include "generous_limit.h"
@@ -103,23 +102,6 @@ TEST(ProcessMessagesTest, RunsTheHookOnlyOnTheThreadThatInstalledIt) {
   other.join();
   SetProcessMessagesHook(std::move(previous));
   EXPECT_EQ(runs, 1);
-}
-
-// A library never prints: without a program's handler a box goes nowhere.
-TEST(MessageBoxTest, InstalledHandlerReceivesTheTextsAndWithoutOneNothingIsPrinted) {
-  std::vector<std::string> shown;
-  auto previous = SetMessageBoxHandler([&](std::string_view text) { shown.emplace_back(text); });
-  ShowMessageBox("This is Receive Error");
-  SetMessageBoxHandler(nullptr);
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  ShowMessageBox("shown to nobody");
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  SetMessageBoxHandler(std::move(previous));
-  EXPECT_EQ(shown, (std::vector<std::string>{"This is Receive Error"}));
-  EXPECT_EQ(err, "");
-  EXPECT_EQ(out, "");
 }
 
 }  // namespace

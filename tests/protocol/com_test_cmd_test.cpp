@@ -119,14 +119,14 @@ TEST_F(LinkTestWire, AWrongEchoSaysWhichCodeCameBack) {
 
 TEST(LinkTestPort, APortThatCannotBeOpenedFailsAtOnce) {
   serial::TCommDevice device("/nonexistent/lcdpic-port", false);
-  device.FBaudRate = kBaud;
+  device.SetBaudRate(kBaud);
   TComTestCmd command(device);
   command.FLcdSizeCode = 1;
   bool passed = true;
   const long long ms = TimeMs([&] { passed = command.Execute(); });
   EXPECT_FALSE(passed);
   EXPECT_LT(ms, 500);
-  EXPECT_EQ(device.FPortState, serial::kPortOpenFailed);
+  EXPECT_EQ(device.PortState(), serial::TPortState::OpenFailed);
   EXPECT_EQ(command.Failure().Kind, TFailureKind::NotOpen);
   EXPECT_EQ(command.Failure().Text(), "the port could not be opened (open: No such file or directory)");
 }
@@ -160,7 +160,7 @@ class TWriterEndingDevice : public serial::TCommDevice {
 TEST_F(LinkTestWire, AFrameTheWriterRefusesFailsAtOnceSayingWhy) {
   FDevice.ClosePort();
   TWriterEndingDevice device("", false);
-  device.FBaudRate = kBaud;
+  device.SetBaudRate(kBaud);
   ASSERT_TRUE(device.OpenPort(FVirtual->PortPath()));
   TComTestCmd command(device);
   command.FLcdSizeCode = 2;

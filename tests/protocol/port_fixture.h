@@ -30,7 +30,7 @@ class TPortFixture : public ::testing::Test {
     board::TLineSetupError error;
     FVirtual = board::TVirtualBoard::OnPty({"", false}, &error);
     ASSERT_TRUE(FVirtual) << error.What << ": " << error.Os.text;
-    FDevice.FBaudRate = kBaud;
+    FDevice.SetBaudRate(kBaud);
     ASSERT_TRUE(FDevice.OpenPort(FVirtual->PortPath()));
   }
 

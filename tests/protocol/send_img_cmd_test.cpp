@@ -12,7 +12,6 @@
 #include <set>
 
 #include "platform/core_affinity.h"
-#include "platform/message_box.h"
 #include "platform/process_messages.h"
 #include "platform/serial_device.h"
 #include "serial/comm.h"
@@ -47,17 +46,6 @@ class TMessageHook {
 };
 
 // Records the message boxes shown while it lives.
-class TBoxRecorder {
- public:
-  TBoxRecorder()
-      : FPrevious(platform::SetMessageBoxHandler([this](std::string_view text) { texts.emplace_back(text); })) {}
-  ~TBoxRecorder() { platform::SetMessageBoxHandler(std::move(FPrevious)); }
-  std::vector<std::string> texts;
-
- private:
-  platform::MessageBoxHandler FPrevious;
-};
-
 class SendImgTest : public TPortFixture {
  public:
   void Prepare(int width, int height, bool waitBack, std::int32_t packet) {
@@ -257,7 +245,7 @@ TEST_F(SendImgTest, StopWakesAWriterBlockedOnALineThatStoppedReading) {
   EXPECT_EQ(FCommand->Failure().Kind, protocol::TFailureKind::Stopped);
   EXPECT_LT(rest.size(), std::size_t{kLongDrainPacket - 1000}) << "the rest of the packet is given up";
   EXPECT_TRUE(FProgress.empty()) << "a packet given up is not counted, and no final report";
-  EXPECT_TRUE(FDevice.FStopFlag);
+  EXPECT_TRUE(FDevice.StopRequested());
 }
 
 TEST_F(SendImgTest, ALineThatAcceptsNothingFailsThePictureWithoutChecking) {
@@ -641,8 +629,6 @@ TEST_F(SendImgTest, TheLineRunsInTransferModeOnlyWhileAPictureIsSent) {
 }
 
 class SendImgHangUp : public SendImgTest, public ::testing::WithParamInterface<bool> {
- public:
-  TBoxRecorder FBoxes;
 };
 
 TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
@@ -655,9 +641,8 @@ TEST_P(SendImgHangUp, ALineThatDiesMidPictureFailsThePictureWithoutHanging) {
   EXPECT_FALSE(result);
   EXPECT_LE(ms, 10000);
   // Not a time-out: the hang-up itself ends the picture, and no raw post
-  // error is shown for it.
+  // error is reported for it.
   ExpectLostWithLinesReason(FCommand->Failure());
-  EXPECT_EQ(FBoxes.texts, std::vector<std::string>{});
   StopEmulator();
   EXPECT_EQ(FLineResult.End, board::TLineResult::TEnd::HungUp);
   ASSERT_FALSE(FProgress.empty());

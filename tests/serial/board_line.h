@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
 #include "platform/os_error.h"
 #include "platform/process_messages.h"
 #include "platform/pty.h"
@@ -114,18 +113,5 @@ inline void ExpectLineGone(const platform::OsError& why, std::initializer_list<s
     EXPECT_EQ(why.text, "end of file, the other end hung up");
   }
 }
-
-// Records the message boxes shown while it lives.
-class BoxRecorder {
- public:
-  BoxRecorder()
-      : FPrevious(platform::SetMessageBoxHandler(
-            [this](std::string_view text) { texts.emplace_back(text); })) {}
-  ~BoxRecorder() { platform::SetMessageBoxHandler(std::move(FPrevious)); }
-  std::vector<std::string> texts;
-
- private:
-  platform::MessageBoxHandler FPrevious;
-};
 
 }  // namespace lcdpic::serial::testing

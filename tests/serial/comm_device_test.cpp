@@ -23,7 +23,6 @@ namespace lcdpic::serial {
 namespace {
 
 using testing::BoardLine;
-using testing::BoxRecorder;
 using testing::kGenerousMs;
 using testing::Pattern;
 using testing::PumpUntil;
@@ -107,7 +106,7 @@ class CommDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FBoard.ok());
-    FDevice.FBaudRate = 128000;
+    FDevice.SetBaudRate(128000);
   }
 
   // Writes an end mark and collects the board's stream up to it.
@@ -130,44 +129,44 @@ class CommDeviceTest : public ::testing::Test {
 };
 
 TEST_F(CommDeviceTest, PortStateFollowsOpenAndClose) {
-  EXPECT_EQ(FDevice.FPortState, kPortNeverUsed);
-  EXPECT_TRUE(FDevice.FStopFlag);
+  EXPECT_EQ(FDevice.PortState(), TPortState::NeverUsed);
+  EXPECT_TRUE(FDevice.StopRequested());
 
   EXPECT_FALSE(FDevice.OpenPort("/nonexistent/ttyUSB3"));
-  EXPECT_EQ(FDevice.FPortState, kPortOpenFailed);
+  EXPECT_EQ(FDevice.PortState(), TPortState::OpenFailed);
 
   EXPECT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
-  EXPECT_EQ(FDevice.FPortState, kPortOpen);
+  EXPECT_EQ(FDevice.PortState(), TPortState::Open);
   EXPECT_NE(FDevice.GetComm()->ComHandle(), 0u);
 
   EXPECT_TRUE(FDevice.OpenPort("/dev/some-other-port")) << "already open: the name is ignored";
   EXPECT_EQ(FDevice.OpenName(), FBoard.PortPath());
 
   FDevice.ClosePort();
-  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.PortState(), TPortState::Closed);
   EXPECT_EQ(FDevice.GetComm()->ComHandle(), 0u);
 
   EXPECT_TRUE(FDevice.OpenPort("")) << "an empty name reopens the last one";
-  EXPECT_EQ(FDevice.FPortState, kPortOpen);
+  EXPECT_EQ(FDevice.PortState(), TPortState::Open);
 }
 
 TEST_F(CommDeviceTest, ConstructorNameIsUsedWhenOpenGetsNone) {
   TCommDevice device(FBoard.PortPath(), false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   EXPECT_TRUE(device.OpenPort(""));
-  EXPECT_EQ(device.FPortState, kPortOpen);
+  EXPECT_EQ(device.PortState(), TPortState::Open);
 }
 
 TEST_F(CommDeviceTest, ClosingANeverOpenedDeviceMakesTheComponent) {
   TCommDevice device("", false);
   device.ClosePort();
-  EXPECT_EQ(device.FPortState, kPortClosed);
+  EXPECT_EQ(device.PortState(), TPortState::Closed);
   EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
 }
 
 TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
   for (const std::int32_t rate : {128000, 921600}) {
-    FDevice.FBaudRate = rate;
+    FDevice.SetBaudRate(rate);
     ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
     TComm& comm = *FDevice.GetComm();
     EXPECT_FALSE(comm.Outx_CtsFlow());
@@ -193,7 +192,7 @@ TEST_F(CommDeviceTest, OpenGivesTheBoardsLineProfile) {
 
 TEST_F(CommDeviceTest, ChangedBaudRateReachesTheOpenLineAtTheNextGetComm) {
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
-  FDevice.FBaudRate = 512000;
+  FDevice.SetBaudRate(512000);
   std::uint32_t on_line = 0;
   ASSERT_TRUE(platform::ReadBaudRate(FBoard.MasterFd(), &on_line));
   EXPECT_EQ(on_line, 128000u) << "the device is not told of the change";
@@ -224,7 +223,7 @@ TEST_F(CommDeviceTest, SendBytesWritesPiecesOfAtMost512InOrder) {
     const auto pieces = Pieces(StreamUpToEnd());
     EXPECT_EQ(Sizes(pieces), c.pieces) << c.name;
     EXPECT_EQ(Joined(pieces), data) << c.name;
-    EXPECT_FALSE(FDevice.FStopFlag) << c.name;
+    EXPECT_FALSE(FDevice.StopRequested()) << c.name;
   }
 }
 
@@ -232,7 +231,7 @@ TEST_F(CommDeviceTest, SendBytesWithNothingToSendWritesNothing) {
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   const std::vector<std::uint8_t> data = Pattern(10);
   EXPECT_TRUE(FDevice.SendBytes(data, 0));
-  EXPECT_FALSE(FDevice.FStopFlag);
+  EXPECT_FALSE(FDevice.StopRequested());
   EXPECT_TRUE(FDevice.SendBytes(data, -5));
   EXPECT_TRUE(Pieces(StreamUpToEnd()).empty());
 }
@@ -246,15 +245,15 @@ TEST_F(CommDeviceTest, SendBytesNeverReadsPastTheArray) {
 
 TEST_F(CommDeviceTest, SendBytesOpensAClosedPortFirst) {
   TCommDevice device(FBoard.PortPath(), false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   const std::vector<std::uint8_t> data = Pattern(20);
   EXPECT_TRUE(device.SendBytes(data, 20));
-  EXPECT_EQ(device.FPortState, kPortOpen);
+  EXPECT_EQ(device.PortState(), TPortState::Open);
   EXPECT_EQ(FBoard.Receive(20), data);
 
   TCommDevice nowhere("/nonexistent/ttyACM4", false);
   EXPECT_FALSE(nowhere.SendBytes(data, 20));
-  EXPECT_EQ(nowhere.FPortState, kPortOpenFailed);
+  EXPECT_EQ(nowhere.PortState(), TPortState::OpenFailed);
 }
 
 TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
@@ -287,7 +286,7 @@ TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
 
   EXPECT_TRUE(result);
   EXPECT_TRUE(stopped);
-  EXPECT_TRUE(FDevice.FStopFlag) << "stays set until the next SendBytes";
+  EXPECT_TRUE(FDevice.StopRequested()) << "stays set until the next SendBytes";
   std::vector<std::uint8_t> stream = received;
   const auto rest = StreamUpToEnd();
   stream.insert(stream.end(), rest.begin(), rest.end());
@@ -304,11 +303,10 @@ TEST_F(CommDeviceTest, StopSendingQueuesNothingMoreAndCutsNoPiece) {
 }
 
 TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
-  BoxRecorder boxes;
   FDevice.GetComm()->SetWriteQueueCapacity(2);
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   TComm& comm = *FDevice.GetComm();
-  FDevice.FSendDelay = 1;
+  FDevice.SetSendDelay(1);
 
   // The board reads nothing: the writer blocks on a full line (a
   // pseudo-terminal buffers far less than one filler), and its queue fills
@@ -319,11 +317,12 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   const platform::Waitable line[] = {platform::Waitable{FBoard.MasterFd(), POLLIN}};
   ASSERT_EQ(platform::WaitForMultipleObjects(line, kGenerousMs), 0);
   std::size_t fillers = 1;
-  while (comm.WriteBlock(filler.data(), 65535)) {
+  TWriteStatus queued;
+  while ((queued = comm.WriteBlock(filler.data(), 65535))) {
     ++fillers;
     ASSERT_LT(fillers, 100u);
   }
-  ASSERT_EQ(platform::GetLastError(), platform::kErrorNotEnoughQuota);
+  ASSERT_EQ(queued.Kind, TWriteRefusal::QueueFull);
   const platform::ThreadId writer = comm.WriteThread()->Id();
   const std::size_t refusals_before = platform::QueueRefusals(writer);
 
@@ -346,9 +345,6 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
   ASSERT_EQ(received.size(), expected);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), received.end() - data.size()))
       << "the refused piece was sent again, whole and in order";
-  ASSERT_FALSE(boxes.texts.empty());
-  EXPECT_EQ(boxes.texts.back(), "写请求未能交给写线程 (PostThreadMessage: the queue is full)")
-      << "the refusal in words, never a bare code";
 }
 
 // SendBytes takes the component three times for a piece on an open port:
@@ -357,19 +353,17 @@ TEST_F(CommDeviceTest, FullWriterQueueIsRetriedWithTheSamePiece) {
 // never reached the line and must not count as written.
 TEST_F(CommDeviceTest, APieceTheWriterRefusesEndsTheWriteAsFailedSayingWhy) {
   WriterEndingDevice device("", false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   ASSERT_TRUE(device.OpenPort(FBoard.PortPath()));
-  BoxRecorder boxes;
   device.board = &FBoard;
   device.calls_left = 3;
   const std::vector<std::uint8_t> frame = Pattern(7);
   EXPECT_TRUE(device.SendBytes(frame, 7));
   ASSERT_EQ(device.calls_left, 0) << "the writer ended as the piece was queued";
-  EXPECT_EQ(device.LastDrain(), TDrainResult::Refused);
+  EXPECT_EQ(device.LastDrain().Kind, TDrainResult::Refused);
   // The writer ended with its line: the line's error, not "the thread has
   // ended", says why.
-  testing::ExpectLineGone(device.LastCause(), {"read", "write"});
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "the writer had ended: no box";
+  testing::ExpectLineGone(device.LastDrain().Cause, {"read", "write"});
 }
 
 // The board stops reading and then goes away while a long write is under
@@ -389,10 +383,10 @@ TEST_F(CommDeviceTest, ALineLostMidWriteEndsItWithTheSystemsReason) {
   ASSERT_TRUE(hung_up);
   // Found gone in a drain wait, or (when it ends just then) refusing the
   // next piece: the same reason either way.
-  EXPECT_TRUE(FDevice.LastDrain() == TDrainResult::WriterGone ||
-              FDevice.LastDrain() == TDrainResult::Refused)
-      << static_cast<int>(FDevice.LastDrain());
-  testing::ExpectLineGone(FDevice.LastCause(), {"read", "write"});
+  EXPECT_TRUE(FDevice.LastDrain().Kind == TDrainResult::WriterGone ||
+              FDevice.LastDrain().Kind == TDrainResult::Refused)
+      << static_cast<int>(FDevice.LastDrain().Kind);
+  testing::ExpectLineGone(FDevice.LastDrain().Cause, {"read", "write"});
   EXPECT_TRUE(FDevice.PortLost());
   testing::ExpectLineGone(FDevice.LineError(), {"read", "write"});
 }
@@ -418,8 +412,8 @@ TEST_F(CommDeviceTest, APieceAWriterLeftUnwrittenAsItEndedIsNotDrained) {
   EXPECT_TRUE(FDevice.SendBytes(piece, 7));
   platform::SetProcessMessagesHook(std::move(previous));
   ASSERT_TRUE(hung_up);
-  EXPECT_EQ(FDevice.LastDrain(), TDrainResult::WriterGone);
-  testing::ExpectLineGone(FDevice.LastCause(), {"read", "write"});
+  EXPECT_EQ(FDevice.LastDrain().Kind, TDrainResult::WriterGone);
+  testing::ExpectLineGone(FDevice.LastDrain().Cause, {"read", "write"});
 }
 
 struct LineErrorCase {
@@ -444,12 +438,10 @@ TEST_F(CommDeviceTest, ReceiveErrorNamesTheLineErrors) {
   std::vector<std::string> texts;
   FDevice.OnLineError = [&](std::uint32_t errors) { texts.push_back(ReceiveErrorText(errors)); };
   for (const LineErrorCase& c : cases) {
-    BoxRecorder boxes;
     texts.clear();
     ASSERT_TRUE(notices.Post(UM_RECEIVE_ERROR, 0, static_cast<std::intptr_t>(c.Bits)));
     ASSERT_TRUE(PumpUntil([&] { return !texts.empty(); }));
     EXPECT_EQ(texts, std::vector<std::string>{c.Text});
-    EXPECT_TRUE(boxes.texts.empty()) << "a library shows no box";
   }
 }
 
@@ -469,25 +461,23 @@ TEST_F(CommDeviceTest, ReceivedBlocksGoToTheReplyHandler) {
 
 TEST_F(CommDeviceTest, CloseOnReplyClosesEvenWithoutAHandler) {
   TCommDevice device(FBoard.PortPath(), true);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   ASSERT_TRUE(device.OpenPort(""));
   FBoard.Send({0x99});
-  ASSERT_TRUE(PumpUntil([&] { return device.FPortState == kPortClosed; }));
+  ASSERT_TRUE(PumpUntil([&] { return device.PortState() == TPortState::Closed; }));
   EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
 }
 
 TEST_F(CommDeviceTest, ALostLineClosesThePortAndNoWriteReachesARawBox) {
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
-  BoxRecorder boxes;
   FBoard.Hangup();
   ASSERT_TRUE(PumpUntil([&] { return FDevice.PortLost(); }));
-  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.PortState(), TPortState::Closed);
   EXPECT_FALSE(FDevice.WriterAlive());
   const std::vector<std::uint8_t> data = Pattern(2000);
   EXPECT_FALSE(FDevice.SendBytes(data, static_cast<std::int32_t>(data.size())))
       << "a line that hung up does not open again";
   EXPECT_EQ(FDevice.LineError().call, "read") << "the line's reason stays for the caller";
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{});
 }
 
 // A wait that ran out just as the line went: the device says the line went
@@ -499,12 +489,11 @@ TEST_F(CommDeviceTest, ALineGoneBeforeItsNoticeIsHandledIsFoundAndReported) {
   EXPECT_FALSE(FDevice.PortLost()) << "no notice handled yet";
   EXPECT_TRUE(FDevice.LineWentAway());
   EXPECT_TRUE(FDevice.PortLost());
-  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.PortState(), TPortState::Closed);
 }
 
 TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
-  BoxRecorder boxes;
   bool closed = false;
   auto previous = platform::SetProcessMessagesHook([&] {
     if (!closed) {
@@ -517,8 +506,7 @@ TEST_F(CommDeviceTest, ClosingThePortDuringSendBytesEndsIt) {
   platform::SetProcessMessagesHook(std::move(previous));
   EXPECT_TRUE(result) << "the remaining pieces are refused and counted as written";
   EXPECT_TRUE(closed);
-  EXPECT_EQ(FDevice.FPortState, kPortClosed);
-  EXPECT_TRUE(boxes.texts.empty()) << "a refusal for want of a writer shows nothing";
+  EXPECT_EQ(FDevice.PortState(), TPortState::Closed);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ namespace lcdpic::serial {
 namespace {
 
 using testing::BoardLine;
-using testing::BoxRecorder;
 using testing::ExpectLineGone;
 using testing::kGenerousMs;
 using testing::Pattern;
@@ -51,9 +50,8 @@ class CommTest : public ::testing::Test {
   }
 
   void Open() {
-    std::string text = "untouched";
-    ASSERT_EQ(FComm.OpenComm(text), 0) << text;
-    EXPECT_EQ(text, "untouched");
+    const TOpenStatus opened = FComm.OpenComm();
+    ASSERT_TRUE(opened) << platform::Describe(OpenErrorText(opened.Kind), opened.Cause);
   }
 
   std::size_t ReceivedBytes() const {
@@ -76,8 +74,9 @@ class CommTest : public ::testing::Test {
 struct OpenFailureCase {
   const char* name;
   std::string path;
-  std::int32_t code;
-  const char* text;
+  TOpenError kind;
+  // The component's words and the system's, as a caller puts them together.
+  std::string described;
 };
 
 TEST_F(CommTest, OpenFailuresLeaveTheComponentClosed) {
@@ -86,14 +85,16 @@ TEST_F(CommTest, OpenFailuresLeaveTheComponentClosed) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   const OpenFailureCase cases[] = {
-      {"no such device", "/nonexistent/ttyUSB7", kOpenFailed, "端口打开失败!"},
-      {"regular file", file.string(), kOpenNotCharDevice, "文件句柄不是通讯句柄!"},
+      {"no such device", "/nonexistent/ttyUSB7", TOpenError::CannotOpen,
+       "端口打开失败! (open: No such file or directory)"},
+      {"regular file", file.string(), TOpenError::NotCharDevice,
+       "文件句柄不是通讯句柄! (tcgetattr: Inappropriate ioctl for device)"},
   };
   for (const OpenFailureCase& c : cases) {
     FComm.SetCommName(c.path);
-    std::string text;
-    EXPECT_EQ(FComm.OpenComm(text), c.code) << c.name;
-    EXPECT_EQ(text, c.text) << c.name;
+    const TOpenStatus opened = FComm.OpenComm();
+    EXPECT_EQ(opened.Kind, c.kind) << c.name;
+    EXPECT_EQ(platform::Describe(OpenErrorText(opened.Kind), opened.Cause), c.described) << c.name;
     EXPECT_EQ(FComm.ComHandle(), 0u) << c.name;
     EXPECT_EQ(FComm.ReadThread(), nullptr) << c.name;
     EXPECT_EQ(FComm.WriteThread(), nullptr) << c.name;
@@ -109,9 +110,10 @@ TEST_F(CommTest, SecondOpenIsRefusedAndLeavesThePortRunning) {
   Open();
   const std::uint32_t handle = FComm.ComHandle();
   TReadThread* reader = FComm.ReadThread();
-  std::string text;
-  EXPECT_EQ(FComm.OpenComm(text), kOpenAlreadyOpen);
-  EXPECT_EQ(text, "端口已被打开!");
+  const TOpenStatus again = FComm.OpenComm();
+  EXPECT_EQ(again.Kind, TOpenError::AlreadyOpen);
+  EXPECT_STREQ(OpenErrorText(again.Kind), "端口已被打开!");
+  EXPECT_FALSE(again.Cause) << "no system call failed";
   EXPECT_EQ(FComm.ComHandle(), handle);
   EXPECT_EQ(FComm.ReadThread(), reader);
   EXPECT_FALSE(reader->Finished());
@@ -209,15 +211,13 @@ TEST_F(CommTest, EmptyReadEndsTheReaderWithoutABlockOrNotice) {
   EXPECT_NE(FComm.ComHandle(), 0u) << "the port stays open until CloseComm";
 }
 
-TEST_F(CommTest, WriteBlockRefusesEmptyBlocksAndAClosedPortQuietly) {
-  BoxRecorder boxes;
+TEST_F(CommTest, WriteBlockRefusesEmptyBlocksAndAClosedPortSayingWhy) {
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(FComm.WriteBlock(&byte, 1)) << "closed";
-  EXPECT_TRUE(FComm.FSendEmpty.load());
+  EXPECT_EQ(FComm.WriteBlock(&byte, 1).Kind, TWriteRefusal::NoWriter) << "closed";
+  EXPECT_TRUE(FComm.SendEmpty());
   Open();
-  EXPECT_FALSE(FComm.WriteBlock(&byte, 0));
-  EXPECT_TRUE(FComm.FSendEmpty.load());
-  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_EQ(FComm.WriteBlock(&byte, 0).Kind, TWriteRefusal::NothingToWrite);
+  EXPECT_TRUE(FComm.SendEmpty());
 }
 
 TEST_F(CommTest, BlocksAreWrittenInOrder) {
@@ -229,7 +229,7 @@ TEST_F(CommTest, BlocksAreWrittenInOrder) {
   std::vector<std::uint8_t> expected = first;
   expected.insert(expected.end(), second.begin(), second.end());
   EXPECT_EQ(FBoard.Receive(expected.size()), expected);
-  ASSERT_TRUE(PumpUntil([&] { return FComm.FSendEmpty.load(); }));
+  ASSERT_TRUE(PumpUntil([&] { return FComm.SendEmpty(); }));
 }
 
 TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
@@ -240,7 +240,7 @@ TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
   // A stop request announces at once and again at the next idle pass.
   FComm.AbortWrite();
   ASSERT_TRUE(PumpUntil([&] { return FRaised.send_empty >= 3; }));
-  EXPECT_TRUE(FComm.FSendEmpty.load());
+  EXPECT_TRUE(FComm.SendEmpty());
 
   const std::vector<std::uint8_t> out = Pattern(64);
   ASSERT_TRUE(FComm.WriteBlock(out.data(), 64));
@@ -250,7 +250,6 @@ TEST_F(CommTest, WriterAnnouncesIdleOnceAtStartAndAfterEachRequest) {
 }
 
 TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
-  BoxRecorder boxes;
   Open();
   EXPECT_FALSE(FComm.LineHungUp());
   FBoard.Hangup();
@@ -264,15 +263,14 @@ TEST_F(CommTest, OtherEndGoneEndsBothThreadsButThePortStaysOpen) {
   ExpectLineGone(FComm.LineError(), {"read"});
 
   // Requests now fail at the post, and nobody waits for them. The hang-up
-  // notice has told the owner; the post's refusal is no news to show, but
-  // it is kept, in words, for a caller that asks.
+  // notice has told the owner; the refusal carries the post's reason, in
+  // words, for the caller.
   const std::uint8_t byte = 'x';
-  EXPECT_FALSE(FComm.WriteBlock(&byte, 1));
-  EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidThreadId);
-  EXPECT_EQ(platform::LastOsError().call, "PostThreadMessage");
-  EXPECT_EQ(platform::LastOsError().text, "the thread has ended");
-  EXPECT_TRUE(FComm.FSendEmpty.load());
-  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+  const TWriteStatus refused = FComm.WriteBlock(&byte, 1);
+  EXPECT_EQ(refused.Kind, TWriteRefusal::NotTaken);
+  EXPECT_EQ(refused.Cause.call, "PostThreadMessage");
+  EXPECT_EQ(refused.Cause.text, "the thread has ended");
+  EXPECT_TRUE(FComm.SendEmpty());
 
   FComm.CloseComm();
   EXPECT_EQ(FComm.ComHandle(), 0u);
@@ -307,12 +305,12 @@ TEST_F(CommTest, TheEmptyFlagStaysClearWhileABlockIsLeft) {
     ASSERT_GT(n, 0);
     taken += static_cast<std::size_t>(n);
   }
-  EXPECT_FALSE(PumpUntil([&] { return FComm.FSendEmpty.load(); }, 300))
+  EXPECT_FALSE(PumpUntil([&] { return FComm.SendEmpty(); }, 300))
       << "blocks are still being written";
   const auto rest = FBoard.Receive(expected.size() - stream.size());
   stream.insert(stream.end(), rest.begin(), rest.end());
   EXPECT_EQ(stream, expected);
-  EXPECT_TRUE(PumpUntil([&] { return FComm.FSendEmpty.load(); }));
+  EXPECT_TRUE(PumpUntil([&] { return FComm.SendEmpty(); }));
 }
 
 TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {
@@ -321,11 +319,11 @@ TEST_F(CommTest, CloseWakesAWriterBlockedOnAFullLine) {
   const std::vector<std::uint8_t> big = Pattern(65535);
   ASSERT_TRUE(FComm.WriteBlock(big.data(), 65535));
   ASSERT_TRUE(FComm.WriteBlock(big.data(), 65535));
-  EXPECT_FALSE(FComm.FSendEmpty.load());
+  EXPECT_FALSE(FComm.SendEmpty());
   FComm.CloseComm();
   EXPECT_EQ(FComm.ComHandle(), 0u);
   EXPECT_EQ(FComm.WriteThread(), nullptr);
-  EXPECT_TRUE(FComm.FSendEmpty.load());
+  EXPECT_TRUE(FComm.SendEmpty());
 }
 
 // A byte the writer handed to the line counts as sent: closing the port
@@ -339,7 +337,7 @@ TEST_F(CommTest, CloseLetsTheOutputLeaveUnlessAStopCameFirst) {
     SCOPED_TRACE(stopped ? "after a stop" : "a plain close");
     Open();
     ASSERT_TRUE(FComm.WriteBlock(out.data(), static_cast<std::uint16_t>(out.size())));
-    ASSERT_TRUE(PumpUntil([&] { return FComm.FSendEmpty.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return FComm.SendEmpty(); }));
     if (stopped) FComm.AbortWrite();
     FComm.CloseComm();
     const std::vector<std::uint8_t> got = FBoard.Receive(out.size(), stopped ? 1000 : kGenerousMs);
@@ -369,8 +367,7 @@ TEST_F(CommTest, NoticesQueuedAtCloseAreStillDelivered) {
 TEST_F(CommTest, DestroyingAnOpenComponentStopsItsThreads) {
   auto comm = std::make_unique<TComm>();
   comm->SetCommName(FBoard.PortPath());
-  std::string text;
-  ASSERT_EQ(comm->OpenComm(text), 0);
+  ASSERT_TRUE(comm->OpenComm());
   comm.reset();
   // The port is free again: nobody holds it.
   Open();

@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BoardLine;
-using testing::BoxRecorder;
 using testing::PumpUntil;
 
 class OpenReportTest : public ::testing::Test {
@@ -35,7 +34,7 @@ class OpenReportTest : public ::testing::Test {
     FFolder = fs::temp_directory_path() / ("lcdpic-open-report-" + std::to_string(getpid()));
     fs::create_directories(FFolder / "a-folder");
     std::ofstream(FFolder / "plain-file") << "not a port\n";
-    FDevice.FBaudRate = 115200;
+    FDevice.SetBaudRate(115200);
   }
   void TearDown() override { fs::remove_all(FFolder); }
 
@@ -47,7 +46,7 @@ class OpenReportTest : public ::testing::Test {
 struct TFailureCase {
   const char* Name;
   std::string Path;
-  std::int32_t Code;
+  TOpenError Kind;
   TOpenProblem Problem;
   int Errno;
   const char* Call;
@@ -55,23 +54,23 @@ struct TFailureCase {
 
 TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
   const TFailureCase cases[] = {
-      {"missing path", (FFolder / "ttyUSB9").string(), kOpenFailed, TOpenProblem::kMissing, ENOENT, "open"},
-      {"regular file", (FFolder / "plain-file").string(), kOpenNotCharDevice, TOpenProblem::kNotTerminal,
+      {"missing path", (FFolder / "ttyUSB9").string(), TOpenError::CannotOpen, TOpenProblem::kMissing, ENOENT, "open"},
+      {"regular file", (FFolder / "plain-file").string(), TOpenError::NotCharDevice, TOpenProblem::kNotTerminal,
        ENOTTY, "tcgetattr"},
-      {"directory", (FFolder / "a-folder").string(), kOpenFailed, TOpenProblem::kNotTerminal, EISDIR, "open"},
-      {"null device", "/dev/null", kOpenNotCharDevice, TOpenProblem::kNotTerminal, ENOTTY, "tcgetattr"},
+      {"directory", (FFolder / "a-folder").string(), TOpenError::CannotOpen, TOpenProblem::kNotTerminal, EISDIR, "open"},
+      {"null device", "/dev/null", TOpenError::NotCharDevice, TOpenProblem::kNotTerminal, ENOTTY, "tcgetattr"},
   };
   for (const TFailureCase& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_FALSE(FDevice.OpenPort(c.Path));
-    EXPECT_EQ(FDevice.FPortState, kPortOpenFailed);
+    EXPECT_EQ(FDevice.PortState(), TPortState::OpenFailed);
     const TOpenReport& report = FDevice.LastOpen();
-    EXPECT_EQ(report.Code, c.Code);
+    EXPECT_EQ(report.Status.Kind, c.Kind);
     EXPECT_EQ(report.Problem, c.Problem);
     EXPECT_EQ(report.Path, c.Path);
-    EXPECT_EQ(report.Error.number, c.Errno) << report.Error.text;
-    EXPECT_EQ(report.Error.call, c.Call);
-    EXPECT_EQ(report.Error.text, std::strerror(c.Errno));
+    EXPECT_EQ(report.Status.Cause.number, c.Errno) << report.Status.Cause.text;
+    EXPECT_EQ(report.Status.Cause.call, c.Call);
+    EXPECT_EQ(report.Status.Cause.text, std::strerror(c.Errno));
   }
   EXPECT_TRUE(FDevice.OpenPort(FBoard.PortPath())) << "a failed open leaves the device usable";
   EXPECT_EQ(FDevice.LastOpen().Problem, TOpenProblem::kNone);
@@ -79,12 +78,12 @@ TEST_F(OpenReportTest, EachFailureKeepsTheSystemsReason) {
 
 TEST_F(OpenReportTest, APortHeldByAnotherOpenNamesTheHolder) {
   TCommDevice holder("", false);
-  holder.FBaudRate = 115200;
+  holder.SetBaudRate(115200);
   ASSERT_TRUE(holder.OpenPort(FBoard.PortPath()));
 
   EXPECT_FALSE(FDevice.OpenPort(FBoard.PortPath()));
   const TOpenReport& report = FDevice.LastOpen();
-  EXPECT_EQ(report.Problem, TOpenProblem::kBusy) << report.Error.call << ": " << report.Error.text;
+  EXPECT_EQ(report.Problem, TOpenProblem::kBusy) << report.Status.Cause.call << ": " << report.Status.Cause.text;
   ASSERT_FALSE(report.Holders.empty()) << "this process holds the port and /proc says so";
   EXPECT_EQ(report.Holders[0].pid, getpid());
   EXPECT_FALSE(report.Holders[0].name.empty());
@@ -104,11 +103,11 @@ gid_t DeviceGroup() {
 void OpenAsNobody(const std::string& path, int out) {
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
   TCommDevice device("", false);
-  device.FBaudRate = 115200;
+  device.SetBaudRate(115200);
   const bool opened = device.OpenPort(path);
   const TOpenReport& report = device.LastOpen();
   const std::string line = std::to_string(opened) + "|" + std::to_string(static_cast<int>(report.Problem)) +
-                           "|" + std::to_string(report.Error.number) + "|" + report.Group;
+                           "|" + std::to_string(report.Status.Cause.number) + "|" + report.Group;
   (void)!write(out, line.data(), line.size());
   _exit(0);
 }
@@ -149,14 +148,13 @@ TEST_F(OpenReportTest, TheRateInUseIsReportedWhenTheDeviceKeepsAnother) {
   FDevice.ClosePort();
 
   // A rate of 0 would hang the line up; the device keeps the one it had.
-  FDevice.FBaudRate = 0;
+  FDevice.SetBaudRate(0);
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
   EXPECT_EQ(FDevice.LastOpen().RequestedRate, 0u);
   EXPECT_NE(FDevice.LastOpen().RateInUse, 0u);
 }
 
 TEST_F(OpenReportTest, ALostLineClosesThePortAndSaysSoWithoutABox) {
-  BoxRecorder boxes;
   int lost = 0;
   FDevice.OnPortLost = [&] { ++lost; };
   ASSERT_TRUE(FDevice.OpenPort(FBoard.PortPath()));
@@ -165,7 +163,7 @@ TEST_F(OpenReportTest, ALostLineClosesThePortAndSaysSoWithoutABox) {
   FBoard.Hangup();
   ASSERT_TRUE(PumpUntil([&] { return lost > 0; }));
   EXPECT_TRUE(FDevice.PortLost());
-  EXPECT_EQ(FDevice.FPortState, kPortClosed);
+  EXPECT_EQ(FDevice.PortState(), TPortState::Closed);
   EXPECT_EQ(FDevice.GetComm()->ComHandle(), 0u);
   EXPECT_EQ(FDevice.GetComm()->ReadThread(), nullptr);
 
@@ -174,7 +172,6 @@ TEST_F(OpenReportTest, ALostLineClosesThePortAndSaysSoWithoutABox) {
   EXPECT_EQ(lost, 1);
   const std::uint8_t byte = 'x';
   EXPECT_FALSE(FDevice.GetComm()->WriteBlock(&byte, 1));
-  EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 }
 
 TEST_F(OpenReportTest, AnOpenAfterALostLineStartsAfresh) {
@@ -192,7 +189,7 @@ TEST_F(OpenReportTest, AnOpenAfterALostLineStartsAfresh) {
     got.insert(got.end(), buffer, buffer + length);
   };
   ASSERT_TRUE(PumpUntil([&] { return got.size() == 2; }));
-  EXPECT_EQ(FDevice.FPortState, kPortOpen) << "the new port stays open";
+  EXPECT_EQ(FDevice.PortState(), TPortState::Open) << "the new port stays open";
 }
 
 }  // namespace

@@ -29,7 +29,6 @@
 
 #include "board_port.h"
 #include "window_fixture.h"
-#include "platform/message_box.h"
 #include "scripted_dialogs.h"
 #include "serial/comm_device.h"
 #include "window/action_button.h"
@@ -446,24 +445,6 @@ TEST_F(MainWindow, AnErrorInAHandlerIsShownAndTheWindowStaysUsable) {
   Settle(window);
   ASSERT_EQ(dialogs.Messages.size(), 2u);
   EXPECT_EQ(dialogs.Messages[1].Text, QStringLiteral("请选择端口号!"));
-}
-
-TEST_F(MainWindow, SerialLayerBoxesGoThroughTheWindowsDialogs) {
-  std::vector<std::string> before;
-  const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
-      [&](std::string_view text) { before.emplace_back(text); });
-  {
-    TFrmMain window(&dialogs, testing::VirtualPortsOnly());
-    platform::ShowMessageBox(serial::kReceiveErrorText);
-    ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogs.Messages[0].Title, ApplicationTitle());
-    EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("This is Receive Error"));
-    EXPECT_EQ(dialogs.Messages[0].Buttons, TMsgButtons::Ok);
-    EXPECT_TRUE(before.empty());
-  }
-  platform::ShowMessageBox("after");
-  EXPECT_EQ(before, std::vector<std::string>{"after"}) << "the window gives the seam back when it closes";
-  platform::SetMessageBoxHandler(previous);
 }
 
 TEST_F(MainWindow, ClosingTheWindowClosesItsPort) {

@@ -189,7 +189,7 @@ TEST_F(PortControls, OpenFailureOfAnUnopenablePortIsReported) {
 TEST_F(PortControls, OpenFailureOfABusyPortNamesItsHolder) {
   TBoardPort board("held");
   serial::TCommDevice holder("", false);
-  holder.FBaudRate = 115200;
+  holder.SetBaudRate(115200);
   ASSERT_TRUE(holder.OpenPort(board.Path()));
   TFrmMain window(&dialogs, testing::VirtualPortsOnly());
   SelectPort(window, board.QPath());

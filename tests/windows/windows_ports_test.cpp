@@ -42,7 +42,7 @@ TEST(WindowsPortListTest, ATypedNameIsTheSystemsName) {
 struct OpenCase {
   const char* name;
   TOpenProblem problem;
-  std::int32_t code;
+  TOpenError kind;
 };
 
 // A port number above 9 goes through the device namespace, and one the
@@ -51,19 +51,19 @@ TEST(WindowsOpenTest, APortThatIsNotThereOrIsNoPortSaysWhyInTheSystemsWords) {
   testing::TTempDir dir;
   const std::string file = dir.Write("not-a-port.bin", {1, 2, 3});
   const OpenCase cases[] = {
-      {"COM250", TOpenProblem::kMissing, kOpenFailed},
-      {file.c_str(), TOpenProblem::kNotTerminal, kOpenNotCharDevice},
+      {"COM250", TOpenProblem::kMissing, TOpenError::CannotOpen},
+      {file.c_str(), TOpenProblem::kNotTerminal, TOpenError::NotCharDevice},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     TCommDevice device("", false);
-    device.FBaudRate = 115200;
+    device.SetBaudRate(115200);
     EXPECT_FALSE(device.OpenPort(c.name));
     const TOpenReport& report = device.LastOpen();
-    EXPECT_EQ(report.Code, c.code);
+    EXPECT_EQ(report.Status.Kind, c.kind);
     EXPECT_EQ(report.Problem, c.problem);
-    EXPECT_NE(report.Error.number, 0);
-    EXPECT_FALSE(report.Error.text.empty());
+    EXPECT_NE(report.Status.Cause.number, 0);
+    EXPECT_FALSE(report.Status.Cause.text.empty());
     EXPECT_EQ(device.GetComm()->ComHandle(), 0u);
   }
 }
