@@ -9,15 +9,18 @@
 namespace lcdpic::window {
 
 TNoticePump::TNoticePump(platform::NotifyTarget& target, QObject* parent)
-    : QObject(parent),
-      FTarget(target),
-      FNotifier(new QSocketNotifier(target.Fd(), QSocketNotifier::Read, this)) {
+    : QObject(parent), FTarget(target), FNotifier(nullptr) {
+#if !defined(_WIN32)
+  FNotifier = new QSocketNotifier(target.Fd(), QSocketNotifier::Read, this);
   connect(FNotifier, &QSocketNotifier::activated, this, [this] { FTarget.Dispatch(); });
+#endif
+  // On Windows the target is a message-only window of this thread: Qt's
+  // event loop dispatches its notices with the thread's other messages.
   FPreviousHook = platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
 }
 
 TNoticePump::~TNoticePump() {
-  FNotifier->setEnabled(false);
+  if (FNotifier != nullptr) FNotifier->setEnabled(false);
   platform::SetProcessMessagesHook(std::move(FPreviousHook));
 }
 
