@@ -294,5 +294,7 @@ stop_board
 start_board "$run/board-killed" --pace-baud 115200
 check "a board killed mid-picture: port lost with the system's reason, exit 3" killed_board
 
+check "the window on Windows, the zip and the installer (scripts/windows-gui.sh)" bash scripts/windows-gui.sh
+
 echo "== Windows phase: $failures failure(s), $((SECONDS - started)) s"
 [ "$failures" = 0 ]
