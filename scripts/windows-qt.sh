@@ -79,8 +79,12 @@ nice -n 10 cmake --build "$work/base/build" -j2
 cmake --install "$work/base/build" >/dev/null
 
 debian_source qt6-svg "$svg_version" "$work/svg"
-cmake -S "$work/svg/tree" -B "$work/svg/build" "${cross[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
-  >"$work/svg-configure.log"
+# Packages are found only under the cross-compiler's roots: the toolkit just
+# installed becomes one.
+printf 'include("%s")\nlist(APPEND CMAKE_FIND_ROOT_PATH "%s")\n' \
+  "$root/cmake/mingw-w64-x86_64.cmake" "$prefix" > "$work/svg-toolchain.cmake"
+cmake -S "$work/svg/tree" -B "$work/svg/build" "${cross[@]}" -DCMAKE_TOOLCHAIN_FILE="$work/svg-toolchain.cmake" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/svg-configure.log"
 nice -n 10 cmake --build "$work/svg/build" -j2
 cmake --install "$work/svg/build" >/dev/null
 
