@@ -189,8 +189,8 @@ stop_board
 # -- the installer ----------------------------------------------------------------------
 installed="$WINEPREFIX/drive_c/Program Files/lcdpic"
 installer() {
+  # Silently, it returns once it has installed.
   wine "$(windows_path "$setup")" /S || { echo "the installer failed"; return 1; }
-  wineserver -w 2>/dev/null || true
   [ -f "$installed/lcdpic.exe" ] && [ -f "$installed/lcdpic-gui.exe" ] && [ -f "$installed/platforms/qwindows.dll" ] ||
     { echo "not installed: $(ls "$WINEPREFIX/drive_c/Program Files" "$installed" 2>&1)"; return 1; }
   wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\lcdpic' /v UninstallString 2>/dev/null |
