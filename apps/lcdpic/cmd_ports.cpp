@@ -1,6 +1,7 @@
 // lcdpic ports [--json]: the serial ports the window would offer, real
 // devices first, then the virtual ports of running board emulators, each
-// with the short name that --port also accepts.
+// with the short name that --port also accepts and, where the system has
+// one, the name it shows for the port's device ("USB Serial Port (COM5)").
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -23,9 +24,12 @@ int RunPorts(const TPortsOptions& options, std::ostream& out) {
     const std::string name = std::filesystem::path(port.path).filename().string();
     if (options.Json) {
       nlohmann::ordered_json line = {{"port", port.path}, {"name", name}, {"virtual", port.is_virtual}};
+      if (!port.description.empty()) line["description"] = port.description;
       out << JsonLine(line) << '\n';
     } else {
-      out << port.path << '\t' << name << (port.is_virtual ? "\tvirtual" : "") << '\n';
+      out << port.path << '\t' << name << (port.is_virtual ? "\tvirtual" : "");
+      if (!port.description.empty()) out << '\t' << port.description;
+      out << '\n';
     }
   }
   return kExitOk;

@@ -32,6 +32,8 @@ int Run(std::vector<std::string> arguments) {
   // an option.
   app.allow_windows_style_options(false);
   app.require_subcommand(1);
+  // Which build is installed, as a person or an installer's check asks.
+  app.set_version_flag("--version", "lcdpic " LCDPIC_VERSION);
   int status = kExitOk;
   AddInfoCommand(app, status);
   AddConvertCommand(app, status);

@@ -21,6 +21,9 @@ namespace lcdpic::serial {
 struct PortEntry {
   std::string path;         // what TComm opens: /dev/ttyUSB0, <folder>/NAME
   bool is_virtual = false;
+  // What the system calls the port's device, as Device Manager shows it
+  // ("USB Serial Port (COM5)"); empty when the system names none.
+  std::string description;
 };
 
 // $XDG_RUNTIME_DIR/lcdpic/ports, or /tmp/lcdpic-<uid>/ports when that

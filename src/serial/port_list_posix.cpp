@@ -230,10 +230,10 @@ fs::path VirtualPortFolder() {
 std::vector<PortEntry> LoadPorts(const fs::path& sys_class_tty, const fs::path& virtual_folder) {
   std::vector<PortEntry> ports;
   for (const std::string& name : RealPortNames(sys_class_tty)) {
-    ports.push_back(PortEntry{"/dev/" + name, false});
+    ports.push_back(PortEntry{"/dev/" + name, false, {}});
   }
   for (const std::string& name : LiveVirtualNames(virtual_folder)) {
-    ports.push_back(PortEntry{(virtual_folder / name).string(), true});
+    ports.push_back(PortEntry{(virtual_folder / name).string(), true, {}});
   }
   return ports;
 }

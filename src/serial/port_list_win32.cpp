@@ -1,14 +1,16 @@
 // Ports on Windows: the names the system lists under
 // HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM (one value per port, its
-// data the port's name), in number order: COM2 before COM10. The virtual
-// ports of the board emulator exist on Linux only (its registration is not
-// built here), so every path is a real port.
+// data the port's name), in number order: COM2 before COM10, each with the
+// name Device Manager shows for its device, when the device installer knows
+// one. The virtual ports of the board emulator exist on Linux only (its
+// registration is not built here), so every path is a real port.
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
 #include "platform/wide_text_win32.h"
 #include "platform/windows_api.h"
+#include "serial/port_device_names_win32.h"
 #include "serial/port_list.h"
 
 #include <winreg.h>
@@ -73,7 +75,12 @@ std::vector<std::string> SerialCommNames() {
 
 std::vector<PortEntry> LoadPorts() {
   std::vector<PortEntry> ports;
-  for (std::string& name : SerialCommNames()) ports.push_back(PortEntry{std::move(name), false});
+  const std::map<std::string, std::string> friendly = PortDeviceNames();
+  for (std::string& name : SerialCommNames()) {
+    const auto described = friendly.find(name);
+    std::string description = described != friendly.end() ? described->second : std::string();
+    ports.push_back(PortEntry{std::move(name), false, std::move(description)});
+  }
   return ports;
 }
 

@@ -417,6 +417,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Usage,
                                            TUsageCase{"MakeNumberZero", {"list", "--make", "o.pls", "a.bmp:0"}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// --version alone is enough: no command is needed for it.
+TEST(Usage, VersionSaysWhichBuildThisIs) {
+  TTempDir dir;
+  const TRun run = RunLcdpic(dir, {"--version"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "lcdpic " LCDPIC_VERSION "\n");
+}
 
 // A bad baud rate gets one short line that says what would do.
 TEST(Usage, BadBaudRateSaysWhichRatesWork) {

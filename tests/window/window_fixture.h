@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDir>
 
+#ifndef _WIN32
 #include "board_port.h"
+#endif
 #include "picture_files.h"
 #include "scripted_dialogs.h"
 #include "window/file_list_widget.h"
@@ -49,6 +51,7 @@ class TWindowTest : public ::testing::Test {
     ui.ActFileAdd->trigger();
   }
 
+#ifndef _WIN32
   // The operator chooses the board's port, which opens it (the port list
   // was read when the window started, before this board), and passes the
   // link test.
@@ -69,13 +72,20 @@ class TWindowTest : public ::testing::Test {
     ASSERT_EQ(dialogs.Messages[0].Text, QStringLiteral("通信成功!")) << dialogs.Messages[0].InformativeText.toStdString();
     dialogs.Messages.clear();
   }
+#endif
 
   QString Name(int row) const { return list.CellText(row, kColFileName); }
   int Number(int row) const { return list.Number(row); }
 
   TScriptedDialogs dialogs;
   TPictureFiles files;
+#ifdef _WIN32
+  // No board emulator runs inside the tests on Windows, and the machine's
+  // own ports are never the tests' to open: the window offers none.
+  TFrmMain window{&dialogs, [] { return std::vector<std::string>{}; }};
+#else
   TFrmMain window{&dialogs, VirtualPortsOnly()};
+#endif
   const TFrmMainUi& ui = window.Ui();
   TFileListWidget& list = *window.Ui().LstFiles;
 
