@@ -49,21 +49,9 @@ lcdpic=$root/build/apps/lcdpic/lcdpic
 board=$root/build/apps/lcdpic-board/lcdpic-board
 
 # -- a new Wine prefix, as a Chinese Windows (code page 936) ---------------------------
-run=$(mktemp -d "${TMPDIR:-/tmp}/lcdpic-wine-gui.XXXXXX")
-export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=zh_CN.UTF-8
-unset WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR=$run/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-link=$XDG_RUNTIME_DIR/lcdpic/ports/lcdpic-board
-com=COM5
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$run"
-}
-trap cleanup EXIT
+source scripts/wine-run.sh
+new_wine_run lcdpic-wine-gui
+export LANG=zh_CN.UTF-8
 # A display of the run's own, there before Wine starts its desktop: the
 # window is shown on it; everything else runs as without one.
 display=:$((90 + RANDOM % 400))

@@ -120,23 +120,9 @@ if [ "$(cat "$png/install/.version" 2>/dev/null)" != "$png_version+$zlib_version
 fi
 
 # -- a private Wine prefix, with one COM port mapped to the emulator -----------------
-run=$(mktemp -d "${TMPDIR:-/tmp}/lcdpic-wine.XXXXXX")
-export WINEPREFIX=$run/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-# The emulator registers its port in a folder of this run only, so the link
-# Wine follows is stable across emulators: each new one re-points it.
-export XDG_RUNTIME_DIR=$run/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-link=$XDG_RUNTIME_DIR/lcdpic/ports/lcdpic-board
-com=COM5
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-  rm -rf "$run"
-}
-trap cleanup EXIT
+source scripts/wine-run.sh
+new_wine_run lcdpic-wine
+unset DISPLAY
 
 # Wine makes its prefix while the Windows build compiles: it mostly waits
 # on the disk and on its own start-up.
