@@ -78,9 +78,11 @@ void TSendImgCmd::TakeReply(std::span<const std::uint8_t> bytes) {
 // After the last packet the board may go on talking. An acknowledgement
 // value that comes first (since the last packet or the last acknowledgement)
 // is an acknowledgement even with chatter behind it, in the same read or a
-// later one; noise ahead of one is seen through as before. Once the count
-// is complete every further byte is unexpected and every acknowledgement
-// value among them one too many, however the reads split.
+// later one; noise ahead of one is seen through as before, and so it is
+// when the chatter behind it came in the same read: the last run of
+// acknowledgement values in the read is the reply. Once the count is
+// complete every further byte is unexpected and every acknowledgement value
+// among them one too many, however the reads split.
 void TSendImgCmd::TakeFinalReply(std::span<const std::uint8_t> bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -96,13 +98,14 @@ void TSendImgCmd::TakeFinalReply(std::span<const std::uint8_t> bytes) {
       continue;
     }
     const std::span<const std::uint8_t> rest = bytes.subspan(at);
-    const std::size_t run = TrailingAcks(rest);
-    if (run == 0) {
+    std::size_t end = rest.size();
+    while (end > 0 && !IsAck(rest[end - 1])) --end;
+    if (end == 0) {
       NoteStrays(rest);
       FFirstSinceAck = false;
       return;
     }
-    at = bytes.size() - run;
+    at += end - TrailingAcks(rest.first(end));
     FFirstSinceAck = true;
   }
 }

@@ -484,6 +484,7 @@ const TChatterCase kChatterCases[] = {
     {"ChatterInTheSameWrite", {{0x77, 0x00, 0x55, 0xAA, 0x10, 0xFE}}, protocol::TFailureKind::None, {}},
     {"ChatterLater", {{0x77}, {0x00, 0x55, 0xAA, 0x10, 0xFE}}, protocol::TFailureKind::None, {}},
     {"NoiseAheadThenChatter", {{0x00, 0x55, 0x77}, {0x10, 0xFE}}, protocol::TFailureKind::None, {}},
+    {"NoiseAheadAndChatterInOneRead", {{0x00, 0x55, 0x77, 0x10, 0xFE}}, protocol::TFailureKind::None, {}},
     {"DoubledInTheSameWrite", {{0x77, 0x77}}, protocol::TFailureKind::ExtraAck, {0x77}},
     {"DoubledLater", {{0x77}, {0x77}}, protocol::TFailureKind::ExtraAck, {0x77}},
     {"ChatterHoldingAnAck", {{0x77, 0x00, 0x55, 0x99, 0x10}}, protocol::TFailureKind::ExtraAck,
