@@ -138,13 +138,10 @@ def chunk(kind, data):
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
                               + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 PY
-  if ! wine "$app/lcdpic.exe" info "$(windows_path "$png")" >/dev/null 2>&1; then
-    echo "   (this build of lcdpic.exe reads no PNG yet: the send is of a BMP)"
-    png=$root/samples/gradient-320x240-24.bmp
-  fi
   wine "$app/lcdpic.exe" send --port "$com" --size 320x240 "$(windows_path "$png")" >"$run/send.out" 2>&1 ||
     { cat "$run/send.out"; return 1; }
-  sleep 0.3
+  # The emulator writes the picture once it has it whole.
+  for _ in $(seq 100); do [ -s "$out/001.rgb565" ] && break; sleep 0.1; done
   "$lcdpic" convert "$png" -o "$run/png.payload" && cmp "$out/001.rgb565" "$run/png.payload"
 }
 echo "== the unpacked zip against the emulator on $com"
