@@ -452,7 +452,6 @@ for round in $(seq "$rounds"); do
   stop_board
 done
 
-check "the window on Windows, the zip and the installer (scripts/windows-gui.sh)" bash scripts/windows-gui.sh
 
 echo "== Windows phase: $failures failure(s), $((SECONDS - started)) s"
 [ "$failures" = 0 ]

@@ -322,9 +322,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, BoardSessionAnswer, ::testing::ValuesIn(kAnswe
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The stop comes from the test's thread while the first of two pictures is
-// under way: no packet after the one in hand, no second picture.
+// under way (the board holds back its third acknowledgement, so the picture
+// cannot end before the stop, however busy the machine): no packet after
+// the one in hand, no second picture.
 TEST_F(BoardSessionTest, StopEndsTheRunAtOnce) {
-  board::TBoard& board = Connect();
+  board::TBoardOptions options;
+  options.DropAck = 3;
+  board::TBoard& board = Connect(options);
   StartRun({Picture(64, 48, 1), Picture(64, 48, 2)}, {64, 48});
   FLog.WaitFor(TSessionEventKind::Progress);
   FSession->Stop();

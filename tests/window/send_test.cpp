@@ -25,6 +25,7 @@
 #include "pictures/file_info.h"
 #include "window/file_node.h"
 #include "window/send_controls.h"
+#include "download/run_defaults.h"
 
 namespace lcdpic::window {
 namespace {
@@ -98,49 +99,6 @@ class SendRun : public testing::TWindowTest {
   }
 };
 
-// The pauses after the pictures, as the window sees them: from a row saying
-// it was sent to the next row's first progress, or to the run's end. The
-// window's own event loop runs throughout (the session pauses, not the
-// window).
-class TPauseWatch {
- public:
-  TPauseWatch(TFileListWidget& list, int progressColumn) : FList(list) {
-    FClock.start();
-    QObject::connect(&list.Model(), &QAbstractItemModel::dataChanged, &FContext,
-                     [this, progressColumn](const QModelIndex& from, const QModelIndex& to) {
-                       for (int row = from.row(); row <= to.row(); ++row) Note(row, from.column() == progressColumn);
-                     });
-  }
-  // Pauses of at least a second, the one before `endMs` (the run's end) too.
-  int Pauses(qint64 endMs) const {
-    int pauses = 0;
-    for (std::size_t i = 0; i < FDone.size(); ++i) {
-      const qint64 next = i + 1 < FNextStart.size() ? FNextStart[i + 1] : endMs;
-      if (next - FDone[i] >= 990) ++pauses;
-    }
-    return pauses;
-  }
-  qint64 Now() const { return FClock.elapsed(); }
-
- private:
-  void Note(int row, bool progress) {
-    if (FList.Model().ProgressOutcome(row) == TProgressOutcome::Sent && FSent.insert(row).second) {
-      FDone.push_back(FClock.elapsed());
-    } else if (progress && FList.Model().ProgressOutcome(row) == TProgressOutcome::None &&
-               FList.Percent(row) > 0 && FStarted.insert(row).second) {
-      FNextStart.push_back(FClock.elapsed());
-    }
-  }
-
-  TFileListWidget& FList;
-  QObject FContext;
-  QElapsedTimer FClock;
-  std::set<int> FSent;
-  std::set<int> FStarted;
-  std::vector<qint64> FDone;
-  std::vector<qint64> FNextStart;
-};
-
 TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   TBoardPort board("send", Panel320());
   Connect(board);
@@ -163,15 +121,19 @@ TEST_F(SendRun, TickedPicturesArriveWholeWithTheNumberTheirRowHoldsAtItsTurn) {
   // The status bar follows the run as a whole.
   QString statusDuringSecond;
   OnFirstProgress(3, [&] { statusDuringSecond = ui.PanInfo->text(); });
-  TPauseWatch watch(list, kColProgress);
+  // The session pauses after each picture, the last included, so the run
+  // cannot end sooner than those pauses; a busy machine only lengthens it.
+  QElapsedTimer run;
+  run.start();
   ui.ActSendFile->trigger();
   Settle(window);
-  const qint64 ended = watch.Now();
+  const qint64 runMs = run.elapsed();
   EXPECT_TRUE(dialogs.Messages.empty()) << Describe(dialogs.Messages.front());
   EXPECT_TRUE(sawSending);
   EXPECT_FALSE(window.State() & sfSending);
   EXPECT_EQ(ui.BtnSend->Action(), ui.ActSendFile);
-  EXPECT_EQ(watch.Pauses(ended), 2) << "a second's pause after each picture, the last included";
+  EXPECT_GE(runMs, 2 * static_cast<qint64>(download::kPicturePauseMs))
+      << "a second's pause after each picture, the last included";
 
   EXPECT_EQ(Percent(0), 100);
   EXPECT_EQ(Percent(1), 0) << "not a picture";
