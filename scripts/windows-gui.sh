@@ -64,19 +64,7 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$link" /f >/dev/null 2>&1
 wineserver -w
-wineserver -p </dev/null >/dev/null 2>"$run/wineserver.log"
-wine wineboot </dev/null >/dev/null 2>&1
-mapped=$(readlink "$WINEPREFIX/dosdevices/${com,,}" || true)
-if [ "$mapped" != "$link" ]; then
-  echo "FAIL: $com is mapped to '$mapped', not to the emulator's port" >&2
-  exit 1
-fi
-
-failures=0
-check() {  # check NAME COMMAND...: runs COMMAND, counts a failure
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+start_wine_server
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # The tests find the toolkit's DLLs and plugins in its cache, the

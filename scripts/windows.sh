@@ -170,21 +170,7 @@ if ! wait "$prefix_pid"; then
   echo "FAIL: Wine could not make its prefix" >&2
   exit 1
 fi
-# One server for the whole run, warmed up just before the tests, its chatter
-# (a hang-up makes it dump its objects) kept out of the logs.
-wineserver -p </dev/null >/dev/null 2>"$run/wineserver.log"
-wine wineboot </dev/null >/dev/null 2>&1
-mapped=$(readlink "$WINEPREFIX/dosdevices/${com,,}" || true)
-if [ "$mapped" != "$link" ]; then
-  echo "FAIL: $com is mapped to '$mapped', not to the emulator's port" >&2
-  exit 1
-fi
-
-failures=0
-check() {  # check NAME COMMAND...: runs COMMAND, counts a failure
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+start_wine_server
 
 echo "== Windows tests under Wine (ctest)"
 check "ctest under Wine" env LCDPIC_TEST_PORT=$com ctest --test-dir "$win" --output-on-failure --timeout 120 -j2

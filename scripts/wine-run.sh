@@ -25,3 +25,23 @@ end_wine_run() {
   wineserver -w 2>/dev/null || true
   rm -rf "$run"
 }
+
+# One server for the whole run, warmed up just before the tests, its chatter
+# (a hang-up makes it dump its objects) kept out of the logs; then $com must
+# lead to the emulator's port.
+start_wine_server() {
+  wineserver -p </dev/null >/dev/null 2>"$run/wineserver.log"
+  wine wineboot </dev/null >/dev/null 2>&1
+  local mapped
+  mapped=$(readlink "$WINEPREFIX/dosdevices/${com,,}" || true)
+  if [ "$mapped" != "$link" ]; then
+    echo "FAIL: $com is mapped to '$mapped', not to the emulator's port" >&2
+    exit 1
+  fi
+}
+
+failures=0
+check() {  # check NAME COMMAND...: runs COMMAND, counts a failure
+  local name=$1; shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
